@@ -1,0 +1,128 @@
+// The VM the engine is built on: Integer / Integer yields a Float, Floats
+// keep every bit of a double, Strings count characters, a raise unwinds
+// C++ frames, and the embedded library is bytecode of this very VM.
+#include <gtest/gtest.h>
+
+#include <mruby.h>
+#include <mruby/compile.h>
+#include <mruby/dump.h>
+#include <mruby/irep.h>
+#include <mruby/string.h>
+#include <mruby/variable.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "pelk/image.h"
+
+namespace {
+
+class Vm : public ::testing::Test {
+ protected:
+  void SetUp() override { mrb = mrb_open(); ASSERT_NE(mrb, nullptr); }
+  void TearDown() override { mrb_close(mrb); }
+
+  mrb_value eval(const char *code) {
+    mrb_value v = mrb_load_string(mrb, code);
+    if (mrb->exc) {
+      mrb_value msg = mrb_inspect(mrb, mrb_obj_value(mrb->exc));
+      ADD_FAILURE() << code << " raised " << RSTRING_PTR(msg);
+      mrb->exc = nullptr;
+    }
+    return v;
+  }
+  double eval_float(const char *code) {
+    mrb_value v = eval(code);
+    EXPECT_TRUE(mrb_float_p(v)) << code << " is not a Float";
+    return mrb_float_p(v) ? mrb_float(v) : NAN;
+  }
+  mrb_int eval_int(const char *code) {
+    mrb_value v = eval(code);
+    EXPECT_TRUE(mrb_integer_p(v)) << code << " is not an Integer";
+    return mrb_integer_p(v) ? mrb_integer(v) : 0;
+  }
+
+  mrb_state *mrb = nullptr;
+};
+
+TEST_F(Vm, IntegerDivisionYieldsFloatInEveryForm) {
+  // Literal operands (compile-time folding), variables (the division
+  // instruction), a method call (Integer#/) and compound assignment.
+  EXPECT_EQ(eval_float("1 / 4"), 0.25);
+  EXPECT_EQ(eval_float("a = 1; b = 4; a / b"), 0.25);
+  EXPECT_EQ(eval_float("1.send(:/, 4)"), 0.25);
+  EXPECT_EQ(eval_float("x = 10; x /= 4; x"), 2.5);
+  EXPECT_EQ(eval_float("-7 / 2"), -3.5);
+  EXPECT_EQ(eval_float("6 / 3"), 2.0);
+}
+
+TEST_F(Vm, DivisionByZeroIsInfinityOrNaN) {
+  EXPECT_EQ(eval_float("5 / 0"), INFINITY);
+  EXPECT_EQ(eval_float("a = -5; a / 0"), -INFINITY);
+  EXPECT_TRUE(std::isnan(eval_float("a = 0; a / 0")));
+  EXPECT_TRUE(std::isnan(eval_float("0.send(:/, 0)")));
+}
+
+TEST_F(Vm, IntegerOnlyDivisionStaysInteger) {
+  EXPECT_EQ(eval_int("7.div(2)"), 3);
+  EXPECT_EQ(eval_int("-7.div(2)"), -3);
+  EXPECT_EQ(eval_int("7 % 2"), 1);
+  EXPECT_EQ(eval_int("q, r = 7.divmod(2); q * 10 + r"), 31);
+  // The VM's own library still centres and pads with whole counts.
+  mrb_value s = eval("'hello'.center(20, '123')");
+  ASSERT_TRUE(mrb_string_p(s));
+  EXPECT_EQ(std::string(RSTRING_PTR(s), RSTRING_LEN(s)), "1231231hello12312312");
+  EXPECT_EQ(eval_int("[5, 3, 1, 4, 2, 9, 7].sort.last"), 9);
+  EXPECT_EQ(eval_int("(1..100).to_a.bsearch { |x| x >= 37 }"), 37);
+}
+
+TEST_F(Vm, FloatsKeepEveryBitOfADouble) {
+  double sum = eval_float("0.1 + 0.2");
+  volatile double a = 0.1, b = 0.2;
+  EXPECT_EQ(std::memcmp(&sum, &(const double &)(a + b), sizeof sum), 0);
+  EXPECT_EQ(eval_float("0.1 + 0.2"), 0.30000000000000004);
+  EXPECT_EQ(eval_int("2 ** 62"), (mrb_int)1 << 62);  // 64-bit Integers
+}
+
+TEST_F(Vm, StringsCountCharacters) {
+  EXPECT_EQ(eval_int("\"h\xc3\xa9llo\".length"), 5);
+  EXPECT_EQ(eval_int("\"h\xc3\xa9llo\".bytesize"), 6);
+}
+
+struct Sentinel {
+  bool *flag;
+  ~Sentinel() { *flag = true; }
+};
+bool sentinel_destroyed = false;
+
+mrb_value raise_from_native(mrb_state *mrb, mrb_value) {
+  Sentinel guard{&sentinel_destroyed};
+  mrb_raise(mrb, E_RUNTIME_ERROR, "raised from native code");
+  return mrb_nil_value();
+}
+
+TEST_F(Vm, RaiseInsideNativeBindingRunsDestructors) {
+  sentinel_destroyed = false;
+  mrb_define_method(mrb, mrb->kernel_module, "raise_from_native", raise_from_native, MRB_ARGS_NONE());
+  mrb_value msg = eval("begin; raise_from_native; rescue => e; e.message; end");
+  ASSERT_TRUE(mrb_string_p(msg));
+  EXPECT_EQ(std::string(RSTRING_PTR(msg)), "raised from native code");
+  EXPECT_TRUE(sentinel_destroyed);
+}
+
+TEST_F(Vm, EmbeddedLibraryIsThisVmsBytecode) {
+  const char want[] = RITE_BINARY_IDENT RITE_BINARY_MAJOR_VER RITE_BINARY_MINOR_VER;
+  ASSERT_GT(hv_pelk_image_size, sizeof(want));
+  EXPECT_EQ(std::memcmp(hv_pelk_image, want, sizeof(want) - 1), 0);
+  // The header's size field (big-endian, after ident and version) is the image's length.
+  const uint8_t *size = hv_pelk_image + 8;
+  uint32_t declared = (uint32_t)size[0] << 24 | (uint32_t)size[1] << 16 | (uint32_t)size[2] << 8 | size[3];
+  EXPECT_EQ(declared, hv_pelk_image_size);
+
+  mrb_load_irep_buf(mrb, hv_pelk_image, hv_pelk_image_size);
+  ASSERT_EQ(mrb->exc, nullptr);
+  EXPECT_TRUE(mrb_const_defined(mrb, mrb_obj_value(mrb->object_class), mrb_intern_lit(mrb, "TARVIK")));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the engine builds, runs and tests with,
+# skipping the work when every one is already there.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config patch dpkg-dev
+  libsdl2-dev libphysfs-dev libopenal-dev libstb-dev liblodepng-dev libcjson-dev
+  libcurl4-openssl-dev libmpg123-dev libexpat1-dev fonts-dejavu-core
+  libgtest-dev xvfb xauth xdotool
+  ruby rake bison
+)
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
