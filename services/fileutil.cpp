@@ -1,0 +1,155 @@
+#include "services/fileutil.h"
+
+#include <SDL.h>
+#include <physfs.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+char *loadfile(const char *path, size_t *out_len) {
+  if (out_len) *out_len = 0;
+
+  PHYSFS_Stat st;
+  if (!PHYSFS_stat(path, &st) || st.filesize < 0) return nullptr;
+  // A directory opens and reads as empty on some mounts; it is not a file.
+  if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) return nullptr;
+  if ((PHYSFS_uint64)st.filesize >= (PHYSFS_uint64)SIZE_MAX) return nullptr;
+  const size_t size = (size_t)st.filesize;
+
+  char *buffer = (char *)SDL_malloc(size + 1);
+  if (!buffer) return nullptr;
+
+  PHYSFS_File *file = PHYSFS_openRead(path);
+  if (!file) {
+    SDL_free(buffer);
+    return nullptr;
+  }
+  const PHYSFS_sint64 got = PHYSFS_readBytes(file, buffer, (PHYSFS_uint64)size);
+  PHYSFS_close(file);
+  if (got < 0 || (PHYSFS_uint64)got != (PHYSFS_uint64)size) {
+    SDL_free(buffer);
+    return nullptr;
+  }
+
+  buffer[size] = '\0';
+  if (out_len) *out_len = size;
+  return buffer;
+}
+
+int writefile_physfs(int append, const char *path, const void *data, size_t len) {
+  // The parent directory must exist in the write directory before the open.
+  const char *slash = SDL_strrchr(path, '/');
+  if (slash) {
+    char *dir = SDL_strdup(path);
+    if (!dir) return 0;
+    dir[slash - path] = '\0';
+    PHYSFS_mkdir(dir);  // a failure shows in the open below
+    SDL_free(dir);
+  }
+
+  PHYSFS_File *file = append ? PHYSFS_openAppend(path) : PHYSFS_openWrite(path);
+  if (!file) return 0;
+
+  PHYSFS_sint64 written = 0;
+  if (len != 0) written = PHYSFS_writeBytes(file, data, (PHYSFS_uint64)len);
+  const int closed = PHYSFS_close(file);
+  return closed && written >= 0 && (PHYSFS_uint64)written == (PHYSFS_uint64)len;
+}
+
+// The virtual file system's error code nearest to errno, so that callers
+// read one "last error" whichever layer failed.
+static PHYSFS_ErrorCode physfs_code_from_errno(int err) {
+  switch (err) {
+    case EEXIST: return PHYSFS_ERR_DUPLICATE;
+    case ENOENT: return PHYSFS_ERR_NOT_FOUND;
+    case EACCES:
+    case EPERM: return PHYSFS_ERR_PERMISSION;
+    case ENOSPC: return PHYSFS_ERR_NO_SPACE;
+    case EROFS: return PHYSFS_ERR_READ_ONLY;
+    case ENOMEM: return PHYSFS_ERR_OUT_OF_MEMORY;
+    case ENAMETOOLONG:
+    case ENOTDIR: return PHYSFS_ERR_BAD_FILENAME;
+    default: return PHYSFS_ERR_OS_ERROR;
+  }
+}
+
+// True when the relative path could reach outside its base directory: it
+// is absolute or one of its components is "..".
+static bool path_escapes_base(const char *path) {
+  if (path[0] == '/') return true;
+  const char *component = path;
+  for (;;) {
+    const char *end = SDL_strchr(component, '/');
+    const size_t n = end ? (size_t)(end - component) : SDL_strlen(component);
+    if (n == 2 && component[0] == '.' && component[1] == '.') return true;
+    if (!end) return false;
+    component = end + 1;
+  }
+}
+
+int writefile_override(int append, const char *base, const char *path, const void *data, size_t len) {
+  if (!base || !path) {
+    SDL_InvalidParamError(!base ? "base" : "path");
+    return 0;
+  }
+  if (path_escapes_base(path)) {
+    SDL_SetError("Refusing to write outside the base directory: '%s'", path);
+    return 0;
+  }
+
+  char *full = sprintf_alloc("%s/%s", base, path);
+  if (!full) {
+    SDL_OutOfMemory();
+    return 0;
+  }
+
+  // Create every directory on the way; the ones that already exist fail
+  // harmlessly, and a real failure shows when the file is opened.
+  for (char *p = full + 1; *p; p++) {
+    if (*p != '/') continue;
+    *p = '\0';
+    // Recording the error needs a running file system (it allocates).
+    if (mkdir(full, 0700) != 0 && PHYSFS_isInit()) PHYSFS_setErrorCode(physfs_code_from_errno(errno));
+    *p = '/';
+  }
+
+  SDL_RWops *rw = SDL_RWFromFile(full, append ? "ab" : "wb");
+  SDL_free(full);
+  if (!rw) return 0;
+
+  size_t written = 0;
+  if (len != 0) written = SDL_RWwrite(rw, data, 1, len);
+  const int closed = SDL_RWclose(rw) == 0;
+  return closed && written == len;
+}
+
+int storefile_write_override(const char *base, const char *path, const void *data, size_t len) {
+  return writefile_override(0, base, path, data, len);
+}
+
+int appendfile_write_override(const char *base, const char *path, const void *data, size_t len) {
+  return writefile_override(1, base, path, data, len);
+}
+
+int64_t lastmodtime(const char *path) {
+  PHYSFS_Stat st;
+  if (!PHYSFS_stat(path, &st)) return -1;
+  return (int64_t)st.modtime;
+}
+
+int path_exists(const char *path) { return PHYSFS_exists(path) ? 1 : 0; }
+
+void current_datetime(int *year, int *month, int *day, int *hour, int *minute, int *second) {
+  const time_t now = time(nullptr);
+  struct tm local;
+  // The reentrant form: the log banner and the game's threads may ask at once.
+  if (!localtime_r(&now, &local)) SDL_zero(local);
+  if (year) *year = local.tm_year + 1900;
+  if (month) *month = local.tm_mon + 1;
+  if (day) *day = local.tm_mday;
+  if (hour) *hour = local.tm_hour;
+  if (minute) *minute = local.tm_min;
+  if (second) *second = local.tm_sec > 59 ? 59 : local.tm_sec;
+}

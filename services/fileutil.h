@@ -1,0 +1,48 @@
+#pragma once
+// Whole-file reading and writing through the virtual file system, writing
+// onto the real file system below a given directory, file queries and the
+// local date. Buffers come from SDL's allocator; free them with SDL_free.
+// Failures are reported by the result only (and SDL's error text where
+// noted); nothing here logs.
+//
+// The text helpers (sprintf_alloc, utf8codepoint) and the frame counter
+// (FpsCounter, fps_iteration) live in their own headers, included here so
+// that one include gives every shared helper.
+#include <cstddef>
+#include <cstdint>
+
+#include "services/fps.h"
+#include "services/text.h"
+
+// Reading (virtual paths)
+// The whole file with a NUL after it, *out_len (may be NULL) set to its
+// length; NULL and length 0 when it is missing, unreadable or short.
+char *loadfile(const char *path, size_t *out_len);
+
+// Writing into the write directory (virtual paths)
+// Creates the parent directory, then writes (truncating) or appends; 1 when
+// every byte was written and the file closed cleanly, else 0.
+int writefile_physfs(int append, const char *path, const void *data, size_t len);
+
+// Writing onto the real file system below a base directory
+// Writes or appends base + "/" + path, creating missing directories with
+// mode 0700; 1 when every byte was written and the file closed cleanly.
+// 0 with SDL's error set when path is absolute or has a ".." component:
+// nothing is written outside base.
+int writefile_override(int append, const char *base, const char *path, const void *data, size_t len);
+// writefile_override, truncating.
+int storefile_write_override(const char *base, const char *path, const void *data, size_t len);
+// writefile_override, appending.
+int appendfile_write_override(const char *base, const char *path, const void *data, size_t len);
+
+// Queries (virtual paths)
+// The modification time in seconds as the virtual file system reports it;
+// -1 when the path does not exist.
+int64_t lastmodtime(const char *path);
+// 1 when some mount holds the path (file or directory), else 0.
+int path_exists(const char *path);
+
+// Clock
+// The local date and time: full year, month 1-12, day 1-31, hour, minute,
+// second (a leap second reads as 59); every pointer may be NULL.
+void current_datetime(int *year, int *month, int *day, int *hour, int *minute, int *second);
