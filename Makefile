@@ -1,5 +1,6 @@
 # The two everyday commands: `make run [GAME=dir]` and `make test`.
 # Each installs what is missing first (Debian packages, then the engine's mruby).
+MAKEFLAGS += --no-print-directory
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
 GAME     ?=

@@ -4,11 +4,11 @@
 set -euo pipefail
 dist=$1; game=${2:-}
 if [ ! -x "$dist/halvane" ]; then
-  echo "The program is built as far as it goes: the runtime services, the Ruby VM and the draw stream."
-  echo "Missing before a game can run: the start-up, the simulation thread and the runtime object (halvane)."
-  exit 0
+  echo "no program at $dist/halvane: the build did not finish" >&2
+  exit 1
 fi
 if [ -n "$game" ]; then
+  [ -d "$game" ] || { echo "no game directory '$game'" >&2; exit 1; }
   exec "$dist/halvane" "$(cd "$game" && pwd)"
 fi
 exec "$dist/halvane"

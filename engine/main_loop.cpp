@@ -1,0 +1,86 @@
+#include "engine/main_loop.h"
+
+#include <physfs.h>
+
+#include <cstdlib>
+
+#include "audio/audio.h"
+#include "bridge/ffi.h"
+#include "bridge/window_requests.h"
+#include "engine/controllers_standin.h"
+#include "engine/engine_state.h"
+#include "engine/game_context.h"
+#include "engine/http_standin.h"
+#include "engine/ruby_exception.h"
+#include "engine/simulation.h"
+#include "engine/startup.h"
+#include "render/render_context.h"
+#include "render/renderstream.h"
+#include "services/cvar.h"
+#include "services/janitor.h"
+#include "services/log.h"
+
+enum { SIMULATION_STACK_SIZE = 0x800000 };
+
+// The runtime may end a run as a failure (an --eval or --test file it
+// cannot read); read before the VM is left behind.
+static int main_loop_exit_status = 0;
+
+static void main_loop_read_exit_status(GameContext *ctx) {
+  mrb_sym exit_status = mrb_intern_lit(ctx->ruby, "exit_status");
+  if (!mrb_respond_to(ctx->ruby, ctx->runtime, exit_status)) return;
+  mrb_value status = ruby_call_checked(ctx->ruby, ctx->runtime, exit_status, 0, NULL);
+  if (!mrb_integer_p(status)) return;
+  const mrb_int value = mrb_integer(status);
+  main_loop_exit_status = value < 0 || value > 255 ? 1 : (int)value;
+}
+
+// One render iteration, then what the simulation thread asked of the window.
+static void main_loop_iteration(RenderContext *rc) {
+  draw_iteration(rc);
+  window_requests_serve(rc ? rc->window : NULL);
+}
+
+void engine_main_loop(void) {
+  RenderContext *rc = engine_render_context();
+  SDL_AtomicSet(&wake_occurred_flag, 0);
+  SDL_AtomicSet(&sleep_occurred_flag, 0);
+  engine_set_quit_flag(0);
+
+  main_loop_iteration(rc);
+  SDL_Thread *thread = SDL_CreateThreadWithStackSize(simulation_thread, "simulation", SIMULATION_STACK_SIZE, rc);
+  if (!thread) startup_failure("Couldn't create simulation thread: %s", SDL_GetError());
+  while (!engine_quit_flag()) main_loop_iteration(rc);
+  SDL_WaitThread(thread, NULL);
+
+  main_loop_iteration(rc);
+  if (rc) {
+    renderstream_queue_scene(rc->shown_scene);
+    rc->shown_scene = NULL;
+  }
+  engine_shutdown();
+  std::exit(main_loop_exit_status);
+}
+
+void engine_shutdown(void) {
+  GameContext *ctx = &game_context;
+  http_shutdown();
+  if (ctx->ruby) {
+    mrb_funcall_argv(ctx->ruby, ctx->runtime, mrb_intern_lit(ctx->ruby, "quit!"), 0, NULL);
+    ruby_exception_check(ctx->ruby);
+    main_loop_read_exit_status(ctx);
+  }
+  audio_quit();
+  ffi_quit();
+  render_context_delete(engine_render_context());
+  engine_set_render_context(NULL);
+  httpserver_quit();
+  controller_close_all();
+  janitor_quit();
+  renderstream_quit();
+  threadstream_quit();
+  cvar_quit();
+  log_quit();
+  SDL_Quit();
+  if (PHYSFS_isInit()) PHYSFS_deinit();
+}

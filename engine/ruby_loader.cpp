@@ -1,0 +1,134 @@
+#include "engine/ruby_loader.h"
+
+#include <SDL.h>
+#include <mruby/compile.h>
+#include <mruby/dump.h>
+#include <mruby/irep.h>
+#include <mruby/proc.h>
+
+#include "engine/ruby_exception.h"
+#include "services/fileutil.h"
+
+// The file's code raised: write it, then let the runtime export it and
+// pause the game, as it does for an exception in the game's tick.
+static void ruby_loader_hand_exception_to_runtime(mrb_state *mrb, mrb_value runtime) {
+  const int arena = mrb_gc_arena_save(mrb);
+  mrb_value exc = ruby_exception_report(mrb);
+  mrb_sym export_sym = mrb_intern_lit(mrb, "pretty_print_exception_and_export!");
+  if (!mrb_nil_p(runtime) && mrb_respond_to(mrb, runtime, export_sym)) {
+    ruby_call_checked(mrb, runtime, export_sym, 1, &exc);
+    ruby_call_checked(mrb, runtime, "pause!", 0, NULL);
+  }
+  mrb_gc_arena_restore(mrb, arena);
+}
+
+static int ruby_loader_finish_run(mrb_state *mrb, mrb_value runtime) {
+  if (!mrb->exc) return 1;
+  ruby_loader_hand_exception_to_runtime(mrb, runtime);
+  return 0;
+}
+
+static void ruby_loader_report_syntax_errors(const char *path, const struct mrb_parser_state *parser) {
+  char report[RUBY_LOADER_REPORT_SIZE] = "";
+  size_t used = 0;
+  // nerr counts every error met, but only the first few were kept.
+  const size_t max_errors = RUBY_LOADER_MAX_ERRORS;
+  const size_t kept = parser->nerr < max_errors ? parser->nerr : max_errors;
+  for (size_t i = 0; i < kept; i++) {
+    const struct mrb_parser_message &error = parser->error_buffer[i];
+    char line[RUBY_LOADER_LINE_SIZE];
+    SDL_snprintf(line, sizeof(line), "line %d:%d: %s\n", (int)error.lineno, error.column,
+                 error.message ? error.message : "");
+    const size_t length = SDL_strlen(line);
+    if (used + length >= sizeof(report)) break;
+    SDL_memcpy(report + used, line, length + 1);
+    used += length;
+  }
+  SDL_Log("* Failed to reload %s\n%s", path, report);
+}
+
+int ruby_loader_run_source(mrb_state *mrb, mrb_value runtime, const char *path, const char *text, size_t length) {
+  const int arena = mrb_gc_arena_save(mrb);
+  mrbc_context *context = mrbc_context_new(mrb);
+  if (!context) return 0;
+  context->capture_errors = TRUE;
+  mrbc_filename(mrb, context, path);
+  struct mrb_parser_state *parser = mrb_parse_nstring(mrb, text, length, context);
+  int ok = 0;
+  if (!parser) {
+    SDL_Log("* Failed to reload %s\n%s", path, "");
+  } else if (parser->nerr > 0 || !parser->tree) {
+    ruby_loader_report_syntax_errors(path, parser);
+    mrb_parser_free(parser);
+  } else {
+    mrb_load_exec(mrb, parser, context);  // frees the parser
+    ok = ruby_loader_finish_run(mrb, runtime);
+  }
+  mrbc_context_free(mrb, context);
+  mrb_gc_arena_restore(mrb, arena);
+  return ok;
+}
+
+// "RITE", then the format version the image was written with.
+static int ruby_loader_is_foreign_version(const uint8_t *data, size_t length) {
+  const struct rite_binary_header *header = (const struct rite_binary_header *)data;
+  if (length < sizeof(*header) || SDL_memcmp(header->binary_ident, RITE_BINARY_IDENT, 4) != 0) return 0;
+  return SDL_memcmp(header->major_version, RITE_BINARY_MAJOR_VER, 2) != 0 ||
+         SDL_memcmp(header->minor_version, RITE_BINARY_MINOR_VER, 2) > 0;
+}
+
+static size_t ruby_loader_header_size(const struct rite_binary_header *header) {
+  const uint8_t *size = header->binary_size;
+  return ((size_t)size[0] << 24) | ((size_t)size[1] << 16) | ((size_t)size[2] << 8) | (size_t)size[3];
+}
+
+int ruby_loader_run_bytecode(mrb_state *mrb, mrb_value runtime, const char *path, const uint8_t *data, size_t length) {
+  if (ruby_loader_is_foreign_version(data, length)) {
+    SDL_Log("* Failed to load %s: it is bytecode of VM version %.4s, this engine runs %s.", path,
+            (const char *)data + 4, "RITE" RITE_BINARY_FORMAT_VER);
+    return 0;
+  }
+  // The VM's reader trusts the size the header states once it fits the
+  // buffer; one smaller than the header itself would send it past the end.
+  const struct rite_binary_header *header = (const struct rite_binary_header *)data;
+  if (length < sizeof(*header) || SDL_memcmp(header->binary_ident, RITE_BINARY_IDENT, 4) != 0 ||
+      ruby_loader_header_size(header) < sizeof(*header) || ruby_loader_header_size(header) > length) {
+    SDL_Log("* Failed to load %s: the bytecode is damaged or cut short.", path);
+    return 0;
+  }
+  const int arena = mrb_gc_arena_save(mrb);
+  mrbc_context *context = mrbc_context_new(mrb);
+  if (!context) return 0;
+  // Read first, run second, so that damaged bytecode is told apart from
+  // code that raises.
+  context->no_exec = TRUE;
+  mrb_value proc = mrb_load_irep_buf_cxt(mrb, data, length, context);
+  mrbc_context_free(mrb, context);
+  int ok = 0;
+  if (mrb->exc || !mrb_proc_p(proc)) {
+    ruby_exception_take(mrb);
+    SDL_Log("* Failed to load %s: the bytecode is damaged or cut short.", path);
+  } else {
+    mrb_top_run(mrb, mrb_proc_ptr(proc), mrb_top_self(mrb), 0);
+    ok = ruby_loader_finish_run(mrb, runtime);
+  }
+  mrb_gc_arena_restore(mrb, arena);
+  return ok;
+}
+
+int ruby_loader_is_bytecode_path(const char *path) {
+  const char *dot = SDL_strrchr(path, '.');
+  return dot && SDL_strcasecmp(dot, ".rbc") == 0;
+}
+
+int ruby_loader_load(mrb_state *mrb, mrb_value runtime, const char *path) {
+  size_t length = 0;
+  char *contents = loadfile(path, &length);
+  if (!contents) return 0;
+  // The VM copies what it reads, so the buffer can go in every case.
+  const int ok = ruby_loader_is_bytecode_path(path)
+                     ? ruby_loader_run_bytecode(mrb, runtime, path, (const uint8_t *)contents, length)
+                     : ruby_loader_run_source(mrb, runtime, path, contents, length);
+  SDL_free(contents);
+  return ok;
+}

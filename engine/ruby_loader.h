@@ -1,0 +1,34 @@
+#pragma once
+// The native half of source loading: one queued file at a time, read
+// through the virtual file system and run at top level. ".rbc" (any case)
+// is the VM's bytecode, read within the file's length; anything else is
+// Ruby source, compiled with its syntax errors collected instead of printed.
+//
+// Reports go through SDL's log: "* Failed to reload %s\n%s" with up to ten
+// "line %d:%d: %s\n" lines for source that does not compile, and a line
+// naming the file for bytecode of another VM version or damaged bytecode.
+// An exception raised by the file's code is written and cleared, then
+// handed to the runtime (`pretty_print_exception_and_export!`, `pause!`)
+// so the game stops as it does for an exception in its tick, and the load
+// does not count as clean.
+#include <mruby.h>
+
+#include <cstddef>
+#include <cstdint>
+
+enum {
+  RUBY_LOADER_REPORT_SIZE = 3000,  // the compile report is cut here
+  RUBY_LOADER_LINE_SIZE = 255,     // and each of its lines here
+  RUBY_LOADER_MAX_ERRORS = 10      // the compiler keeps no more messages than this
+};
+
+// Loads a virtual path. 1 when its code ran without an exception; 0 when the file cannot
+// be read (silently), does not compile, is unusable bytecode, or raised. runtime may be nil.
+int ruby_loader_load(mrb_state *mrb, mrb_value runtime, const char *path);
+// The same for source already in memory (length given: no NUL needed); path names it in
+// backtraces and reports.
+int ruby_loader_run_source(mrb_state *mrb, mrb_value runtime, const char *path, const char *text, size_t length);
+// The same for bytecode in memory; never reads past length. The buffer may be freed after.
+int ruby_loader_run_bytecode(mrb_state *mrb, mrb_value runtime, const char *path, const uint8_t *data, size_t length);
+// 1 when the path ends in ".rbc", ignoring case.
+int ruby_loader_is_bytecode_path(const char *path);

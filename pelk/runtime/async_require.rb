@@ -1,0 +1,160 @@
+module TARVIK
+  class Runtime
+    # The one queue through which Ruby files reach the VM. The host takes
+    # the very Array `get_ruby_reload_list` returns and loads paths from its
+    # front at the start of the next step; files required while a file
+    # loads are appended to it and run in the same step. Every path keeps a
+    # history of :reload_queued -> :processing -> :reload_completed events.
+    module AsyncRequire
+      SYNTAX_OK = "Syntax OK"
+      REQUEUE_GUARD_TICKS = 60
+      MAIN_FILES = ["app/main.rb", "app/main.rbc"]
+
+      def async_require_init
+        @reload_list = []
+        @reload_list_history ||= {}
+        @is_reloading = false
+        @exception_occured = false
+        @required_files ||= []
+        @new_methods = important_instance_methods
+      end
+
+      # Checks the file now and queues it; it runs after the requiring code has finished.
+      def require(path)
+        path = path.to_s
+        ext = file_extension(path)
+        if ext == ".rb" && @ffi_file.path_exists(path + "c")
+          path += "c"
+        elsif !@ffi_file.path_exists(path)
+          raise "#{path} does not exist."
+        end
+
+        unless path.end_with?(".rbc")
+          result = @ffi_mrb.parse(@ffi_file.read(path) || "")
+          raise "** Failed to load #{path}.\n#{result}\n\n" unless result == SYNTAX_OK
+        end
+
+        mark_ruby_file_for_reload(path)
+        @required_files << path
+        @required_files.uniq!
+      end
+
+      # nil when the path had an event fewer than 60 global ticks ago; else the queue.
+      def mark_ruby_file_for_reload(path)
+        entry = (@reload_list_history[path] ||= { current: {}, history: [] })
+        last_at = entry[:current][:global_at]
+        return nil if last_at && last_at + REQUEUE_GUARD_TICKS > Kernel.global_tick_count
+
+        record_reload_event(path, :reload_queued)
+        log_info("** INFO: =#{path}= queued to load via ~require~. (#{Kernel.global_tick_count}, #{Kernel.tick_count})", "Engine")
+        @reload_list << path
+        @reload_list.uniq!
+        @reload_list
+      rescue Exception => e
+        raise e.class, "* EXCEPTION: ~Runtime#mark_ruby_file_for_reload~ failed for =#{path}=.\n#{e.message}"
+      end
+
+      def get_ruby_reload_list
+        return [] if @reload_list.empty?
+
+        @reload_list.each { |path| record_reload_event(path, :processing) }
+        @exception_occured = false
+        @is_reloading = true
+        @reload_list
+      end
+
+      # Paths queued after the host took the list (by the tick that just ran)
+      # are still in it: they have not been loaded and stay pending for the
+      # next step instead of being reported as reloaded.
+      def reload_complete
+        return unless @is_reloading
+
+        @is_reloading = false
+        unless @exception_occured
+          unpause!
+          @console.hide if [:exception, :exception_on_load].include?(@console.show_reason)
+        end
+
+        @reload_list_history.each do |path, entry|
+          event = entry[:current][:event]
+          next unless event == :processing || event == :reload_queued
+          next if @reload_list.include?(path)
+
+          record_reload_event(path, :reload_completed)
+          log_info("* INFO: =#{path}= reloaded. (#{Kernel.global_tick_count}, #{Kernel.tick_count})", "Engine")
+        end
+
+        $layout.reset if $layout
+        main_rb_loaded!
+      end
+
+      def main_rb_loaded!
+        methods = important_instance_methods
+        discovered = methods - (@new_methods || [])
+        unless discovered.empty?
+          log_info("* INFO: New methods discovered.\n" + discovered.map { |m| "** #{m.inspect}" }.join("\n") + "\n")
+          @new_methods = methods
+        end
+        process_load_status
+      end
+
+      def important_instance_methods
+        methods = Object.instance_methods
+        methods += $game.class.instance_methods if $game
+        methods
+      end
+
+      def pending_reload?
+        !@reload_list.empty? || @is_reloading
+      end
+
+      def main_rb_reload_completed?
+        MAIN_FILES.each do |path|
+          entry = @reload_list_history[path]
+          next unless entry
+
+          completed = entry[:history].reverse.find { |event| event[:event] == :reload_completed }
+          return completed if completed
+        end
+        nil
+      end
+
+      def reload_history
+        @reload_list_history
+      end
+
+      def reload_history_pending
+        @reload_list_history.select { |path, entry| entry[:current][:event] != :reload_completed }
+      end
+
+      def most_recent_reload_history(path)
+        entry = @reload_list_history[path]
+        entry ? entry[:history].last : nil
+      end
+
+      def reload_completed?(path)
+        entry = @reload_list_history[path]
+        !entry.nil? && entry[:history].any? { |event| event[:event] == :reload_completed }
+      end
+
+      def on_file_reloaded(path)
+        nil
+      end
+
+      def record_reload_event(path, event)
+        entry = (@reload_list_history[path] ||= { current: {}, history: [] })
+        record = { path: path, global_at: Kernel.global_tick_count, event: event }
+        entry[:current] = record
+        entry[:history] << record
+        record
+      end
+
+      # ".rb" for "app/main.rb"; "" when the last path component has no dot.
+      def file_extension(path)
+        name = path.split("/").last || ""
+        dot = name.rindex(".")
+        dot ? name[dot..-1] : ""
+      end
+    end
+  end
+end

@@ -1,0 +1,7 @@
+module TARVIK
+  class Runtime
+    # Benchmarks for game code. Not built yet.
+    module Benchmark
+    end
+  end
+end

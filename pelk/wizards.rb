@@ -1,0 +1,5 @@
+module TARVIK
+  # Packaging wizards for iOS and Itch, reached through `args.wizards`. Not built yet.
+  class Wizards
+  end
+end

@@ -1,0 +1,136 @@
+#include <SDL.h>
+#include <physfs.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bridge/ffi_file.h"
+#include "tests/bridge/ffi_fixture.h"
+#include "tests/services/log_capture.h"
+
+namespace {
+
+struct RubyCase {
+  const char *source;
+  const char *expected;
+};
+
+class FfiFileTest : public FfiTest {};
+
+TEST_F(FfiFileTest, ReadGivesTheBytesOrNil) {
+  dir.write("empty.txt", "");
+  dir.write("bin.dat", std::string("a\0b", 3));
+  dir.write("app/main.rb", "def tick args; end\n");
+  const RubyCase cases[] = {
+      {"FFI::File.new.read('missing.txt')", "nil"},
+      {"FFI::File.new.read('empty.txt')", "\"\""},
+      {"FFI::File.new.read('bin.dat').bytes", "[97, 0, 98]"},
+      {"FFI::File.new.read('app/main.rb')", "\"def tick args; end\\n\""},
+      {"FFI::File.new.read('app')", "nil"},  // a directory is not a file
+  };
+  for (const RubyCase &c : cases) EXPECT_EQ(ruby(c.source), c.expected) << c.source;
+}
+
+TEST_F(FfiFileTest, WriteCreatesParentsAndAppendAddsToTheEnd) {
+  EXPECT_EQ(ruby("FFI::File.new.write('a/b/c.txt', 'x')"), "true");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("game/a")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("game/a/b")));
+  EXPECT_EQ(dir.read("game/a/b/c.txt"), "x");
+  EXPECT_EQ(ruby("FFI::File.new.append('a/b/c.txt', 'y')"), "true");
+  EXPECT_EQ(dir.read("game/a/b/c.txt"), "xy");
+  // Written through the real file system, read back through the mount.
+  EXPECT_EQ(ruby("FFI::File.new.read('game/a/b/c.txt')"), "\"xy\"");
+  // The whole String goes out, NUL bytes included, and a write truncates.
+  EXPECT_EQ(ruby("FFI::File.new.write('a/b/c.txt', \"1\\x002\")"), "true");
+  EXPECT_EQ(dir.read("game/a/b/c.txt"), std::string("1\0" "2", 3));
+}
+
+TEST_F(FfiFileTest, RootWritersGoBelowTheBaseDirectory) {
+  EXPECT_EQ(ruby("FFI::File.new.write_root('logs/x.txt', 'r')"), "true");
+  EXPECT_EQ(ruby("FFI::File.new.append_root('logs/x.txt', 's')"), "true");
+  EXPECT_EQ(dir.read("base/logs/x.txt"), "rs");
+  EXPECT_FALSE(dir.exists("game/logs"));
+}
+
+TEST_F(FfiFileTest, WritesOutsideTheirDirectoryAreRefusedAndLogged) {
+  const char *refused[] = {
+      "FFI::File.new.write('../escape.txt', 'x')",
+      "FFI::File.new.append('a/../../escape.txt', 'x')",
+      "FFI::File.new.write_root('../escape.txt', 'x')",
+      "FFI::File.new.append_root('..', 'x')",
+      "FFI::File.new.write('/tmp/hv_ffi_absolute.txt', 'x')",
+  };
+  for (const char *source : refused) {
+    EXPECT_EQ(ruby(source), "false") << source;
+    const std::vector<CapturedLine> lines = take_log();
+    ASSERT_EQ(lines.size(), 1u) << source;
+    EXPECT_EQ(lines[0].level, (uint32_t)LOG_WARN);
+    EXPECT_NE(lines[0].text.find("Refusing to write outside the base directory"), std::string::npos) << lines[0].text;
+  }
+  EXPECT_FALSE(dir.exists("escape.txt"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/hv_ffi_absolute.txt"));
+}
+
+TEST_F(FfiFileTest, MtimeAndPathExists) {
+  dir.write("app/main.rb", "");
+  PHYSFS_Stat st;
+  ASSERT_NE(PHYSFS_stat("app/main.rb", &st), 0);
+  const RubyCase cases[] = {
+      {"FFI::File.new.mtime('missing.txt')", "-1"},
+      {"FFI::File.new.path_exists('app')", "true"},  // a directory counts
+      {"FFI::File.new.path_exists('app/main.rb')", "true"},
+      {"FFI::File.new.path_exists('missing.txt')", "false"},
+  };
+  for (const RubyCase &c : cases) EXPECT_EQ(ruby(c.source), c.expected) << c.source;
+  EXPECT_EQ(ruby("FFI::File.new.mtime('app/main.rb')"), std::to_string(st.modtime));
+}
+
+TEST_F(FfiFileTest, DirectoriesIgnoreArguments) {
+  const std::string game = "\"" + dir.file("game") + "\"";
+  EXPECT_EQ(ruby("FFI::File.new.get_game_dir"), game);
+  EXPECT_EQ(ruby("FFI::File.new.get_game_dir(1)"), game);
+  EXPECT_EQ(ruby("FFI::File.new.get_base_dir(:a, 2)"), "\"" + dir.file("base") + "\"");
+}
+
+TEST_F(FfiFileTest, WithoutDirectoriesWritesFailAndDirectoriesAreNil) {
+  SDL_free(ctx.game_directory);
+  SDL_free(ctx.base_directory);
+  ctx.game_directory = ctx.base_directory = nullptr;
+  EXPECT_EQ(ruby("FFI::File.new.get_game_dir"), "nil");
+  EXPECT_EQ(ruby("FFI::File.new.write('x.txt', 'x')"), "false");
+  EXPECT_EQ(ruby("FFI::File.new.append_root('x.txt', 'x')"), "false");
+}
+
+TEST_F(FfiFileTest, ArgumentsAreChecked) {
+  const RubyCase cases[] = {
+      {"FFI::File.new.read(nil)", "raised TypeError"},
+      {"FFI::File.new.read(\"a\\0b\")", "raised ArgumentError"},
+      {"FFI::File.new.write('x.txt')", "raised ArgumentError"},
+      {"FFI::File.new.write('x.txt', 5)", "raised TypeError"},
+      {"FFI::File.new.mtime", "raised ArgumentError"},
+  };
+  for (const RubyCase &c : cases) EXPECT_EQ(ruby(c.source).rfind(c.expected, 0), 0u) << c.source << " gave " << ruby(c.source);
+}
+
+TEST_F(FfiFileTest, LoadImageIsNilAndSaysWhyUntilImagesCanBeDecoded) {
+  dir.write("sprites/a.png", "not really");
+  EXPECT_EQ(ruby("FFI::File.new.load_image('sprites/a.png')"), "nil");
+  const std::vector<CapturedLine> lines = take_log();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].text.find("'sprites/a.png' not loaded"), std::string::npos) << lines[0].text;
+}
+
+TEST_F(FfiFileTest, PixelsBecomeOneIntegerPerPixelInMachineByteOrder) {
+  const uint8_t pixels[] = {255, 0, 0, 255, 1, 2, 3, 4};  // opaque red, then R1 G2 B3 A4
+  mrb_value image = ffi_file_image_to_ruby(mrb, pixels, 2, 1);
+  mrb_value text = mrb_inspect(mrb, image);
+  if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+    EXPECT_EQ(std::string(RSTRING_PTR(text)), "[[4278190335, 67305985], 2, 1]");
+  } else {
+    EXPECT_EQ(std::string(RSTRING_PTR(text)), "[[4278190335, 16909060], 2, 1]");
+  }
+}
+
+}  // namespace

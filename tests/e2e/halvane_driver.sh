@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Drives one run of ./halvane from inside the end-to-end setting (working
+# directory: the copy of the install folder, a display, the dummy audio
+# driver), for cases that act while the game runs. Its output goes to
+# halvane.out and halvane.err in the copy; the driver's own notes go to its
+# standard output; it exits with the program's exit status.
+#   halvane_driver.sh sigterm GAME_DIR
+#   halvane_driver.sh raise GAME_DIR
+#   halvane_driver.sh hot_reload GAME_DIR
+#   halvane_driver.sh install_folder GAME_DIR   (the game copied into the install folder, no argument)
+set -uo pipefail
+mode=$1; game=$2
+
+# Waits until the program's output has a line matching the extended regex;
+# gives up after the seconds given (a guard against hanging, not a measure).
+wait_for() {
+  local pattern=$1 seconds=$2 waited=0
+  until grep -Eq -- "$pattern" halvane.out 2>/dev/null; do
+    if ! kill -0 "$pid" 2>/dev/null; then echo "driver: halvane ended before: $pattern"; return 1; fi
+    if [ "$waited" -ge $((seconds * 10)) ]; then echo "driver: gave up waiting for: $pattern"; return 1; fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+stop() {
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid"
+  local status=$?
+  echo "driver: halvane exited with $status"
+  exit $status
+}
+
+start() {
+  ./halvane "$1" >halvane.out 2>halvane.err &
+  pid=$!
+}
+
+case $mode in
+  sigterm)
+    start "$game"
+    wait_for 'running' 30 || stop
+    echo "driver: sending SIGTERM"
+    stop
+    ;;
+  raise)
+    start "$game"
+    wait_for 'logs/exceptions/game_state_10\.txt' 30 || stop
+    # The engine must keep running with the game paused.
+    sleep 1
+    if kill -0 "$pid" 2>/dev/null; then echo "driver: still running after the exception"; fi
+    stop
+    ;;
+  hot_reload)
+    # An editable copy whose files look old, so that an edit changes their
+    # modification time even within the same second as the copy.
+    cp -r "$game" edited_game
+    find edited_game -exec touch -d '-1 minute' {} +
+    start "$PWD/edited_game"
+    wait_for 'v1 tick ([7-9][0-9]|[1-9][0-9]{2,})$' 30 || stop
+    edited_after=$(grep -oE 'v1 tick [0-9]+' halvane.out | tail -n 1 | awk '{print $3}')
+    sed 's/v1/v2/' edited_game/app/main.rb >edited_game/app/main.rb.new
+    mv edited_game/app/main.rb.new edited_game/app/main.rb
+    echo "driver: edited after tick $edited_after"
+    wait_for 'v2 tick' 30 || stop
+    first_v2=$(grep -oE 'v2 tick [0-9]+' halvane.out | head -n 1 | awk '{print $3}')
+    echo "driver: first v2 at tick $first_v2"
+    stop
+    ;;
+  install_folder)
+    cp -r "$game/app" "$game/metadata" .
+    ./halvane >halvane.out 2>halvane.err &
+    pid=$!
+    wait "$pid"
+    status=$?
+    echo "driver: halvane exited with $status"
+    exit $status
+    ;;
+  *)
+    echo "driver: unknown mode $mode"
+    exit 2
+    ;;
+esac

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# End-to-end cases of the native host, each run on a fixture game under
+# games/ with the real program in a fresh copy of the install folder.
+#   host_cases.sh CASE DIST_DIR
+# Prints PASS, or FAIL with the program's output, and exits 0 or 1.
+set -uo pipefail
+case_name=$1; dist=$2
+here=$(cd "$(dirname "$0")" && pwd)
+games=$here/games
+work=$(mktemp -d /tmp/hvhost.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+copy=$work/copy
+# Only the sanitizer build reads this.
+export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work/out" "$work/err" "$copy/halvane.out" "$copy/halvane.err"; do
+    [ -f "$f" ] && { echo "--- $f"; tail -n 80 "$f"; }
+  done
+  exit 1
+}
+
+# Runs PROGRAM ARGS... through run_e2e.sh; sets $status.
+run() {
+  local seconds=$1
+  shift
+  HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" "$seconds" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+}
+
+# Each fixed text must appear in FILE on a later line than the one before.
+in_order() {
+  local file=$1 from=0 line text
+  shift
+  for text in "$@"; do
+    line=$(tail -n +$((from + 1)) "$file" | grep -n -F -m 1 -- "$text" | cut -d: -f1)
+    [ -n "$line" ] || fail "missing (after line $from of $(basename "$file")): $text"
+    from=$((from + line))
+  done
+}
+
+expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
+
+case $case_name in
+  quit_after_120)
+    run 60 ./halvane "$games/quit_after_120"
+    expect_status 0
+    in_order "$work/out" "Game ID: quit_after_120" "load_status~ set to ~:ready~" "Quit requested (120)" \
+      "Logging shutting down"
+    [ "$(tail -n 1 "$work/out" | grep -c 'Logging shutting down')" -eq 1 ] || fail "the log does not end the output"
+    ;;
+  integer_division)
+    run 60 ./halvane "$games/quit_after_120"
+    expect_status 0
+    grep -qF "1 / 4 is 0.25" "$work/out" || fail "game code did not see 1 / 4 == 0.25"
+    ;;
+  missing_game_directory)
+    expected=$(printf '\n\nStartup failure!:\nCouldn'"'"'t mount '"'"'/nonexistent/halvane-game'"'"' directory: not found\n\nEND')
+    expected=${expected%END}
+    # With a display, but told not to wait on anyone.
+    run 60 ./halvane --set renderer.start_headless true /nonexistent/halvane-game
+    expect_status 1
+    [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (headless)"
+    # No display at all.
+    run 60 env -u DISPLAY SDL_VIDEODRIVER=offscreen ./halvane /nonexistent/halvane-game
+    expect_status 1
+    [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (no display)"
+    ;;
+  sigterm)
+    run 60 "$here/halvane_driver.sh" sigterm "$games/runs_forever"
+    expect_status 0
+    in_order "$copy/halvane.out" "Game ID: runs_forever" "running" "Logging shutting down"
+    [ "$(tail -n 1 "$copy/halvane.out" | grep -c 'Logging shutting down')" -eq 1 ] || fail "shutdown did not finish the log"
+    ;;
+  exception_in_tick)
+    run 60 "$here/halvane_driver.sh" raise "$games/raise_in_tick"
+    expect_status 0
+    grep -qF "driver: still running after the exception" "$work/out" || fail "the engine stopped after the exception"
+    grep -qF "ticked after the raise" "$copy/halvane.out" && fail "the game was not paused"
+    in_order "$copy/halvane.out" "load_status~ set to ~:ready~" \
+      "Game state and exception will be written to logs/exceptions/game_state_10.txt and logs/exceptions/current.txt."
+    for f in current.txt game_state_10.txt; do
+      [ -f "$copy/logs/exceptions/$f" ] || fail "logs/exceptions/$f was not written"
+      grep -qF "Game State:" "$copy/logs/exceptions/$f" || fail "$f lacks the game state"
+      grep -qF "boom in tick 10" "$copy/logs/exceptions/$f" || fail "$f lacks the exception"
+      grep -qF "state before the raise" "$copy/logs/exceptions/$f" || fail "$f lacks the state's values"
+    done
+    ;;
+  hot_reload)
+    run 90 "$here/halvane_driver.sh" hot_reload "$games/hot_reload"
+    expect_status 0
+    edited=$(sed -n 's/^driver: edited after tick //p' "$work/out")
+    first=$(sed -n 's/^driver: first v2 at tick //p' "$work/out")
+    [ -n "$edited" ] && [ -n "$first" ] || fail "the edit never showed"
+    # Two seconds of game time at 60 ticks a second.
+    [ $((first - edited)) -le 120 ] || fail "the edit took $((first - edited)) ticks to show"
+    grep -qE "v1 tick $((first))\$" "$copy/halvane.out" && fail "both versions ran tick $first"
+    ;;
+  install_folder)
+    run 60 "$here/halvane_driver.sh" install_folder "$games/install_folder"
+    expect_status 0
+    in_order "$copy/halvane.out" "Game ID: install_folder" "game directory: $copy" \
+      'read back: "hello from the game"'
+    grep -qE "game directory: $copy\$" "$copy/halvane.out" || fail "the game directory is not the install folder"
+    [ -f "$copy/written_by_game.txt" ] || fail "the file was not written into the install folder"
+    ;;
+  unreadable_option_file)
+    # Nothing would ever load, so the run must end by itself, as a failure.
+    run 60 ./halvane "$games/runs_forever" --test no_such_test_file.rb
+    expect_status 1
+    in_order "$work/out" "--test switch found" "Quit requested" "Logging shutting down"
+    run 60 ./halvane "$games/runs_forever" --eval no_such_eval_file.rb --no-tick
+    expect_status 1
+    in_order "$work/out" "--eval switch found" "Quit requested" "Logging shutting down"
+    ;;
+  require_second)
+    run 60 ./halvane "$games/require_second"
+    expect_status 0
+    in_order "$work/out" "main.rb loads at sdl_tick" "main.rb done" "second.rb loads at sdl_tick" \
+      "load_status~ set to ~:ready~" "tick sees the second file"
+    main_tick=$(sed -n 's/.*main.rb loads at sdl_tick \(.*\)$/\1/p' "$work/out")
+    second_tick=$(sed -n 's/.*second.rb loads at sdl_tick \(.*\)$/\1/p' "$work/out")
+    [ -n "$main_tick" ] && [ "$main_tick" = "$second_tick" ] ||
+      fail "not loaded in the same step: $main_tick then $second_tick"
+    ;;
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo PASS

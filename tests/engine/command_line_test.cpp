@@ -1,0 +1,158 @@
+// The host's reading of the command line (the cvars it sets, the game
+// directory, the production switch) and the joined form the Ruby layer gets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/command_line.h"
+#include "render/render_context.h"
+#include "services/cvar.h"
+#include "tests/engine/sdl_log_capture.h"
+
+namespace {
+
+class NativeCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cvar_init();
+    ASSERT_TRUE(register_renderer_cvars());
+  }
+  void TearDown() override { cvar_quit(); }
+
+  CommandLineOptions read(std::vector<std::string> args) {
+    storage_ = std::move(args);
+    storage_.insert(storage_.begin(), "halvane");
+    std::vector<char *> argv;
+    for (std::string &arg : storage_) argv.push_back(arg.data());
+    CommandLineOptions options;
+    command_line_read((int)argv.size(), argv.data(), &options);
+    return options;
+  }
+  std::string game_dir(const CommandLineOptions &options) {
+    return options.game_directory ? options.game_directory : "(none)";
+  }
+
+  std::vector<std::string> storage_;
+};
+
+struct Case {
+  std::vector<std::string> args;
+  std::string game_dir;
+  int fullscreen;
+  int headless;
+  int production;
+};
+
+TEST_F(NativeCommandLine, OptionsGameDirectoryAndProductionByTable) {
+  const Case cases[] = {
+      {{}, "(none)", 0, 0, 0},
+      {{"mygame"}, "mygame", 0, 0, 0},
+      {{"first", "second"}, "first", 0, 0, 0},
+      {{"-fullscreen", "g"}, "g", 1, 0, 0},
+      {{"--fullscreen"}, "(none)", 1, 0, 0},
+      {{"---fullscreen"}, "(none)", 1, 0, 0},
+      {{"--fullscreen", "--windowed"}, "(none)", 0, 0, 0},
+      {{"-", "g"}, "g", 0, 0, 0},
+      {{"-psn_0_12345", "g"}, "g", 0, 0, 0},
+      {{"-psnanything"}, "(none)", 0, 0, 0},
+      {{"--no-tick"}, "(none)", 0, 1, 0},
+      {{"--test", "dir"}, "dir", 0, 1, 0},
+      {{"--production"}, "(none)", 0, 0, 1},
+      // An option the host does not know is skipped alone: its value becomes the game directory.
+      {{"--speed", "2", "game"}, "2", 0, 0, 0},
+      {{"game", "--speed", "2"}, "game", 0, 0, 0},
+      // "set" takes the next two arguments, whatever they look like.
+      {{"--set", "renderer.fullscreen", "true", "g"}, "g", 1, 0, 0},
+      {{"--set", "some.cvar", "--fullscreen", "g"}, "g", 0, 0, 0},
+      {{"--set", "x", "--production"}, "(none)", 0, 0, 0},
+      // Too few left for "set": reading stops there.
+      {{"--set", "renderer.fullscreen", "true", "g", "--set", "x"}, "g", 1, 0, 0},
+      {{"g", "--set", "renderer.fullscreen"}, "g", 0, 0, 0},
+      {{"--set", "--fullscreen"}, "(none)", 0, 0, 0},
+      {{"--set"}, "(none)", 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    cvar_set("renderer.fullscreen", "false");
+    cvar_set("renderer.start_headless", "false");
+    std::string joined;
+    for (const std::string &arg : c.args) joined += arg + " ";
+    const CommandLineOptions options = read(c.args);
+    EXPECT_EQ(game_dir(options), c.game_dir) << joined;
+    EXPECT_EQ((int)renderer_cvars()->fullscreen, c.fullscreen) << joined;
+    EXPECT_EQ((int)renderer_cvars()->start_headless, c.headless) << joined;
+    EXPECT_EQ(options.production, c.production) << joined;
+  }
+}
+
+TEST_F(NativeCommandLine, SetOfAnUnregisteredCvarWaitsForItsRegistration) {
+  read({"--set", "log.level", "spam"});
+  char *level = nullptr;
+  ASSERT_TRUE(cvar_register_string("log.level", "test", &level, "debug"));
+  EXPECT_STREQ(level, "spam");
+}
+
+// Joins arguments as the program would receive them.
+static std::string join(std::vector<std::string> args, int *dropped, std::vector<std::string> *warnings) {
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(arg.data());
+  char out[COMMAND_LINE_JOINED_SIZE + 1];
+  out[COMMAND_LINE_JOINED_SIZE] = 'X';  // must stay untouched
+  SdlLogCapture log;
+  *dropped = command_line_join((int)argv.size(), argv.data(), out);
+  *warnings = log.lines();
+  EXPECT_EQ(out[COMMAND_LINE_JOINED_SIZE], 'X');
+  // Everything after the text is NUL, up to the full size.
+  const size_t length = strnlen(out, COMMAND_LINE_JOINED_SIZE);
+  for (size_t i = length; i < COMMAND_LINE_JOINED_SIZE; i++) EXPECT_EQ(out[i], '\0') << i;
+  return std::string(out, length);
+}
+
+TEST(JoinedCommandLine, EveryArgumentFollowedByOneSpace) {
+  int dropped;
+  std::vector<std::string> warnings;
+  EXPECT_EQ(join({"./halvane", "mygame", "--speed", "2"}, &dropped, &warnings), "./halvane mygame --speed 2 ");
+  EXPECT_EQ(dropped, 0);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(join({}, &dropped, &warnings), "");
+}
+
+TEST(JoinedCommandLine, ArgumentsPastTheLimitAreDroppedWithAWarningEach) {
+  // Argument k is dropped when the lengths of arguments 0..k plus k exceed 253.
+  struct LimitCase {
+    size_t first, second;
+    bool second_kept;
+  };
+  const LimitCase cases[] = {
+      {100, 152, true},   // 100 + 1 + 152 = 253
+      {100, 153, false},  // 254
+      {253, 0, false},    // 253 + 1 + 0 = 254: even an empty argument goes
+      {252, 0, true},
+  };
+  for (const LimitCase &c : cases) {
+    int dropped;
+    std::vector<std::string> warnings;
+    const std::string a(c.first, 'a'), b(c.second, 'b');
+    const std::string joined = join({a, b, "x"}, &dropped, &warnings);
+    if (c.second_kept) {
+      EXPECT_EQ(joined.substr(0, a.size() + 1 + b.size() + 1), a + " " + b + " ") << c.first << "/" << c.second;
+    } else {
+      EXPECT_EQ(joined, a + " ") << c.first << "/" << c.second;
+      // Once one is dropped every later one is too, each with its own warning.
+      ASSERT_EQ(dropped, 2);
+      ASSERT_EQ(warnings.size(), 2u);
+      EXPECT_EQ(warnings[0], "WARNING: ARGV is too long. The following argument will not be sent over: " + b + ".");
+      EXPECT_EQ(warnings[1], "WARNING: ARGV is too long. The following argument will not be sent over: x.");
+    }
+  }
+}
+
+TEST(JoinedCommandLine, TheFirstArgumentAloneCanBeTooLong) {
+  int dropped;
+  std::vector<std::string> warnings;
+  EXPECT_EQ(join({std::string(254, 'p'), "g"}, &dropped, &warnings), "");
+  EXPECT_EQ(dropped, 2);
+}
+
+}  // namespace

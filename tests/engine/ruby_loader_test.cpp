@@ -1,0 +1,172 @@
+// The native loader of queued files: Ruby source compiled at top level with
+// its syntax errors reported, bytecode read within its length, foreign or
+// damaged bytecode reported, and an exception from a file's code handed to
+// the runtime instead of left pending.
+#include <gtest/gtest.h>
+
+#include <mruby.h>
+#include <mruby/compile.h>
+#include <mruby/dump.h>
+#include <mruby/proc.h>
+#include <mruby/string.h>
+#include <mruby/variable.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ruby_loader.h"
+#include "tests/engine/compile_ruby.h"
+#include "tests/engine/sdl_log_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class Loader : public VfsTest {
+ protected:
+  void SetUp() override {
+    VfsTest::SetUp();
+    mrb = mrb_open();
+    ASSERT_NE(mrb, nullptr);
+    mrb_load_string(mrb,
+                    "class FakeRuntime\n"
+                    "  def pretty_print_exception_and_export!(e); $exported = e.message; end\n"
+                    "  def pause!; $paused = true; end\n"
+                    "end\n");
+    ASSERT_EQ(mrb->exc, nullptr);
+    runtime = mrb_obj_new(mrb, mrb_class_get(mrb, "FakeRuntime"), 0, nullptr);
+  }
+  void TearDown() override {
+    mrb_close(mrb);
+    VfsTest::TearDown();
+  }
+
+  mrb_value global(const char *name) { return mrb_gv_get(mrb, mrb_intern_cstr(mrb, name)); }
+  std::string global_text(const char *name) {
+    mrb_value value = global(name);
+    return mrb_string_p(value) ? std::string(RSTRING_PTR(value), RSTRING_LEN(value)) : "(not a String)";
+  }
+
+  std::string compile(const std::string &source) { return compile_ruby(mrb, source); }
+
+  mrb_state *mrb = nullptr;
+  mrb_value runtime;
+};
+
+TEST_F(Loader, SourceRunsAtTopLevelWithTheEnginesDivision) {
+  dir.write("app/main.rb", "def helper; :defined; end\n$quarter = 1 / 4\n");
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/main.rb"), 1);
+  EXPECT_EQ(mrb->exc, nullptr);
+  mrb_value quarter = global("$quarter");
+  ASSERT_TRUE(mrb_float_p(quarter));
+  EXPECT_EQ(mrb_float(quarter), 0.25);
+  EXPECT_TRUE(mrb_respond_to(mrb, mrb_top_self(mrb), mrb_intern_lit(mrb, "helper")));
+}
+
+TEST_F(Loader, SourceIsReadWithItsLengthNotUpToANul) {
+  // Exactly the bytes of the first line, without a terminator after them.
+  const std::string text = "$first = 1\n$second = 2\n";
+  std::vector<char> exact(text.begin(), text.begin() + 11);
+  EXPECT_EQ(ruby_loader_run_source(mrb, runtime, "app/part.rb", exact.data(), exact.size()), 1);
+  EXPECT_TRUE(mrb_integer_p(global("$first")));
+  EXPECT_TRUE(mrb_nil_p(global("$second")));
+}
+
+TEST_F(Loader, AnEmptyFileLoadsAndAMissingOneIsSkippedSilently) {
+  SdlLogCapture log;
+  dir.write("app/empty.rb", "");
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/empty.rb"), 1);
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/missing.rb"), 0);
+  EXPECT_EQ(mrb->exc, nullptr);
+  EXPECT_TRUE(log.lines().empty()) << log.all();
+}
+
+TEST_F(Loader, SyntaxErrorsAreReportedAtMostTenAndNothingRuns) {
+  // Twelve errors: the compiler counts them all but keeps only ten.
+  std::string source = "$ran = true\n";
+  for (int i = 0; i < 12; i++) source += "class lower" + std::to_string(i) + "; end\n";
+  dir.write("app/bad.rb", source);
+  SdlLogCapture log;
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/bad.rb"), 0);
+  EXPECT_EQ(mrb->exc, nullptr);
+  EXPECT_TRUE(mrb_nil_p(global("$ran")));
+  ASSERT_EQ(log.lines().size(), 1u) << log.all();
+  const std::string &report = log.lines()[0];
+  EXPECT_EQ(report.rfind("* Failed to reload app/bad.rb\nline 2:", 0), 0u) << report;
+  size_t lines = 0;
+  for (size_t at = report.find("\nline "); at != std::string::npos; at = report.find("\nline ", at + 1)) lines++;
+  EXPECT_EQ(lines, 10u) << report;
+  EXPECT_NE(report.find("line 11:"), std::string::npos) << report;
+  EXPECT_EQ(report.find("line 12:"), std::string::npos) << report;
+  EXPECT_NE(report.find("class/module name must be CONSTANT\n"), std::string::npos) << report;
+}
+
+TEST_F(Loader, AnExceptionFromTheFilesCodeGoesToTheRuntimeNotLeftPending) {
+  dir.write("app/raises.rb", "$before = 1\nraise 'boom at load'\n$after = 1\n");
+  SdlLogCapture log;
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/raises.rb"), 0);
+  EXPECT_EQ(mrb->exc, nullptr);
+  EXPECT_TRUE(mrb_integer_p(global("$before")));
+  EXPECT_TRUE(mrb_nil_p(global("$after")));
+  EXPECT_EQ(global_text("$exported"), "boom at load");
+  EXPECT_TRUE(mrb_true_p(global("$paused")));
+  EXPECT_NE(log.all().find("boom at load"), std::string::npos) << log.all();
+
+  // Without a runtime the exception is still written and cleared.
+  EXPECT_EQ(ruby_loader_load(mrb, mrb_nil_value(), "app/raises.rb"), 0);
+  EXPECT_EQ(mrb->exc, nullptr);
+}
+
+TEST_F(Loader, BytecodeLoadsWhateverTheCaseOfItsExtension) {
+  dir.write("app/lib.rbc", compile("$from_rbc = 40 + 2"));
+  dir.write("app/upper.RBC", compile("$from_upper = 1 / 2"));
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/lib.rbc"), 1);
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/upper.RBC"), 1);
+  ASSERT_TRUE(mrb_integer_p(global("$from_rbc")));
+  EXPECT_EQ(mrb_integer(global("$from_rbc")), 42);
+  ASSERT_TRUE(mrb_float_p(global("$from_upper")));
+  EXPECT_EQ(mrb_float(global("$from_upper")), 0.5);
+}
+
+TEST_F(Loader, BytecodeOfAnotherVmVersionIsReportedNotSkippedSilently) {
+  std::string image = compile("$foreign = true");
+  ASSERT_EQ(image.substr(0, 8), "RITE0300");
+  image.replace(4, 4, "0200");
+  dir.write("app/old.rbc", image);
+  SdlLogCapture log;
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/old.rbc"), 0);
+  EXPECT_EQ(mrb->exc, nullptr);
+  EXPECT_TRUE(mrb_nil_p(global("$foreign")));
+  ASSERT_EQ(log.lines().size(), 1u) << log.all();
+  EXPECT_EQ(log.lines()[0], "* Failed to load app/old.rbc: it is bytecode of VM version 0200, this engine runs RITE0300.");
+}
+
+TEST_F(Loader, DamagedBytecodeIsReportedAndNeverReadPastItsEnd) {
+  const std::string image = compile("$damaged = true");
+  std::string lying_size = image;
+  lying_size[8] = lying_size[9] = lying_size[10] = 0;
+  lying_size[11] = 4;  // smaller than the header
+  std::string grown_size = image;
+  grown_size[10] = (char)0x7F;  // states more than the file holds
+  const std::string cases[] = {image.substr(0, image.size() - 9), image.substr(0, 10), lying_size, grown_size,
+                               "puts 'not bytecode'"};
+  for (const std::string &bytes : cases) {
+    // Exactly the file's bytes on the heap, so a read past them is caught by the sanitizer build.
+    std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+    SdlLogCapture log;
+    EXPECT_EQ(ruby_loader_run_bytecode(mrb, runtime, "app/damaged.rbc", exact.data(), exact.size()), 0);
+    EXPECT_EQ(mrb->exc, nullptr);
+    EXPECT_EQ(log.all(), "* Failed to load app/damaged.rbc: the bytecode is damaged or cut short.\n");
+  }
+  EXPECT_TRUE(mrb_nil_p(global("$damaged")));
+}
+
+TEST(LoaderPath, BytecodeIsChosenByTheLastExtensionIgnoringCase) {
+  EXPECT_TRUE(ruby_loader_is_bytecode_path("app/main.rbc"));
+  EXPECT_TRUE(ruby_loader_is_bytecode_path("app/main.RbC"));
+  EXPECT_FALSE(ruby_loader_is_bytecode_path("app/main.rb"));
+  EXPECT_FALSE(ruby_loader_is_bytecode_path("app/main.rbc.rb"));
+  EXPECT_FALSE(ruby_loader_is_bytecode_path("app.rbc/main"));
+  EXPECT_FALSE(ruby_loader_is_bytecode_path("rbc"));
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+# A runtime over fake native facades, and a stand-in for the host's
+# simulation step. Test files load it with:
+#   eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "runtime_fixture.rb")))
+# The fakes replace FFI::File, FFI::Misc, FFI::MRB and FFI::Draw only while
+# a runtime is created, so tests that want the real bindings still see them.
+
+module FFI
+end
+
+# In-memory files: what the virtual file system reads (`files`, with their
+# modification times) and what was written below the base directory (`root`).
+# A write below the game directory is also readable, as it is through the
+# mounted game directory.
+class FakeFfiFile
+  attr_reader :files, :mtimes, :root, :writes
+
+  def initialize(files = {})
+    @files = {}
+    @mtimes = {}
+    @root = {}
+    @writes = []
+    @clock = 1
+    files.each { |path, text| put(path, text) }
+  end
+
+  def put(path, text)
+    @clock += 1
+    @files[path] = text
+    @mtimes[path] = @clock
+  end
+
+  def delete(path)
+    @files.delete(path)
+    @mtimes.delete(path)
+  end
+
+  def mtime(path)
+    @mtimes.fetch(path, -1)
+  end
+
+  def path_exists(path)
+    raise TypeError, "expected String" unless path.is_a?(String)
+
+    @files.key?(path)
+  end
+
+  def read(path)
+    raise TypeError, "expected String" unless path.is_a?(String)
+
+    @files[path]
+  end
+
+  def write(path, data)
+    @writes << [:write, path, data]
+    put(path, data)
+    true
+  end
+
+  def append(path, data)
+    @writes << [:append, path, data]
+    put(path, (@files[path] || "") + data)
+    true
+  end
+
+  def write_root(path, data)
+    @writes << [:write_root, path, data]
+    @root[path] = data
+    true
+  end
+
+  def append_root(path, data)
+    @writes << [:append_root, path, data]
+    @root[path] = (@root[path] || "") + data
+    true
+  end
+
+  def get_base_dir
+    " /base "
+  end
+
+  def get_game_dir
+    "/games//mine"
+  end
+
+  def load_image(path)
+    [[1, 2], 2, 1]
+  end
+end
+
+# Records every native log call as [subsystem, level, text] and keeps cvars in a Hash.
+class FakeFfiMisc
+  attr_reader :logs, :cvars
+
+  def initialize
+    @logs = []
+    @cvars = {}
+  end
+
+  def log(subsystem, level, message)
+    @logs << [subsystem, level, message]
+    nil
+  end
+
+  def texts
+    @logs.map { |entry| entry[2] }
+  end
+
+  def device_size
+    [0.0, 0.0]
+  end
+
+  def cvar_register(name, desc, type, deflt)
+    @cvars[name] = [type, deflt]
+    true
+  end
+
+  def cvar_get(name)
+    @cvars[name] && @cvars[name][1]
+  end
+
+  def cvar_set(name, text)
+    return false unless @cvars[name]
+
+    @cvars[name][1] = text
+    true
+  end
+
+  def cvar_islocked(name)
+    false
+  end
+
+  def set_window_title(title)
+    @title = title
+    nil
+  end
+end
+
+# "Syntax OK" unless the source holds the marker "SYNTAX ERROR".
+class FakeFfiMrb
+  def parse(text)
+    text.include?("SYNTAX ERROR") ? "line 1:0: syntax error, unexpected end of input\n" : "Syntax OK"
+  end
+end
+
+class FakeFfiDraw
+end
+
+# Stands in for a class whose `new` hands out one prepared object.
+class FakeFactory
+  def initialize(object)
+    @object = object
+  end
+
+  def new
+    @object
+  end
+end
+
+module RuntimeFixture
+  ENGINE_GLOBALS = [:$tarvik, :$runtime, :$recording, :$replay, :$console, :$args, :$state, :$grid, :$geometry,
+                    :$tests, :$wizards, :$fn, :$api, :$layout, :$log, :$cvars, :$inputs, :$outputs, :$audio,
+                    :$remote_hotload_client, :$disable_nil_coersion, :$game]
+
+  # A fresh runtime as the host makes it, over fakes holding `files`.
+  def self.create(files: {}, argv: "halvane mygame", platform: "Linux", production: false, vrmode: 0)
+    ENGINE_GLOBALS.each { |name| Kernel.eval("#{name} = nil") }
+    Kernel.tick_count = -1
+    Kernel.global_tick_count = -1
+    TARVIK::Log.reset
+    TARVIK::Entity.__reset_id__!
+    $loaded_files = []
+    $game_events = []
+    $game_tick_body = nil
+
+    fakes = { File: FakeFfiFile.new(files), Misc: FakeFfiMisc.new, MRB: FakeFfiMrb.new, Draw: FakeFfiDraw.new }
+    saved = {}
+    fakes.each do |name, fake|
+      saved[name] = FFI.const_get(name) if FFI.const_defined?(name)
+      FFI.const_set(name, FakeFactory.new(fake))
+    end
+    begin
+      TARVIK::Runtime.new(platform, production, vrmode, 1280, 720, argv + " " + "\0" * 8, "/opt/halvane/halvane ", -43.0)
+    ensure
+      fakes.each_key do |name|
+        FFI.send(:remove_const, name)
+        FFI.const_set(name, saved[name]) if saved[name]
+      end
+    end
+  end
+end
+
+# What the host's simulation step does with the runtime, minus drawing and
+# input: load what is queued (running each file's text at top level unless
+# it holds a syntax error), call __sdl_tick__, then reload_complete.
+class StepDriver
+  attr_reader :runtime, :ms
+
+  def initialize(runtime, ms = 1000)
+    @runtime = runtime
+    @ms = ms
+  end
+
+  def step(advance = 17)
+    @ms += advance
+    list = @runtime.get_ruby_reload_list
+    had_files = !list.empty?
+    until list.empty?
+      path = list.shift
+      $loaded_files << path
+      text = @runtime.ffi_file.files[path]
+      top_level_eval(text) if text && !path.end_with?(".rbc") && !text.include?("SYNTAX ERROR")
+    end
+    @runtime.__sdl_tick__(@ms)
+    @runtime.reload_complete if had_files
+    self
+  end
+
+  def steps(count, advance = 17)
+    count.times { step(advance) }
+    self
+  end
+
+  # Steps until the game has become ready (its main file loaded).
+  def boot
+    steps(2)
+    raise "the game did not become ready" unless @runtime.load_status == :ready
+
+    self
+  end
+end
+
+def top_level_eval(text)
+  eval(text)
+end
+
+# The game's tick: records the tick count and runs what the test asks for.
+def tick(args)
+  $game_events << [:tick, args.state.tick_count]
+  $game_tick_body.call(args) if $game_tick_body
+end
