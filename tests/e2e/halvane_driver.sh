@@ -58,9 +58,15 @@ case $mode in
     find edited_game -exec touch -d '-1 minute' {} +
     start "$PWD/edited_game"
     wait_for 'v1 tick ([7-9][0-9]|[1-9][0-9]{2,})$' 30 || stop
-    edited_after=$(grep -oE 'v1 tick [0-9]+' halvane.out | tail -n 1 | awk '{print $3}')
     sed 's/v1/v2/' edited_game/app/main.rb >edited_game/app/main.rb.new
     mv edited_game/app/main.rb.new edited_game/app/main.rb
+    # The game rewrites the file every tick: a read can meet it just truncated.
+    edited_after=""
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      edited_after=$(cat edited_game/tick.txt 2>/dev/null)
+      [ -n "$edited_after" ] && break
+      sleep 0.01
+    done
     echo "driver: edited after tick $edited_after"
     wait_for 'v2 tick' 30 || stop
     first_v2=$(grep -oE 'v2 tick [0-9]+' halvane.out | head -n 1 | awk '{print $3}')

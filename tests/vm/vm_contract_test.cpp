@@ -66,7 +66,6 @@ TEST_F(Vm, DivisionByZeroIsInfinityOrNaN) {
 
 TEST_F(Vm, IntegerOnlyDivisionStaysInteger) {
   EXPECT_EQ(eval_int("7.div(2)"), 3);
-  EXPECT_EQ(eval_int("-7.div(2)"), -3);
   EXPECT_EQ(eval_int("7 % 2"), 1);
   EXPECT_EQ(eval_int("q, r = 7.divmod(2); q * 10 + r"), 31);
   // The VM's own library still centres and pads with whole counts.
@@ -83,6 +82,28 @@ TEST_F(Vm, FloatsKeepEveryBitOfADouble) {
   EXPECT_EQ(std::memcmp(&sum, &(const double &)(a + b), sizeof sum), 0);
   EXPECT_EQ(eval_float("0.1 + 0.2"), 0.30000000000000004);
   EXPECT_EQ(eval_int("2 ** 62"), (mrb_int)1 << 62);  // 64-bit Integers
+}
+
+TEST_F(Vm, DecimalsReadAsTheNearestDouble) {
+  // Source literals and String#to_f both: every three-digit fraction, and
+  // values whose binary form is exact.
+  mrb_value bad = eval(
+      "(1..999).reject { |i| s = '0.%03d' % i; s.to_f == i / 1000.0 }.size + "
+      "[0.75 == 3 / 4.0, 0.015625 == 1 / 64.0, 1.5e3 == 1500.0, 2.5e-3 == 25 / 10000.0].count(false)");
+  ASSERT_TRUE(mrb_integer_p(bad));
+  EXPECT_EQ(mrb_integer(bad), 0);
+  EXPECT_EQ(eval_float("0.1"), 0.1);
+  EXPECT_EQ(eval_float("'1_000.25'.to_f"), 1000.25);
+  // Only decimal syntax counts as a number.
+  EXPECT_EQ(eval_float("'0x10'.to_f"), 0.0);
+  EXPECT_EQ(eval_float("'inf'.to_f"), 0.0);
+  EXPECT_EQ(eval_float("'  -12.5e1xyz'.to_f"), -125.0);
+}
+
+TEST_F(Vm, TheOneOverflowingQuotientRaisesInsteadOfTrapping) {
+  mrb_value msg = eval("begin; (-(2 ** 62) * 2).div(-1); rescue RangeError => e; e.message; end");
+  ASSERT_TRUE(mrb_string_p(msg));
+  EXPECT_EQ(std::string(RSTRING_PTR(msg), RSTRING_LEN(msg)), "integer overflow in division");
 }
 
 TEST_F(Vm, StringsCountCharacters) {

@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mkdir -p "${1:-build/mruby}" && cd "${1:-build/mruby}" && pwd)
-stamp_want=$(cat "$here/integer-division.patch" "$here/build_config.rb" "$0" | sha256sum | cut -d' ' -f1)
+stamp_want=$(cat "$here"/*.patch "$here/build_config.rb" "$0" | sha256sum | cut -d' ' -f1)
 if [ -f "$out/stamp" ] && [ "$(cat "$out/stamp")" = "$stamp_want" ] \
    && [ -f "$out/host/lib/libmruby.a" ] && [ -x "$out/host/bin/mrbc" ]; then
   exit 0
@@ -36,7 +36,10 @@ apt-get "${apt_opts[@]}" -qq update
    || apt-get "${apt_opts[@]}" -qq source mruby >/dev/null)
 src=$(find "$out/src" -maxdepth 1 -type d -name 'mruby-*' | head -n 1)
 [ -n "$src" ] || { echo "apt-get source mruby gave no source tree" >&2; exit 1; }
-(cd "$src" && patch -p1 -s < "$here/integer-division.patch")
+# Integer / Integer yields a Float; then mends of faults in the VM itself.
+for p in "$here/integer-division.patch" "$here/vm-faults.patch"; do
+  (cd "$src" && patch -p1 -s < "$p")
+done
 (cd "$src" && MRUBY_CONFIG="$here/build_config.rb" MRUBY_BUILD_DIR="$out" MRUBY_DEFINES_OUT="$out/defines.txt" rake -m -j"$(nproc)" -q all >"$out/build.log" 2>&1) \
   || { tail -n 40 "$out/build.log" >&2; exit 1; }
 ln -sfn "$src/include" "$out/include"
