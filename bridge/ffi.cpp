@@ -14,6 +14,8 @@
 #include "devtools/ffi_compiler.h"
 #include "devtools/ffi_mrb.h"
 #include "engine/game_context.h"
+#include "math/geometry_bindings.h"
+#include "math/matrix_bindings.h"
 #include "render/render_context.h"
 
 struct FfiDefinition {
@@ -36,6 +38,8 @@ static mrb_value ffi_define_all(mrb_state *mrb, void *userdata) {
   ctx->ffi_compiler_class = ffi_compiler_define(mrb, ffi);
   ctx->fn_class = fn_define(mrb);
   array_iteration_define(mrb);
+  ctx->geometry_module = ffi_init_geometry(mrb);
+  ffi_init_matrix(mrb);
   return mrb_nil_value();
 }
 

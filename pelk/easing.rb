@@ -1,8 +1,12 @@
 module TARVIK
-  # Easing of a progress value between a start tick and an end tick. Only
-  # the plain curves are here yet; spline easing and Proc definitions come
-  # with the rest of the numeric helpers.
+  # Turns a tick position between a start and an end into an eased value
+  # from 0 to 1. A definition is the name of one of the curves below (or of
+  # any other one-argument function here) or a Proc called with
+  # (x, start_tick, duration); several definitions compose left to right.
+  # Splines are chains of cubic Bezier curves sharing the span equally.
   module Easing
+    UNKNOWN_DEFINITION = "* ERROR:\nI don't know how to execute easing function with definition %s.\n\n"
+
     def self.identity(x)
       x
     end
@@ -28,26 +32,61 @@ module TARVIK
       x * x * x * x * x * x
     end
 
-    # The eased progress of current_tick between start_tick and start_tick + duration, limited to 0..1.
     def self.ease(start_tick, current_tick, duration, *definitions)
+      ease_extended(start_tick, current_tick, start_tick + duration,
+                    initial_value(*definitions), final_value(*definitions), *definitions)
+    end
+
+    # default_before and default_after are accepted for the callers that pass
+    # them; before the start and after the end the curves' own values at 0
+    # and 1 apply.
+    def self.ease_extended(start_tick, current_tick, end_tick, default_before, default_after, *definitions)
       definitions = definitions.flatten
       definitions = [:identity] if definitions.empty?
-      x = duration.to_f <= 0 ? 1.0 : (current_tick - start_tick) / duration.to_f
-      x = 0.0 if x < 0
-      x = 1.0 if x > 1
-      definitions.inject(x) { |value, definition| send(definition, value) }
+      duration = end_tick - start_tick
+      y = (current_tick - start_tick).percentage_of(duration)
+      definitions.each { |definition| y = exec_definition(definition, start_tick, duration, y) }
+      y
     end
-  end
-end
 
-class Numeric
-  # Progress from this tick (the start) over duration ticks of the game's tick count.
-  def ease(duration, *definitions)
-    TARVIK::Easing.ease(self, Kernel.tick_count, duration, *definitions)
-  end
+    def self.initial_value(*definitions)
+      exec_definition(definitions.flatten.last || :identity, 0, 10, 0)
+    end
 
-  # The same over the global tick count, which keeps running while the game is reset or paused.
-  def global_ease(duration, *definitions)
-    TARVIK::Easing.ease(self, Kernel.global_tick_count, duration, *definitions)
+    def self.final_value(*definitions)
+      exec_definition(definitions.flatten.last || :identity, 0, 10, 1.0)
+    end
+
+    def self.exec_definition(definition, start_tick, duration, x)
+      result = if definition.is_a?(Symbol)
+                 send(definition, x)
+               elsif definition.is_a?(Proc)
+                 definition.call(x, start_tick, duration)
+               else
+                 raise format(UNKNOWN_DEFINITION, definition)
+               end
+      result.cap_min_max(0, 1)
+    end
+
+    def self.ease_spline(start_tick, current_tick, duration, spline)
+      ease_spline_extended(start_tick, current_tick, start_tick + duration, spline)
+    end
+
+    # The value on the spline at current_tick. Before the start the first
+    # curve is extrapolated; the index is held at the first curve however
+    # early the tick, since a negative index would pick curves from the end.
+    def self.ease_spline_extended(start_tick, current_tick, end_tick, spline)
+      return spline[-1][-1] if current_tick >= end_tick
+
+      t = (current_tick - start_tick).fdiv(end_tick - start_tick)
+      # A zero-length span seen before its start: nothing to extrapolate along.
+      return spline[0][0] unless t.finite?
+
+      s = t.fdiv(1.fdiv(spline.length))
+      index = s.to_i
+      index = 0 if index < 0
+      index = spline.length - 1 if index >= spline.length
+      Geometry.cubic_bezier(s - index, *spline[index])
+    end
   end
 end

@@ -1,25 +1,31 @@
 module TARVIK
   # Turns an object's instance variables into a Hash for exception reports
-  # and saved state.
+  # and the console: values of the basic kinds as they are, collections as
+  # Arrays, other objects through their own `serialize`; nil and false are
+  # left out.
   module Serialize
     def serialize
       result = {}
-      instance_variables.each do |name|
-        value = instance_variable_get(name)
-        result[name.to_s.sub("@", "").to_sym] = value.respond_to?(:serialize) ? value.serialize : value
+      instance_variables.each do |ivar|
+        value = instance_variable_get(ivar)
+        next unless value
+
+        key = ivar.to_s.delete("@").delete("=").to_sym
+        result[key] = if value.is_a?(ValueType)
+                        value
+                      elsif value.is_a?(Enumerable)
+                        value.to_a
+                      elsif value.respond_to?(:serialize)
+                        value.serialize
+                      else
+                        value
+                      end
       end
       result
     end
 
     def inspect
       serialize.to_s
-    end
-  end
-
-  class Runtime
-    # Saving and loading of game state. The mix-in exists so the runtime's
-    # shape is complete; save_state and load_state come with the entities work.
-    module SaveStateLoadState
     end
   end
 end

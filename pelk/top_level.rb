@@ -13,13 +13,6 @@ $perf_counter_primitive_is_array = 0
 class NIL
 end
 
-module ValueType
-end
-
-# Filled natively with the vector and matrix operations.
-module MatrixFunctions
-end
-
 ARRAY_WHITELIST = [:map, :flat_map, :map_with_index]
 
 TARVIK_VERSION = "3.18"

@@ -124,6 +124,39 @@ case $case_name in
     [ -n "$main_tick" ] && [ "$main_tick" = "$second_tick" ] ||
       fail "not loaded in the same step: $main_tick then $second_tick"
     ;;
+  save_and_load)
+    # The game writes its save into its own directory: a copy of it here.
+    cp -r "$games/save_and_load" "$work/game"
+    run 60 ./halvane "$work/game"
+    expect_status 0
+    in_order "$work/out" "load_status~ set to ~:ready~" "saved to file game_state_" \
+      "saved to file game_state.txt." "save done"
+    [ -f "$work/game/game_state.txt" ] || fail "game_state.txt was not written"
+    ls "$work/game"/game_state_*.txt >/dev/null 2>&1 || fail "no time-stamped copy was written"
+    cmp -s "$work/game/game_state.txt" "$(ls "$work/game"/game_state_*.txt | head -n 1)" ||
+      fail "the two copies differ"
+    run 60 ./halvane "$work/game"
+    expect_status 0
+    in_order "$work/out" "load_status~ set to ~:ready~" \
+      'loaded player 10 "Zoë \"the\" brave"' \
+      "loaded scores [1, 2.5, -3] shared true" \
+      "loaded far Infinity enemies [[:enemy, 3], [:enemy, 4]]" \
+      'loaded box strict true w 7 flags {:open=>true, :locked=>false, :tag=>:"a b"}' \
+      "loaded at tick 30, saved at 30" \
+      "new entity id is past the loaded ones: true" \
+      "ticked on from tick 31"
+    ;;
+  puts_and_report)
+    run 60 "$here/halvane_driver.sh" raise "$games/puts_and_report"
+    expect_status 0
+    [ "$(cat "$copy/logs/puts.txt" 2>/dev/null)" = "$(printf 'from the game\nsecond line')" ] ||
+      fail "logs/puts.txt does not hold the two lines"
+    in_order "$copy/halvane.out" "[Game] from the game" "[Game] second line" \
+      "Game state and exception will be written to logs/exceptions/game_state_10.txt"
+    report=$copy/logs/exceptions/current.txt
+    in_order "$report" "# * ERROR - :attak method missing on ~Enemy~." "# The method named" "# :attak" \
+      "# doesn't exist on" "# [Enemy]." "# ** Did you mean?" "# *** :attack" "Game State:"
+    ;;
   *)
     echo "unknown case $case_name"
     exit 2

@@ -39,6 +39,12 @@ class HvTest
     raise AssertionFailed, "expected #{klass} to be raised, nothing was"
   end
 
+  # The engine's `puts` goes to the runtime's log once a runtime exists (a
+  # test's fake one included); the results must reach standard output.
+  def self.say(text)
+    respond_to?(:original_puts) ? original_puts(text) : puts(text)
+  end
+
   def self.run_all
     passed = 0
     failed = 0
@@ -50,12 +56,12 @@ class HvTest
           passed += 1
         rescue Exception => e
           failed += 1
-          puts "FAIL #{klass}##{name}: #{e.class}: #{e.message}"
-          (e.backtrace || []).first(8).each { |line| puts "    #{line}" }
+          say "FAIL #{klass}##{name}: #{e.class}: #{e.message}"
+          (e.backtrace || []).first(8).each { |line| say "    #{line}" }
         end
       end
     end
-    puts "#{passed} passed, #{failed} failed"
+    say "#{passed} passed, #{failed} failed"
     failed
   end
 end

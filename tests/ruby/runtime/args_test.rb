@@ -29,7 +29,8 @@ class ArgsTest < HvTest
       rt.args.score
     end
     assert e.message.start_with?("* ERROR - :score method missing on ~TARVIK::Args~.\nThe method\n  :score\nwith args\n  []\n")
-    assert_raises(NoMethodError) { rt.args.lives }
+    # Without a matching state key the engine's method-missing report applies.
+    assert_raises(RuntimeError, "* ERROR - :lives method missing on ~TARVIK::Args~.") { rt.args.lives }
   end
 
   def test_old_names_explain_their_replacement

@@ -1,0 +1,103 @@
+module TARVIK
+  class Runtime
+    # Saving and loading of the game's state as a Ruby literal in the game
+    # directory ("game_state.txt"). Loading reads the literal with a parser
+    # and never evaluates it: a save file is data anyone can edit.
+    module SaveStateLoadState
+      STATE_FILE = "game_state.txt"
+      TOO_LARGE_LENGTH = 20_000
+      STATE_FILE_EXTENSIONS = [".txt", ".dat", ".rb"]
+
+      SAVED = "State with length of %<length>s saved to file %<file>s."
+
+      EVAL_FAILED = "Failed to eval: %<text>s. %<error>s.\nSerialization data may be corrupt."
+
+      REFERS_BACK = "* WARNING: Part of the saved state refers back to an object that contains it.\n" \
+                    "A saved state cannot say \"this same object\" there, so these values were saved as nil:\n" \
+                    "%<paths>s\n"
+
+      NOT_A_STATE = "* ERROR:\n" \
+                    "%<file>s does not hold a saved ~args.state~ (it holds a(n) %<klass>s).\n" \
+                    "The current state was kept.\n"
+
+      # Writes the state twice: a copy named for the current time, kept as a
+      # history, and "game_state.txt", the one `load_state` reads.
+      def save_state
+        text = serialize_state("game_state_#{Time.now.to_i}.txt", args.state)
+        write_state_file(STATE_FILE, text)
+        text
+      end
+
+      # Without a save file the current state stays and the answer is nil.
+      def load_state
+        state = deserialize_state(STATE_FILE)
+        return nil if state.nil?
+        raise format(NOT_A_STATE, file: STATE_FILE, klass: state.class) unless state.is_a?(OpenEntity)
+
+        $state = state if $state.equal?(args.state)
+        args.state = state
+      end
+
+      # (file, state) writes the state's text to the file; (state) only
+      # returns it.
+      def serialize_state(*opts)
+        if opts.length >= 2 && opts[0].is_a?(String)
+          file, state = opts
+        else
+          file = nil
+          state = opts[0]
+        end
+        state.__delete_thrash_count__! if state.respond_to?(:__delete_thrash_count__!)
+        text, cycles = LiteralWriter.save_text(state)
+        log_important(format(REFERS_BACK, paths: cycles.map { |path| "** #{path}" }.join("\n"))) unless cycles.empty?
+        write_state_file(file, text) if file
+        if text.length > TOO_LARGE_LENGTH
+          $serialize_state_serialization_too_large = true
+          log_important(Help.serialization_too_large)
+        end
+        text
+      end
+
+      # The argument is serialisation text when it starts like a Hash or an
+      # Array, else a file to read; a name that reads nothing and does not
+      # look like a file name is taken as the text itself.
+      def deserialize_state(*args)
+        source = args[0]
+        return nil if source.nil?
+
+        text = source.to_s
+        unless text.lstrip.start_with?("{") || text.lstrip.start_with?("[")
+          text = read_file(source)
+          if blank_text?(text) && !source.to_s.strip.end_with?(*STATE_FILE_EXTENSIONS)
+            text = source.to_s
+          end
+          return nil if blank_text?(text)
+        end
+
+        begin
+          data = LiteralParser.parse(text)
+          state = parse_serialization_data(data)
+          if data.is_a?(Hash) && data[:tick_count].is_a?(Integer)
+            Kernel.tick_count = data[:tick_count]
+          end
+          state
+        rescue StandardError => e
+          raise e.class, format(EVAL_FAILED, text: text, error: e)
+        end
+      end
+
+      def parse_serialization_data(value)
+        Entity.parse_serialization_data(value)
+      end
+
+      def write_state_file(file, text)
+        write_file(file, text)
+        log_info(format(SAVED, length: text.length, file: file))
+      end
+
+      def blank_text?(text)
+        text.nil? || text.strip.empty?
+      end
+    end
+  end
+end
