@@ -33,6 +33,7 @@ static mrb_value ffi_define_all(mrb_state *mrb, void *userdata) {
   ctx->ffi_file_class = ffi_file_define(mrb, ffi, ctx);
   ctx->ffi_misc_class = ffi_misc_define(mrb, ffi, rc ? rc->window : NULL, rc ? rc->device_width : 0,
                                         rc ? rc->device_height : 0);
+  ffi_misc_define_joystick(mrb, ctx->ffi_misc_class, ctx->base_directory);
   ctx->ffi_mrb_class = ffi_mrb_define(mrb, ffi);
   ffi_cptr_define(mrb, ffi);
   ctx->ffi_compiler_class = ffi_compiler_define(mrb, ffi);

@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "bridge/window_requests.h"
+#include "input/controllers.h"
 #include "services/cvar_bindings.h"
 #include "services/log_bindings.h"
 
 static SDL_Window *ffi_misc_window = NULL;
 static int ffi_misc_device_width = 0;
 static int ffi_misc_device_height = 0;
+static char ffi_misc_base_directory[4096];  // "" when mappings are not to be written
 
 namespace {
 struct SdlFree {
@@ -59,4 +61,43 @@ struct RClass *ffi_misc_define(mrb_state *mrb, struct RClass *ffi_module, SDL_Wi
   log_bindings_define(mrb, misc);
   cvar_bindings_define(mrb, misc);
   return misc;
+}
+
+// close_raw_joystick(jid): nil; nothing happens when no such joystick is open.
+static mrb_value ffi_misc_close_raw_joystick(mrb_state *mrb, mrb_value self) {
+  (void)self;
+  mrb_int jid;
+  mrb_get_args(mrb, "i", &jid);
+  close_raw_joystick((SDL_JoystickID)jid);
+  return mrb_nil_value();
+}
+
+// add_controller_config(mapping): nil; a failed write is silent.
+static mrb_value ffi_misc_add_controller_config(mrb_state *mrb, mrb_value self) {
+  (void)self;
+  const char *mapping;
+  mrb_get_args(mrb, "z", &mapping);
+  add_controller_config(mapping, ffi_misc_base_directory[0] ? ffi_misc_base_directory : NULL);
+  return mrb_nil_value();
+}
+
+// convert_rawjoystick_to_controller(jid): nil.
+static mrb_value ffi_misc_convert_rawjoystick_to_controller(mrb_state *mrb, mrb_value self) {
+  (void)self;
+  mrb_int jid;
+  mrb_get_args(mrb, "i", &jid);
+  convert_rawjoystick_to_controller((SDL_JoystickID)jid);
+  return mrb_nil_value();
+}
+
+void ffi_misc_define_joystick(mrb_state *mrb, struct RClass *misc, const char *base_directory) {
+  ffi_misc_base_directory[0] = '\0';
+  // A base that does not fit would name another directory: then nothing is written.
+  if (base_directory && SDL_strlen(base_directory) < sizeof(ffi_misc_base_directory)) {
+    SDL_strlcpy(ffi_misc_base_directory, base_directory, sizeof(ffi_misc_base_directory));
+  }
+  mrb_define_method(mrb, misc, "close_raw_joystick", ffi_misc_close_raw_joystick, MRB_ARGS_REQ(1));
+  mrb_define_method(mrb, misc, "add_controller_config", ffi_misc_add_controller_config, MRB_ARGS_REQ(1));
+  mrb_define_method(mrb, misc, "convert_rawjoystick_to_controller", ffi_misc_convert_rawjoystick_to_controller,
+                    MRB_ARGS_REQ(1));
 }

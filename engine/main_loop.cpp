@@ -7,13 +7,13 @@
 #include "audio/audio.h"
 #include "bridge/ffi.h"
 #include "bridge/window_requests.h"
-#include "engine/controllers_standin.h"
 #include "engine/engine_state.h"
 #include "engine/game_context.h"
 #include "engine/http_standin.h"
 #include "engine/ruby_exception.h"
 #include "engine/simulation.h"
 #include "engine/startup.h"
+#include "input/event_dispatch.h"
 #include "render/render_context.h"
 #include "render/renderstream.h"
 #include "services/cvar.h"
@@ -75,7 +75,7 @@ void engine_shutdown(void) {
   render_context_delete(engine_render_context());
   engine_set_render_context(NULL);
   httpserver_quit();
-  controller_close_all();
+  input_quit();
   janitor_quit();
   renderstream_quit();
   threadstream_quit();

@@ -6,17 +6,18 @@
 #include <cstring>
 
 #include "engine/audio_sync_standin.h"
-#include "engine/controllers_standin.h"
 #include "engine/crash_handler.h"
 #include "engine/engine_state.h"
-#include "engine/event_dispatch_standin.h"
 #include "engine/game.h"
 #include "engine/http_standin.h"
+#include "engine/input_bridge.h"
 #include "engine/log_drain.h"
 #include "engine/pass_walk_standin.h"
 #include "engine/ruby_exception.h"
 #include "engine/ruby_loader.h"
 #include "engine/scene_handoff.h"
+#include "input/controllers.h"
+#include "input/event_dispatch.h"
 #include "services/fps.h"
 #include "services/log.h"
 
@@ -31,7 +32,10 @@ static const char *const simulation_analog_methods[GAME_PLAYERS * GAME_AXES] = {
     "left_analog_x_player_4", "left_analog_y_player_4", "right_analog_x_player_4", "right_analog_y_player_4",
 };
 
-void simulation_set_render_context(RenderContext *rc) { simulation_rc = rc; }
+void simulation_set_render_context(RenderContext *rc) {
+  simulation_rc = rc;
+  input_bridge_install(&game_context);
+}
 
 // A path taken from the reload list as a C string (SDL_malloc'd); NULL when
 // it is no String (after to_s), holds a NUL or memory runs out.
@@ -77,7 +81,7 @@ static void simulation_dispatch_event_batches(GameContext *ctx) {
       if (!raw) break;
       SDL_Event event;
       SDL_memcpy(&event, raw, sizeof(event));
-      input_dispatch_event(ctx, simulation_rc, &event);
+      input_dispatch_event(simulation_rc, &ctx->key_slots[0][GAME_QUIT_REQUEST_SLOT], &event);
     }
     threadstream_free(batch);
   }
@@ -119,9 +123,11 @@ int simulation_step(void) {
   mrb_value rates[2] = {mrb_int_value(mrb, simulation_fps), mrb_int_value(mrb, render_fps)};
   ruby_call_checked(mrb, ctx->runtime, "current_fps", 2, rates);
 
-  for (int player = 1; player <= GAME_PLAYERS; player++) controller_key_edges(ctx, player);
+  for (int player = 1; player <= GAME_PLAYERS; player++) controller_key_edges(ctx->key_slots[player - 1], player);
   simulation_dispatch_event_batches(ctx);
-  for (int player = 1; player <= GAME_PLAYERS; player++) controller_poll(ctx, player);
+  for (int player = 1; player <= GAME_PLAYERS; player++) {
+    controller_poll(ctx->key_slots[player - 1], ctx->raw_axes[player - 1], player);
+  }
   simulation_feed_analog_sticks(ctx);
 
   // No server request can complete yet, so there is none to hand over.

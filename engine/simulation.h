@@ -15,5 +15,6 @@ int simulation_thread(void *render_context);
 // One step; 1 to go on, 0 to end the thread (a quit request, or no stream for a scene).
 int simulation_step(void);
 
-// The render context the step talks to (set by simulation_thread; tests set it directly).
+// The render context the step talks to (set by simulation_thread; tests set it directly); also routes the
+// input code's runtime calls to game_context's runtime.
 void simulation_set_render_context(RenderContext *rc);

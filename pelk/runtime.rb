@@ -284,6 +284,7 @@ module TARVIK
     end
 
     def tick_tarvik_engine_before
+      @game_tick_ran = false
       stage_replay_values
       clear_draw_passes
       next_keyboard_inputs_before_tick
@@ -313,6 +314,7 @@ module TARVIK
       return if skip_tick_usr_engine?
 
       @slowmo_was_invoked = false
+      @game_tick_ran = true
       $perf_counter_outputs_push_count = 0
       $perf_counter_primitive_is_array = 0
       if @reset_next_tick
@@ -348,7 +350,7 @@ module TARVIK
       next_keyboard_inputs_after_tick
       clear_inputs
       start_server!(port: DEVELOPMENT_SERVER_PORT, enable_in_prod: false)
-      args.inputs.touch.each_value { |finger| finger.first_tick_down = false }
+      args.inputs.touch.each_value { |finger| finger.first_tick_down = false } if @game_tick_ran
       args.temp_state.clear!
     end
 
@@ -419,8 +421,6 @@ module TARVIK
         keyboard.key_down.set(name, false)
         keyboard.key_held.set(name, true)
       end
-      keyboard.key_down.char = nil
-      keyboard.key_down.raw_key = nil
       keyboard.key_up.clear
     end
 
@@ -429,9 +429,13 @@ module TARVIK
       @reloaded_files.clear
       return if slowmo_countdown_running?
 
-      args.inputs.controllers.each do |controller|
-        controller.key_down.clear
-        controller.key_up.clear
+      # A controller edge is announced once; it stays until a tick of the
+      # game has seen it, even across steps whose pipeline skips the game.
+      if @game_tick_ran
+        args.inputs.controllers.each do |controller|
+          controller.key_down.clear
+          controller.key_up.clear
+        end
       end
       args.inputs.mouse.clear
       args.inputs.text.clear

@@ -5,8 +5,8 @@ module TARVIK
     # itself sends it, `sender` = :replay) and is offered to the recording
     # before it changes the input model the game reads through `args.inputs`.
     #
-    # Keys reach the game only as `key_down.char` / `key_down.raw_key` until
-    # the keyboard's name tables are built.
+    # A replay hands recorded numbers back as Floats, so key codes and button
+    # slots are turned into Integers before any table lookup.
     module CBridge
       RAW_CONTROLLER_KEY_LOOKUP = {
         1 => :up, 2 => :down, 3 => :left, 4 => :right, 13 => :start, 14 => :b, 15 => :a, 16 => :x, 17 => :y,
@@ -16,7 +16,6 @@ module TARVIK
       }.freeze
 
       PLAYER_WORDS = { 1 => "one", 2 => "two", 3 => "three", 4 => "four" }.freeze
-      FINGER_SPLIT_X = 640
 
       def current_fps(simulation_fps, rendering_fps)
         @current_framerate_calc = simulation_fps
@@ -71,6 +70,7 @@ module TARVIK
         return nil if cbridge_refused?(sender)
 
         recording.record_input_history(:mouse_button_pressed, button, 0, 1)
+        button = button.to_i
         mouse = args.inputs.mouse
         update_mouse_buttons(mouse.button_bits | (1 << (button - 1)))
         mouse.click = MousePoint.new(mouse.x, mouse.y)
@@ -81,6 +81,7 @@ module TARVIK
         return nil if cbridge_refused?(sender)
 
         recording.record_input_history(:mouse_button_up, button, 0, 1)
+        button = button.to_i
         mouse = args.inputs.mouse
         update_mouse_buttons(mouse.button_bits & ~(1 << (button - 1)))
         mouse.up = MousePoint.new(mouse.x, mouse.y)
@@ -117,7 +118,8 @@ module TARVIK
         nil
       end
 
-      # A console toggle key stops a running replay and then counts as live input.
+      # A console toggle key stops a running replay and then counts as live
+      # input, so the developer can always get the console back.
       def key_down_raw(raw_key, modifier, sender = false)
         if cbridge_refused?(sender)
           return nil unless console_toggle_key?(raw_key, modifier)
@@ -135,20 +137,37 @@ module TARVIK
         key_up_in_game(raw_key.to_i, modifier)
       end
 
-      # Without the key-name tables only the character and the code are known.
+      # Key repeats refresh the character but do not set key_down again for a
+      # key that is already held.
       def key_down_in_game(raw_key, modifier)
-        key_down = args.inputs.keyboard.key_down
-        key_down.char = (raw_key >= 32 && raw_key < 127) ? raw_key.chr : nil
-        key_down.raw_key = raw_key
+        names = KeyboardKeys.sdl_to_key(raw_key, modifier)
+        return nil unless names
+
+        keyboard = args.inputs.keyboard
+        keys_to_set = (names - keyboard.key_held.truthy_keys).uniq
+        keyboard.key_down.char = KeyboardKeys.char_with_shift(raw_key, modifier)
+        keyboard.key_down.raw_key = raw_key
+        keyboard.key_down.set(keys_to_set, true)
         nil
       end
 
+      # The modifier bits of the event are kept as names here too: releasing
+      # "a" with Control held sets key_up.control, which the ctrl_ shortcuts
+      # and the console read.
       def key_up_in_game(raw_key, modifier, sender = false)
+        names = KeyboardKeys.sdl_to_key(raw_key, modifier)
+        return nil unless names
+
+        args.inputs.keyboard.key_up.set(names.uniq, true)
         nil
       end
 
       def console_toggle_key?(raw_key, modifier)
-        raw_key.to_i == 96
+        char = KeyboardKeys.char_with_shift(raw_key, modifier)
+        name = KeyboardKeys.char_to_method(char, raw_key).first
+        return false unless name
+
+        @console.console_toggle_keys.include?("#{name}!".to_sym)
       end
 
       def finger_down(touchid, touchx, touchy, sender = false)
@@ -182,9 +201,10 @@ module TARVIK
         inputs = args.inputs
         finger = inputs.touch[touchid]
         if finger
-          if finger.x < FINGER_SPLIT_X
+          split = finger_split_x
+          if finger.x < split
             inputs.finger_left = nil
-          elsif finger.x > FINGER_SPLIT_X
+          elsif finger.x > split
             inputs.finger_right = nil
           end
           inputs.touch.delete(touchid)
@@ -207,11 +227,18 @@ module TARVIK
         finger.y = untransform_mouse_y(touchy)
         inputs.finger_one = finger if finger.touch_order == 0
         inputs.finger_two = finger if finger.touch_order == 1
-        if finger.x < FINGER_SPLIT_X
+        split = finger_split_x
+        if finger.x < split
           inputs.finger_left = { x: finger.x, y: finger.y, w: 1, h: 1 }
-        elsif finger.x > FINGER_SPLIT_X
+        elsif finger.x > split
           inputs.finger_right = { x: finger.x, y: finger.y, w: 1, h: 1 }
         end
+      end
+
+      # The middle of the screen in the game's coordinates: 640 with the
+      # bottom-left origin, 0 with the centre origin.
+      def finger_split_x
+        untransform_mouse_x(args.grid.w / 2)
       end
 
       def increase_touch_count
@@ -247,8 +274,9 @@ module TARVIK
       def controller_key_event(player_num, raw_key, event, sender = false)
         return nil if cbridge_refused?(sender)
 
+        player_num = player_num.to_i
         recording.record_input_history("#{event}_player_#{PLAYER_WORDS[player_num]}".to_sym, raw_key, 0, 1)
-        label = RAW_CONTROLLER_KEY_LOOKUP.fetch(raw_key)
+        label = RAW_CONTROLLER_KEY_LOOKUP.fetch(raw_key.to_i)
         controller = args.inputs.controllers[player_num - 1]
         case event
         when :key_down then controller.activate_down(label)

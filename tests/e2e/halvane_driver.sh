@@ -8,6 +8,7 @@
 #   halvane_driver.sh raise GAME_DIR
 #   halvane_driver.sh hot_reload GAME_DIR
 #   halvane_driver.sh install_folder GAME_DIR   (the game copied into the install folder, no argument)
+#   halvane_driver.sh inputs GAME_DIR   (keys, text, mouse and wheel sent with xdotool; Escape quits)
 set -uo pipefail
 mode=$1; game=$2
 
@@ -77,6 +78,29 @@ case $mode in
     cp -r "$game/app" "$game/metadata" .
     ./halvane >halvane.out 2>halvane.err &
     pid=$!
+    wait "$pid"
+    status=$?
+    echo "driver: halvane exited with $status"
+    exit $status
+    ;;
+  inputs)
+    start "$game"
+    wait_for 'ready for input' 30 || stop
+    wid=$(xdotool search --sync --name "Input log" | head -n 1)
+    # No window manager runs, so focus is given to the window directly.
+    xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
+    sleep 0.3
+    xdotool type --delay 100 "hi"
+    xdotool keydown shift; sleep 0.1; xdotool keydown 2; sleep 0.2; xdotool keyup 2; sleep 0.1; xdotool keyup shift
+    sleep 0.2
+    xdotool mousemove --window "$wid" 100 200
+    sleep 0.2
+    xdotool mousedown 1; sleep 0.2; xdotool mousedown 3; sleep 0.2
+    xdotool mouseup 1; sleep 0.2; xdotool mouseup 3; sleep 0.2
+    xdotool click 4
+    sleep 0.2
+    xdotool key Escape
+    wait_for 'Logging shutting down' 30 || stop
     wait "$pid"
     status=$?
     echo "driver: halvane exited with $status"

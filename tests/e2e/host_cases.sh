@@ -157,6 +157,16 @@ case $case_name in
     in_order "$report" "# * ERROR - :attak method missing on ~Enemy~." "# The method named" "# :attak" \
       "# doesn't exist on" "# [Enemy]." "# ** Did you mean?" "# *** :attack" "Game State:"
     ;;
+  xdotool_inputs)
+    run 60 "$here/halvane_driver.sh" inputs "$games/input_log"
+    expect_status 0
+    in_order "$copy/halvane.out" 'text "h"' 'text "i"' \
+      'key_down shift,shift_left char=nil' 'key_down at char="@"' 'text "@"' 'mouse moved to 100,520' 'click at 100,520 buttons=1' \
+      'buttons=5' 'mouse up buttons=4' 'mouse up buttons=0' 'wheel y=1' 'key_up escape' 'Logging shutting down'
+    for key in h i at shift_left; do
+      grep -qE "key_up .*\b$key\b" "$copy/halvane.out" || fail "no key_up for $key"
+    done
+    ;;
   *)
     echo "unknown case $case_name"
     exit 2

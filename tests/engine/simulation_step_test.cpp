@@ -160,8 +160,10 @@ TEST_F(Step, CallsTheRuntimeInItsFixedOrderAndQueuesOneScene) {
   EXPECT_EQ(threadstream_unpack_int(scene), (uint32_t)THREADSTREAM_KIND_SCENE);
   threadstream_free(scene);
   EXPECT_EQ(eval_text("$runtime.calls.find { |call| call[0] == :__sdl_tick__ }[1].class"), "Integer");
+  // Polling comes first: a player without a controller reads zero axes.
   EXPECT_EQ(eval_text("$runtime.calls.find { |call| call[0] == :right_analog_x_player_2 }"),
-            "[:right_analog_x_player_2, -123]");
+            "[:right_analog_x_player_2, 0]");
+  EXPECT_EQ(game_context.raw_axes[1][2], 0);
   EXPECT_EQ(eval_text("$runtime.calls.find { |call| call[0] == :current_fps }.map(&:class)"),
             "[Symbol, Integer, Integer]");
 }

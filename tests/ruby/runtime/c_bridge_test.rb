@@ -55,9 +55,9 @@ class CBridgeTest < HvTest
   def test_controller_buttons_by_slot
     rt = RuntimeFixture.create
     rt.controller_key_down(2, 15)
-    assert rt.args.inputs.controller_two.key_down[:a]
+    assert rt.args.inputs.controller_two.key_down.a
     rt.key_up_player_two(15)
-    assert rt.args.inputs.controller_two.key_up[:a]
+    assert rt.args.inputs.controller_two.key_up.a
     assert_raises(KeyError) { rt.controller_key_down(1, 7) }
     rt.controller_three_connected
     assert rt.args.inputs.controller_three.connected
