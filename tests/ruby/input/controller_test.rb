@@ -34,7 +34,8 @@ class ControllerKeysTest < HvTest
     assert_equal [-1, 0], pad.directional_vector
     pad.activate_down(:a)
     assert pad.a, "a label name reads key_down, else key_held"
-    assert_raises(NoMethodError) { pad.not_a_button }
+    # An unknown name gets the engine's method-missing report.
+    assert_raises(RuntimeError, ":not_a_button method missing") { pad.not_a_button }
   end
 end
 
