@@ -8,12 +8,14 @@
 
 #include "bridge/cptr.h"
 #include "bridge/ffi_file.h"
+#include "bridge/ffi_measure.h"
 #include "bridge/ffi_misc.h"
 #include "bridge/iteration.h"
 #include "bridge/window_requests.h"
 #include "devtools/ffi_compiler.h"
 #include "devtools/ffi_mrb.h"
 #include "engine/game_context.h"
+#include "render/ffi_outputs.h"
 #include "render/render_context.h"
 
 struct FfiDefinition {
@@ -31,11 +33,14 @@ static mrb_value ffi_define_all(mrb_state *mrb, void *userdata) {
   ctx->ffi_file_class = ffi_file_define(mrb, ffi, ctx);
   ctx->ffi_misc_class = ffi_misc_define(mrb, ffi, rc ? rc->window : NULL, rc ? rc->device_width : 0,
                                         rc ? rc->device_height : 0);
+  ffi_measure_define(mrb, ctx->ffi_misc_class, rc);
   ctx->ffi_mrb_class = ffi_mrb_define(mrb, ffi);
   ffi_cptr_define(mrb, ffi);
   ctx->ffi_compiler_class = ffi_compiler_define(mrb, ffi);
   ctx->fn_class = fn_define(mrb);
   array_iteration_define(mrb);
+  // Without the engine library (a bare VM) there are no layers to give them to.
+  ffi_init_outputs(mrb);
   return mrb_nil_value();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The classes through which the Ruby layer reaches the host: module FFI with
-// FFI::File, FFI::Misc, FFI::MRB, FFI::CPtr and FFI::Compiler, the class Fn
-// and Array#a_map, #a_each and #value. Defined once at start-up, on the main
+// FFI::File, FFI::Misc (its measuring methods from bridge/ffi_measure.h),
+// FFI::MRB, FFI::CPtr and FFI::Compiler, the class Fn, Array#a_map,
+// #a_each and #value, and TARVIK::OutputsArray#resolved? and #add_dwim
+// (render/ffi_outputs.h). Defined once at start-up, on the main
 // thread, after the render context exists.
 struct GameContext;
 struct RenderContext;
