@@ -8,6 +8,7 @@
 
 #include "bridge/cptr.h"
 #include "bridge/ffi_file.h"
+#include "bridge/ffi_measure.h"
 #include "bridge/ffi_misc.h"
 #include "bridge/iteration.h"
 #include "bridge/window_requests.h"
@@ -16,6 +17,7 @@
 #include "engine/game_context.h"
 #include "math/geometry_bindings.h"
 #include "math/matrix_bindings.h"
+#include "render/ffi_outputs.h"
 #include "render/render_context.h"
 
 struct FfiDefinition {
@@ -33,6 +35,7 @@ static mrb_value ffi_define_all(mrb_state *mrb, void *userdata) {
   ctx->ffi_file_class = ffi_file_define(mrb, ffi, ctx);
   ctx->ffi_misc_class = ffi_misc_define(mrb, ffi, rc ? rc->window : NULL, rc ? rc->device_width : 0,
                                         rc ? rc->device_height : 0);
+  ffi_measure_define(mrb, ctx->ffi_misc_class, rc);
   ffi_misc_define_joystick(mrb, ctx->ffi_misc_class, ctx->base_directory);
   ctx->ffi_mrb_class = ffi_mrb_define(mrb, ffi);
   ffi_cptr_define(mrb, ffi);
@@ -40,6 +43,8 @@ static mrb_value ffi_define_all(mrb_state *mrb, void *userdata) {
   ctx->fn_class = fn_define(mrb);
   array_iteration_define(mrb);
   ctx->geometry_module = ffi_init_geometry(mrb);
+  // Without the engine library (a bare VM) there are no layers to give them to.
+  ffi_init_outputs(mrb);
   ffi_init_matrix(mrb);
   return mrb_nil_value();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The classes through which the Ruby layer reaches the host: module FFI with
-// FFI::File, FFI::Misc, FFI::MRB, FFI::CPtr and FFI::Compiler, the class Fn,
-// Array#a_map, #a_each and #value, TARVIK::Geometry.find_collisions and the
-// functions of MatrixFunctions. Defined once at start-up, on the main thread,
-// after the render context exists.
+// FFI::File, FFI::Misc (its measuring methods from bridge/ffi_measure.h),
+// FFI::MRB, FFI::CPtr and FFI::Compiler, the class Fn, Array#a_map,
+// #a_each and #value, TARVIK::Geometry.find_collisions,
+// TARVIK::OutputsArray#resolved? and #add_dwim (render/ffi_outputs.h) and the
+// functions of MatrixFunctions. Defined once at start-up, on the main
+// thread, after the render context exists.
 struct GameContext;
 struct RenderContext;
 

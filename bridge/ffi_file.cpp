@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/game_context.h"
+#include "render/image.h"
 #include "services/fileutil.h"
 #include "services/log.h"
 
@@ -104,23 +105,13 @@ static mrb_value ffi_file_get_game_dir(mrb_state *mrb, mrb_value self) {
   return ffi_file_directory(mrb, ffi_file_game_dir());
 }
 
-// Decoding images belongs to the renderer's image loader, which is not part
-// of this build yet: every image reads as missing, and says so.
-static uint8_t *ffi_file_load_pixels(const char *path, int *width, int *height) {
-  static uint32_t reported = 0;
-  *width = *height = 0;
-  log_limited(&reported, "Engine", LOG_WARN, "FFI::File#load_image: this build has no image loader yet; '%s' not loaded.",
-              path);
-  return NULL;
-}
-
 // load_image(path): [pixels, width, height], or nil when the image cannot be loaded.
 static mrb_value ffi_file_load_image(mrb_state *mrb, mrb_value self) {
   (void)self;
   const char *path;
   mrb_get_args(mrb, "z", &path);
   int width = 0, height = 0;
-  std::unique_ptr<uint8_t, SdlFree> pixels(ffi_file_load_pixels(path, &width, &height));
+  std::unique_ptr<uint8_t, SdlFree> pixels(load_image(path, &width, &height));
   if (!pixels) return mrb_nil_value();
   return ffi_file_image_to_ruby(mrb, pixels.get(), width, height);
 }

@@ -12,12 +12,12 @@
 #include "engine/http_standin.h"
 #include "engine/input_bridge.h"
 #include "engine/log_drain.h"
-#include "engine/pass_walk_standin.h"
 #include "engine/ruby_exception.h"
 #include "engine/ruby_loader.h"
 #include "engine/scene_handoff.h"
 #include "input/controllers.h"
 #include "input/event_dispatch.h"
+#include "render/pass_walk.h"
 #include "services/fps.h"
 #include "services/log.h"
 
@@ -138,8 +138,11 @@ int simulation_step(void) {
   ruby_call_checked(mrb, ctx->runtime, game_sdl_tick_symbol(), 1, &now);
 
   if (loaded_files) ruby_call_checked(mrb, ctx->runtime, "reload_complete", 0, NULL);
-  ruby_call_checked(mrb, ctx->runtime, "pixel_arrays", 0, NULL);
-  if (pack_render_passes(ctx, scene)) ruby_call_checked(mrb, ctx->runtime, "draw_screenshots", 0, NULL);
+  // The walk uploads the pixel arrays before the passes and packs the screenshots after
+  // them: each once per step.
+  const PassWalk walk = {mrb, ctx->runtime, ctx->ffi_draw, ctx->open_entity_class, (int)ctx->production,
+                         ruby_exception_check};
+  pack_render_passes(&walk);
 
   scene_hand_off(simulation_rc ? simulation_rc->scene_queue : NULL, scene, 1);
   engine_set_current_scene(NULL);

@@ -16,10 +16,11 @@
 #include "engine/game.h"
 #include "engine/game_context.h"
 #include "engine/physfs_allocator.h"
-#include "engine/primitive_keys.h"
 #include "engine/ruby_exception.h"
 #include "engine/scene_handoff.h"
 #include "pelk/image.h"
+#include "render/ffi_draw.h"
+#include "render/primitive_keys.h"
 #include "render/render_context.h"
 #include "render/renderstream.h"
 #include "render/threadstream.h"
@@ -133,20 +134,19 @@ static void startup_add_controller_mappings(void) {
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-// FFI::Draw, whose methods come with the draw commands; the runtime makes its instance.
+// FFI::Draw and its methods; the runtime makes its instance.
 static void startup_define_ffi_draw(GameContext *ctx) {
   mrb_state *mrb = ctx->ruby;
   struct RClass *ffi = ctx->ffi_module ? ctx->ffi_module : mrb_define_module(mrb, "FFI");
   mrb_sym draw = mrb_intern_lit(mrb, "Draw");
   if (mrb_const_defined_at(mrb, mrb_obj_value(ffi), draw)) {
     mrb_value existing = mrb_const_get(mrb, mrb_obj_value(ffi), draw);
-    if (mrb_class_p(existing)) {
-      ctx->ffi_draw_class = mrb_class_ptr(existing);
-      return;
+    // Reopening a class of another superclass would raise with nobody to catch it.
+    if (!mrb_class_p(existing) || mrb_class_real(mrb_class_ptr(existing)->super) != mrb->object_class) {
+      startup_failure("Couldn't define FFI::Draw: %s", "the name is taken by something that is no plain class");
     }
-    startup_failure("Couldn't define FFI::Draw: %s", "the name is taken by something that is no class");
   }
-  ctx->ffi_draw_class = mrb_define_class_under(mrb, ffi, "Draw", mrb->object_class);
+  ctx->ffi_draw_class = ffi_draw_define(mrb, ffi);
 }
 
 void engine_startup(int argc, char **argv) {

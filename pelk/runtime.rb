@@ -57,6 +57,7 @@ module TARVIK
     include FramerateDiagnostics
     include Framerate
     include Draw
+    include Measure
     include DrawVR
     include Backup
     include AsyncRequire
@@ -381,12 +382,6 @@ module TARVIK
       pass.height = nil
       pass.clear_non_static unless slowmo_countdown_running?
       pass.clear_non_static_reserved
-    end
-
-    # The render passes the host packs into the scene. Empty until the pass
-    # walk and FFI::Draw can pack them; the passes themselves are kept in `args.passes`.
-    def passes
-      []
     end
 
     def audio

@@ -1,5 +1,6 @@
 #include "render/render_context.h"
 #include "render/renderstream.h"
+#include "render/scene_executor.h"
 
 SDL_atomic_t sleep_occurred_flag;
 SDL_atomic_t wake_occurred_flag;
@@ -35,31 +36,53 @@ static void draw_iteration_queue_events(RenderContext *rc) {
   threadstreamqueue_putitem(rc->event_queue, batch);
 }
 
-// The newest queued scene becomes the one on screen; the older ones and the
-// one it replaces leave the screen unseen.
-static void draw_iteration_take_scenes(RenderContext *rc) {
+// Draws scene onto the screen; without a screen pass the screen keeps the
+// last clear colour. The scene is rewound to be shown again later.
+static void draw_iteration_show(RenderContext *rc, threadstream *scene, int rerun) {
+  rc->screen_not_drawn = 1;
+  renderstream_execute(rc, scene, 0, rerun);
+  if (rc->screen_not_drawn) {
+    SDL_SetRenderDrawColor(rc->renderer, rc->clear_r, rc->clear_g, rc->clear_b, 255);
+    SDL_RenderClear(rc->renderer);
+  }
+  // A read past its end stopped it this time; it stops at the same place next time.
+  scene->read_pos = 0;
+  scene->failed = 0;
+}
+
+// The queued scenes: the older ones only for what outlives the frame (render
+// targets, one-shot commands) and then recorded, the newest drawn. Without a
+// new scene the one on screen is drawn again, its one-shot commands not repeated.
+static void draw_iteration_execute_scenes(RenderContext *rc) {
   const int queued = threadstreamqueue_getcount(rc->scene_queue);
-  if (queued < 1) return;
-  renderstream_queue_scene(rc->shown_scene);
-  rc->shown_scene = NULL;
-  for (int i = 0; i < queued - 1; i++) renderstream_queue_scene(threadstreamqueue_getitem(rc->scene_queue));
-  threadstream *newest = threadstreamqueue_getitem(rc->scene_queue);
-  if (newest) newest->read_pos = 0;
-  rc->shown_scene = newest;
+  SDL_SetRenderTarget(rc->renderer, rc->screen_target);
+  if (queued >= 1) {
+    renderstream_queue_scene(rc->shown_scene);
+    rc->shown_scene = NULL;
+    for (int i = 0; i < queued - 1; i++) {
+      threadstream *older = threadstreamqueue_getitem(rc->scene_queue);
+      renderstream_execute(rc, older, 1, 0);
+      renderstream_queue_scene(older);
+    }
+    threadstream *newest = threadstreamqueue_getitem(rc->scene_queue);
+    if (newest) draw_iteration_show(rc, newest, 0);
+    rc->shown_scene = newest;
+  } else if (rc->shown_scene) {
+    draw_iteration_show(rc, rc->shown_scene, 1);
+  }
+  if (!rc->shown_scene) {
+    SDL_SetRenderDrawColor(rc->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(rc->renderer);
+  }
 }
 
 void draw_iteration(RenderContext *rc) {
   if (!rc) return;
   draw_iteration_queue_events(rc);
-  draw_iteration_take_scenes(rc);
 
-  SDL_SetRenderTarget(rc->renderer, NULL);
-  if (rc->shown_scene) {
-    SDL_SetRenderDrawColor(rc->renderer, rc->clear_r, rc->clear_g, rc->clear_b, 255);
-  } else {
-    SDL_SetRenderDrawColor(rc->renderer, 0, 0, 0, 255);
-  }
-  SDL_RenderClear(rc->renderer);
+  render_context_lock(rc);
+  draw_iteration_execute_scenes(rc);
+  render_context_unlock(rc);
   SDL_RenderPresent(rc->renderer);
 
   const uint32_t background_sleep = renderer_cvars()->background_sleep;

@@ -1,11 +1,16 @@
 #include "render/render_context.h"
 
+#include "render/cursor_map.h"
+#include "render/font_atlas.h"
+#include "render/font_map.h"
+#include "render/image.h"
+#include "render/texture_map.h"
 #include "services/cvar.h"
 
-static const char *render_context_window_title(void) {
+static const char *render_context_string_cvar(const char *name) {
   CvarType type;
-  char **title = (char **)cvar_get("game_metadata.gametitle", &type, NULL);
-  return title && type == CVAR_TYPE_STRING && *title ? *title : "";
+  char **value = (char **)cvar_get(name, &type, NULL);
+  return value && type == CVAR_TYPE_STRING && *value ? *value : "";
 }
 
 // The logical size shrunk, keeping its aspect, until it fits display 0.
@@ -22,6 +27,21 @@ static void render_context_fit_to_display(float *w, float *h) {
   }
 }
 
+// The game's icon, when it names one that loads; the default icon otherwise.
+static void render_context_set_icon(SDL_Window *window) {
+  const char *icon = render_context_string_cvar("game_metadata.icon");
+  if (!*icon) return;
+  int w = 0, h = 0;
+  uint8_t *pixels = load_image(icon, &w, &h);
+  if (!pixels) return;
+  SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
+  if (surface) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+  free_image(pixels);
+}
+
 static SDL_Renderer *render_context_create_renderer(SDL_Window *window) {
   SDL_Renderer *renderer = NULL;
   if (renderer_cvars()->vsync) {
@@ -30,6 +50,15 @@ static SDL_Renderer *render_context_create_renderer(SDL_Window *window) {
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   return renderer;
+}
+
+// Keeps SDL's error text across the clean-up that follows a failure.
+static RenderContext *render_context_fail(RenderContext *rc) {
+  char reason[512];
+  SDL_strlcpy(reason, SDL_GetError(), sizeof(reason));
+  render_context_delete(rc);
+  SDL_SetError("%s", reason);
+  return NULL;
 }
 
 RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32_t output_w, uint32_t output_h,
@@ -45,36 +74,38 @@ RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32
   rc->logical_height = (int)logical_h;
   rc->scene_queue = threadstreamqueue_allocate();
   rc->event_queue = threadstreamqueue_allocate();
-  if (!rc->scene_queue || !rc->event_queue) {
-    render_context_delete(rc);
-    return NULL;
-  }
+  rc->measure_lock = SDL_CreateMutex();
+  if (!rc->scene_queue || !rc->event_queue || !rc->measure_lock) return render_context_fail(rc);
 
   const Uint32 flags = renderer_cvars()->fullscreen ? (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN)
                                                     : (SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   float w = (float)logical_w, h = (float)logical_h;
   render_context_fit_to_display(&w, &h);
   SDL_SetHint(SDL_HINT_RENDER_LINE_METHOD, "3");
-  rc->window = SDL_CreateWindow(render_context_window_title(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                SDL_WINDOWPOS_CENTERED_DISPLAY(0), (int)(w * scale), (int)(h * scale), flags);
-  if (!rc->window) {
-    render_context_delete(rc);
-    return NULL;
-  }
+  rc->window = SDL_CreateWindow(render_context_string_cvar("game_metadata.gametitle"),
+                                SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                (int)(w * scale), (int)(h * scale), flags);
+  if (!rc->window) return render_context_fail(rc);
   rc->window_id = SDL_GetWindowID(rc->window);
   SDL_GetWindowSize(rc->window, &rc->device_width, &rc->device_height);
+  render_context_set_icon(rc->window);
 
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   rc->renderer = render_context_create_renderer(rc->window);
-  if (!rc->renderer) {
-    render_context_delete(rc);
-    return NULL;
-  }
+  if (!rc->renderer) return render_context_fail(rc);
   if (!renderer_cvars()->start_headless) SDL_ShowWindow(rc->window);
   SDL_SetRenderDrawColor(rc->renderer, 0, 0, 0, 255);
   SDL_RenderClear(rc->renderer);
   SDL_RenderPresent(rc->renderer);
   SDL_GetRendererOutputSize(rc->renderer, &rc->output_width, &rc->output_height);
+  rc->screen_target = SDL_GetRenderTarget(rc->renderer);
+
+  rc->fallback_texture = fallback_texture_new(rc->renderer);
+  if (!rc->fallback_texture) return render_context_fail(rc);
+  rc->fonts = font_map_allocate();
+  if (!rc->fonts) return render_context_fail(rc);
+  rc->default_font = fontatlas_new(rc->renderer, FONT_MAP_DEFAULT_FONT);
+  if (!rc->default_font) return render_context_fail(rc);
 
   SDL_RenderSetLogicalSize(rc->renderer, rc->logical_width, rc->logical_height);
   SDL_SetRenderDrawBlendMode(rc->renderer, SDL_BLENDMODE_BLEND);
@@ -85,11 +116,19 @@ RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32
 
 void render_context_delete(RenderContext *rc) {
   if (!rc) return;
+  // Fonts and textures first: they belong to the renderer.
+  font_map_delete(rc->fonts);
+  texture_map_delete(rc->textures);
+  cursor_map_delete(rc->cursors);
+  fontatlas_delete(rc->default_font);
+  if (rc->fallback_texture) SDL_DestroyTexture(rc->fallback_texture);
+  if (rc->canvas) SDL_DestroyTexture(rc->canvas);
   if (rc->renderer) SDL_DestroyRenderer(rc->renderer);
   if (rc->window) SDL_DestroyWindow(rc->window);
   threadstream_free(rc->shown_scene);
   threadstreamqueue_free(rc->scene_queue);
   threadstreamqueue_free(rc->event_queue);
+  if (rc->measure_lock) SDL_DestroyMutex(rc->measure_lock);
   SDL_free(rc->game_directory);
   SDL_free(rc);
 }
@@ -104,4 +143,12 @@ int draw_init(RenderContext *rc, const char *game_directory) {
     return 0;
   }
   return 1;
+}
+
+void render_context_lock(RenderContext *rc) {
+  if (rc && rc->measure_lock) SDL_LockMutex(rc->measure_lock);
+}
+
+void render_context_unlock(RenderContext *rc) {
+  if (rc && rc->measure_lock) SDL_UnlockMutex(rc->measure_lock);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The main thread's rendering state: the window, the renderer, the two
-// stream queues shared with the simulation thread and the scene on screen.
+// stream queues shared with the simulation thread, the scene on screen, the
+// fallback texture, the default font and the texture, cursor and font maps.
 // One render iteration hands the window's events to the simulation thread
-// as an event batch, takes the scenes it queued and presents a frame.
+// as an event batch, executes the scenes it queued (render/scene_executor.h),
+// presents the frame and counts the render frame rate.
 //
-// Scene execution is not built yet: an iteration keeps the newest scene as
-// the one on screen (the older ones go to the render-stream recorder) and
-// only clears the window to the clear colour and presents it. The window
-// icon, the fallback texture, the default font and the resource maps come
-// with the renderer itself.
+// Threads: everything here belongs to the main thread except the queues
+// (locked), the focus flags and the frame rate (atomics), and the maps and
+// fonts, which the simulation thread may read for measuring only while it
+// holds measure_lock (render/measure.h). The render iteration holds that lock
+// while it executes scenes, so measuring never races drawing.
 #include <SDL.h>
 
 #include <cstdint>
@@ -17,23 +19,44 @@
 #include "render/threadstreamqueue.h"
 #include "services/fps.h"
 
+struct texture_map;
+struct cursor_map;
+struct font_map;
+struct fontatlas;
+
 struct RenderContext {
+  threadstreamqueue *scene_queue;  // scenes, simulation -> main, oldest first
+  threadstreamqueue *event_queue;  // event batches, main -> simulation
+  threadstream *shown_scene;       // the newest scene executed, shown again until a newer one comes
   SDL_Window *window;
   SDL_Renderer *renderer;
-  threadstreamqueue *event_queue;  // event batches, main -> simulation
-  threadstreamqueue *scene_queue;  // scenes, simulation -> main, oldest first
-  threadstream *shown_scene;       // the newest scene taken, shown again until a newer one comes
-  int device_width, device_height; // the window size right after creation; never updated
-  SDL_atomic_t render_fps;         // written by the render iteration, read by the simulation step
-  SDL_atomic_t keyboard_focus, mouse_focus;  // 1 at creation; written by the event dispatch
-
+  SDL_Texture *screen_target;      // the renderer's default target (NULL: the window)
+  SDL_Texture *fallback_texture;   // drawn in place of an image that cannot be loaded
+  SDL_Texture *canvas;             // screenshot target of the logical size, made on first need
+  cursor_map *cursors;             // NULL until the first lookup
+  texture_map *textures;           // NULL until the first lookup
+  fontatlas *default_font;         // "font.ttf"
+  font_map *fonts;
   uint32_t window_id;
   int output_width, output_height;    // the renderer's output size in pixels
   int logical_width, logical_height;  // the game's coordinate space
+  int device_width, device_height;    // the window size right after creation; never updated
+  SDL_atomic_t keyboard_focus, mouse_focus;  // 1 at creation; written by the event dispatch
+  int screen_not_drawn;               // set before the newest scene runs; its first screen pass clears it
   uint8_t clear_r, clear_g, clear_b;  // the colour of the last pass drawn on the screen
-  int grid_set;                       // a scene set the grid origin
+
+  // The grid transform as the game's last grid command set it (all 0, and
+  // grid_set 0, until the first one: nothing visible is drawn before it).
+  int grid_origin_x, grid_origin_y, grid_y_scale, grid_set;
+  // The origin y in effect for the current target: with a negative y scale a
+  // render target of height h draws with origin y h; the screen and the
+  // screenshot canvas always use the game's own origin.
+  int target_origin_y;
+
   FpsCounter render_counter;
-  char *game_directory;               // owned copy; the base of screenshot paths
+  SDL_atomic_t render_fps;  // written by the render iteration, read by the simulation step
+  SDL_mutex *measure_lock;  // held by scene execution and by the simulation thread's measuring
+  char *game_directory;     // owned copy; the base of screenshot paths
 };
 
 // Background ("sleep") and foreground ("wake") flags, set by the render
@@ -58,17 +81,25 @@ const RendererCvars *renderer_cvars(void);
 
 // Life cycle (main thread)
 // Creates the window (hidden until ready, centred on display 0, the logical size fitted
-// to the display and multiplied by scale) and the renderer (accelerated with vsync when
-// asked, else accelerated, else any); shows the window unless start_headless. The output
-// size passed in is replaced by the renderer's own. NULL with SDL's error set on failure.
+// to the display and multiplied by scale, the game_metadata.icon image as its icon),
+// the renderer (accelerated with vsync when asked, else accelerated, else any), the
+// fallback texture, the font map and the default font; shows the window unless
+// start_headless. The output size passed in is replaced by the renderer's own. NULL
+// with SDL's error set on failure (everything made so far is destroyed).
 RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32_t output_w, uint32_t output_h,
                                   float scale);
-// Destroys the renderer and the window, returns the shown scene and every queued stream to the pool; NULL is fine.
+// Destroys the fonts, textures, cursors, canvas, renderer and window, returns the shown
+// scene and every queued stream to the pool; NULL is fine.
 void render_context_delete(RenderContext *rc);
 // Remembers the game directory as the base of screenshot paths and clears the grid flag; 1, 0 without memory.
 int draw_init(RenderContext *rc, const char *game_directory);
 
 // Render iteration (main thread)
-// Polls events into one batch for the simulation thread, takes the queued scenes, clears and
-// presents, sleeps while unfocused, counts the render frame rate. Does nothing without a context.
+// Polls events into one batch for the simulation thread, executes the queued scenes (older
+// ones in skip mode, the newest drawn; without one the shown scene again), presents,
+// sleeps while unfocused, counts the render frame rate. Does nothing without a context.
 void draw_iteration(RenderContext *rc);
+
+// The measure lock (any thread); both accept NULL.
+void render_context_lock(RenderContext *rc);
+void render_context_unlock(RenderContext *rc);

@@ -8,6 +8,7 @@
 
 #include "bridge/ffi_file.h"
 #include "tests/bridge/ffi_fixture.h"
+#include "tests/render/resource_fixture.h"
 #include "tests/services/log_capture.h"
 
 namespace {
@@ -114,12 +115,20 @@ TEST_F(FfiFileTest, ArgumentsAreChecked) {
   for (const RubyCase &c : cases) EXPECT_EQ(ruby(c.source).rfind(c.expected, 0), 0u) << c.source << " gave " << ruby(c.source);
 }
 
-TEST_F(FfiFileTest, LoadImageIsNilAndSaysWhyUntilImagesCanBeDecoded) {
-  dir.write("sprites/a.png", "not really");
-  EXPECT_EQ(ruby("FFI::File.new.load_image('sprites/a.png')"), "nil");
-  const std::vector<CapturedLine> lines = take_log();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].text.find("'sprites/a.png' not loaded"), std::string::npos) << lines[0].text;
+TEST_F(FfiFileTest, LoadImageDecodesThroughTheVirtualFileSystem) {
+  // 2 x 1: opaque red, then R1 G2 B3 A4.
+  dir.write("sprites/a.png", make_png({255, 0, 0, 255, 1, 2, 3, 4}, 2, 1));
+  dir.write("sprites/broken.png", "not really");
+  const std::string red = SDL_BYTEORDER == SDL_LIL_ENDIAN ? "[[4278190335, 67305985], 2, 1]"
+                                                          : "[[4278190335, 16909060], 2, 1]";
+  const RubyCase cases[] = {
+      {"FFI::File.new.load_image('sprites/a.png')", red.c_str()},
+      {"FFI::File.new.load_image('sprites/broken.png')", "nil"},
+      {"FFI::File.new.load_image('sprites/missing.png')", "nil"},
+  };
+  for (const RubyCase &c : cases) EXPECT_EQ(ruby(c.source), c.expected) << c.source;
+  EXPECT_TRUE(take_log().empty());  // a missing or broken image is no news for the log
+  EXPECT_EQ(ruby("FFI::File.new.load_image(:sym)").rfind("raised TypeError", 0), 0u);
 }
 
 TEST_F(FfiFileTest, PixelsBecomeOneIntegerPerPixelInMachineByteOrder) {

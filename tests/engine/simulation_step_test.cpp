@@ -10,6 +10,7 @@
 #include <mruby/string.h>
 #include <mruby/variable.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,25 @@ TEST_F(Step, AScreenshotRequestIsFollowedByDrawScreenshots) {
   set("screenshot=", mrb_true_value());
   EXPECT_EQ(simulation_step(), 1);
   EXPECT_EQ(call_names(), expected_order(false, true));
+}
+
+// The pass walk fills the step's scene: one passes command after the header, with the
+// pixel arrays and the screenshots asked once each (the walk asks them, the step does not).
+TEST_F(Step, TheSceneCarriesOnePassesCommandAndEachDrawingCallOnce) {
+  set("screenshot=", mrb_true_value());
+  EXPECT_EQ(simulation_step(), 1);
+  threadstream *scene = threadstreamqueue_getitem(rc->scene_queue);
+  ASSERT_NE(scene, nullptr);
+  ASSERT_EQ(scene->used, THREADSTREAM_SCENE_HEADER_SIZE + 12u);
+  scene->read_pos = THREADSTREAM_SCENE_HEADER_SIZE;
+  EXPECT_EQ(threadstream_unpack_int(scene), 8u);  // passes
+  EXPECT_EQ(threadstream_unpack_int(scene), 0u);  // the stand-in's passes are no Array
+  EXPECT_EQ(threadstream_unpack_int(scene), 1u);  // screenshots follow
+  threadstream_free(scene);
+  const std::vector<std::string> names = call_names();
+  for (const char *once : {"pixel_arrays", "passes", "take_screenshot", "draw_screenshots"}) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), once), 1) << once;
+  }
 }
 
 TEST_F(Step, QueuedFilesLoadInOrderWithFilesRequiredWhileLoadingInTheSameStep) {

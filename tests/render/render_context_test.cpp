@@ -1,53 +1,61 @@
-// The render context as it stands before the scene executor: the window and
-// renderer it makes from the renderer cvars, the event batch one iteration
-// hands to the simulation thread, and which queued scene stays on screen.
+// The render context and the render iteration: the window and renderer made
+// from the renderer cvars, the event batch one iteration hands to the
+// simulation thread, which queued scenes are drawn, recorded or shown again.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
-#include "render/render_context.h"
-#include "render/renderstream.h"
-#include "services/cvar.h"
+#include <cstring>
 
+#include "render/renderstream.h"
+#include "services/janitor.h"
+#include "services/metadata.h"
+#include "tests/render/executor_fixture.h"
+
+namespace executor_test {
 namespace {
 
-class RenderContextTest : public ::testing::Test {
+class RenderContextTest : public ExecutorTest {
  protected:
   void SetUp() override {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    cvar_init();
-    ASSERT_TRUE(register_renderer_cvars());
-    ASSERT_TRUE(threadstream_init());
+    ExecutorTest::SetUp();
     SDL_AtomicSet(&sleep_occurred_flag, 0);
     SDL_AtomicSet(&wake_occurred_flag, 0);
-  }
-  void TearDown() override {
-    render_context_delete(rc);
-    threadstream_quit();
-    cvar_quit();
-    SDL_Quit();
-  }
-  void make(float scale = 1.0f) {
-    rc = render_context_new(1280, 720, 1280, 720, scale);
-    ASSERT_NE(rc, nullptr) << SDL_GetError();
-  }
-  threadstream *scene(uint32_t marker) {
-    threadstream *ts = threadstream_allocate();
-    threadstream_pack_scene_header(ts);
-    threadstream_pack_int(ts, marker);
-    return ts;
   }
   void push(Uint32 type) {
     SDL_Event event = {};
     event.type = type;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
   }
-
-  RenderContext *rc = nullptr;
+  // A scene whose screen pass has the given background and whose marker
+  // solid at (0, 0) says which scene is on screen.
+  static threadstream *scene(uint8_t r, uint8_t g, uint8_t b, const char *target = nullptr,
+                             const char *screenshot = nullptr) {
+    SceneBuilder s;
+    s.grid(0, H, -1);
+    if (target) {
+      s.passes(2, screenshot != nullptr).pass(r, 0, 255, 255, target, 4, 4).end_pass();
+    } else {
+      s.passes(1, screenshot != nullptr);
+    }
+    s.pass(r, g, b, 255, nullptr, W, H).end_pass();
+    if (screenshot) s.screenshot(screenshot, 0, 0, 2, 2, 0, 0, 0, 0, 255);
+    return s.release();
+  }
+  static uint32_t marker_of(threadstream *ts) {
+    // The red channel of the first pass's background.
+    const uint8_t *data = ts->data;
+    uint32_t r = 0;
+    const size_t header = 8 + 16 + 12;  // scene header, grid, passes
+    memcpy(&r, data + header, 4);
+    return r;
+  }
 };
 
 TEST_F(RenderContextTest, CvarsAreRegisteredWithTheirDefaults) {
+  cvar_quit();
+  cvar_init();
+  ASSERT_TRUE(register_renderer_cvars());
   struct Expected {
     const char *name;
     CvarType type;
@@ -73,20 +81,36 @@ TEST_F(RenderContextTest, CvarsAreRegisteredWithTheirDefaults) {
   EXPECT_EQ(renderer_cvars()->background_sleep, 50u);
 }
 
-TEST_F(RenderContextTest, TheWindowIsTheLogicalSizeFittedToTheDisplayTimesTheScaleAndHiddenWhenHeadless) {
+TEST_F(RenderContextTest, TheWindowIsTheLogicalSizeFittedToTheDisplayTimesTheScale) {
   // The dummy driver's display is 1024 x 768: 1280 x 720 shrinks to 1024 x 576.
   SDL_Rect display;
   ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
   ASSERT_EQ(display.w, 1024);
-  cvar_set("renderer.start_headless", "true");
-  make(0.5f);
+  // An icon that cannot be loaded leaves the default one.
+  ASSERT_TRUE(register_metadata_cvars());
+  cvar_unlock("game_metadata.icon");
+  cvar_set("game_metadata.icon", "metadata/missing-icon.png");
+  make(0.5f, 1280, 720);
   EXPECT_EQ(rc->device_width, 512);
   EXPECT_EQ(rc->device_height, 288);
-  EXPECT_NE(rc->renderer, nullptr);
+  EXPECT_EQ(rc->output_width, 512) << "the output size is the renderer's own";
   EXPECT_TRUE(SDL_GetWindowFlags(rc->window) & SDL_WINDOW_HIDDEN);
   EXPECT_EQ(SDL_AtomicGet(&rc->keyboard_focus), 1);
   EXPECT_EQ(SDL_AtomicGet(&rc->mouse_focus), 1);
   EXPECT_EQ(rc->window_id, SDL_GetWindowID(rc->window));
+  EXPECT_NE(rc->fallback_texture, nullptr);
+  EXPECT_NE(rc->default_font, nullptr);
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(rc->renderer, &lw, &lh);
+  EXPECT_EQ(lw, 1280);
+  EXPECT_EQ(lh, 720);
+}
+
+TEST_F(RenderContextTest, WithoutTheDefaultFontThereIsNoContextAndTheReasonStays) {
+  std::remove(dir.file("font.ttf").c_str());
+  rc = render_context_new(W, H, W, H, 1.0f);
+  EXPECT_EQ(rc, nullptr);
+  EXPECT_NE(strstr(SDL_GetError(), "font.ttf"), nullptr) << SDL_GetError();
 }
 
 TEST_F(RenderContextTest, OneIterationPutsEveryPendingEventIntoOneBatch) {
@@ -101,6 +125,7 @@ TEST_F(RenderContextTest, OneIterationPutsEveryPendingEventIntoOneBatch) {
   ASSERT_EQ(threadstreamqueue_getcount(rc->event_queue), 1);
   threadstream *batch = threadstreamqueue_getitem(rc->event_queue);
   ASSERT_EQ(threadstream_unpack_size_t(batch), 3u);
+  EXPECT_EQ(batch->used, 8u + 3 * 56u);
   Uint32 types[3];
   for (Uint32 &type : types) {
     SDL_Event event;
@@ -125,34 +150,105 @@ TEST_F(RenderContextTest, OneIterationPutsEveryPendingEventIntoOneBatch) {
   EXPECT_EQ(threadstreamqueue_getcount(rc->event_queue), 0);
 }
 
-TEST_F(RenderContextTest, TheNewestQueuedSceneStaysOnScreenUntilANewerOneComes) {
+TEST_F(RenderContextTest, OlderScenesRunInSkipModeAndAreRecordedTheNewestIsDrawnAndKept) {
+  ASSERT_TRUE(renderstream_init());
+  ASSERT_TRUE(cvar_set("renderstream.filename", "frames.hvr"));
+  ASSERT_TRUE(janitor_init());
   make();
-  threadstreamqueue_putitem(rc->scene_queue, scene(1));
-  threadstreamqueue_putitem(rc->scene_queue, scene(2));
-  threadstreamqueue_putitem(rc->scene_queue, scene(3));
+  threadstreamqueue_putitem(rc->scene_queue, scene(1, 0, 0));
+  draw_iteration(rc);
+  ASSERT_NE(rc->shown_scene, nullptr);
+
+  // The first older scene fills a kept render target; the second's screen pass is not drawn.
+  threadstreamqueue_putitem(rc->scene_queue, scene(2, 0, 0, "kept"));
+  threadstreamqueue_putitem(rc->scene_queue, scene(3, 0, 0));
+  threadstreamqueue_putitem(rc->scene_queue, scene(4, 0, 0));
   draw_iteration(rc);
   EXPECT_EQ(threadstreamqueue_getcount(rc->scene_queue), 0);
   ASSERT_NE(rc->shown_scene, nullptr);
   EXPECT_EQ(rc->shown_scene->read_pos, 0u);
-  threadstream_unpack_bytes(rc->shown_scene, THREADSTREAM_SCENE_HEADER_SIZE);
-  EXPECT_EQ(threadstream_unpack_int(rc->shown_scene), 3u);
+  EXPECT_EQ(marker_of(rc->shown_scene), 4u);
+  EXPECT_EQ(rc->clear_r, 4);
+  ASSERT_NE(texture_of("kept"), nullptr);
+  EXPECT_EQ(unpack(read_target(texture_of("kept"), 4, 4)[0]), (Rgba{2, 0, 255, 255}));
+  read_screen();
+  EXPECT_EQ(at(100, 100), (Rgba{4, 0, 0, 255}));
 
-  threadstream *shown = rc->shown_scene;
-  draw_iteration(rc);
-  EXPECT_EQ(rc->shown_scene, shown);
-
-  threadstreamqueue_putitem(rc->scene_queue, scene(4));
-  draw_iteration(rc);
-  ASSERT_NE(rc->shown_scene, nullptr);
-  threadstream_unpack_bytes(rc->shown_scene, THREADSTREAM_SCENE_HEADER_SIZE);
-  EXPECT_EQ(threadstream_unpack_int(rc->shown_scene), 4u);
+  janitor_quit();
+  renderstream_quit();
+  const std::string file = dir.read("frames.hvr");
+  // Scenes left the screen in this order: the one shown before, then the two older ones.
+  std::vector<uint32_t> markers;
+  for (size_t at = 12; at + 4 <= file.size();) {
+    uint32_t n = 0;
+    memcpy(&n, file.data() + at, 4);
+    threadstream copy = {};
+    copy.data = (uint8_t *)file.data() + at + 4;
+    markers.push_back(n >= 40 ? marker_of(&copy) : 0);
+    at += 4 + n;
+  }
+  EXPECT_EQ(markers, (std::vector<uint32_t>{1, 2, 3}));
 }
 
-TEST(RenderStreamOrigin, IsFixedAtItsFirstUseAndNeverZero) {
-  const uint32_t origin = renderstream_tick_offset();
-  EXPECT_NE(origin, 0u);
-  SDL_Delay(5);
-  EXPECT_EQ(renderstream_tick_offset(), origin);
+TEST_F(RenderContextTest, WithoutANewSceneTheShownOneIsDrawnAgainWithoutItsOneShots) {
+  make();
+  threadstreamqueue_putitem(rc->scene_queue, scene(7, 8, 9, nullptr, "again.png"));
+  draw_iteration(rc);
+  ASSERT_TRUE(dir.exists("again.png"));
+  std::remove(dir.file("again.png").c_str());
+  threadstream *shown = rc->shown_scene;
+
+  draw_iteration(rc);
+  EXPECT_EQ(rc->shown_scene, shown);
+  EXPECT_EQ(shown->read_pos, 0u);
+  EXPECT_FALSE(dir.exists("again.png"));
+  read_screen();
+  EXPECT_EQ(at(10, 10), (Rgba{7, 8, 9, 255}));
+}
+
+TEST_F(RenderContextTest, AScreenWithoutAScreenPassShowsTheLastClearColourAndNoSceneShowsBlack) {
+  make();
+  draw_iteration(rc);
+  read_screen();
+  EXPECT_EQ(at(10, 10), (Rgba{0, 0, 0, 255}));
+
+  threadstreamqueue_putitem(rc->scene_queue, scene(50, 60, 70));
+  draw_iteration(rc);
+  SceneBuilder target_only;
+  target_only.passes(1).pass(255, 0, 0, 255, "rt", 4, 4).end_pass();
+  threadstreamqueue_putitem(rc->scene_queue, target_only.release());
+  draw_iteration(rc);
+  read_screen();
+  EXPECT_EQ(at(10, 10), (Rgba{50, 60, 70, 255}));
+}
+
+// The simulation thread measures under the measure lock; scenes run under
+// it too, so an iteration waits for a measurement that is under way.
+TEST_F(RenderContextTest, ScenesRunOnlyWhileNoMeasurementHoldsTheLock) {
+  make();
+  struct Shared {
+    RenderContext *rc;
+    SDL_sem *locked;
+    SDL_atomic_t released;
+  } shared = {rc, SDL_CreateSemaphore(0), {0}};
+  SDL_Thread *measurer = SDL_CreateThread(
+      [](void *arg) -> int {
+        Shared *s = (Shared *)arg;
+        render_context_lock(s->rc);
+        SDL_SemPost(s->locked);
+        SDL_Delay(100);  // a long measurement
+        SDL_AtomicSet(&s->released, 1);
+        render_context_unlock(s->rc);
+        return 0;
+      },
+      "measurer", &shared);
+  SDL_SemWait(shared.locked);
+  threadstreamqueue_putitem(rc->scene_queue, scene(1, 2, 3));
+  draw_iteration(rc);
+  EXPECT_EQ(SDL_AtomicGet(&shared.released), 1) << "the scene ran while the lock was held";
+  SDL_WaitThread(measurer, nullptr);
+  SDL_DestroySemaphore(shared.locked);
 }
 
 }  // namespace
+}  // namespace executor_test

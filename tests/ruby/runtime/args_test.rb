@@ -67,7 +67,8 @@ class ArgsTest < HvTest
     assert $state.equal?(rt.args.state)
     assert_equal TARVIK::Log, $log
     # Over the real bindings this time; the host defines FFI::Draw, the test runner does not.
-    FFI.const_set(:Draw, Class.new) unless FFI.const_defined?(:Draw)
+    # The grid sends its origin through it when the runtime is made.
+    FFI.const_set(:Draw, FakeFactory.new(FakeFfiDraw.new)) unless FFI.const_defined?(:Draw)
     second = TARVIK::Runtime.new("Linux", false, 0, 1280, 720, "halvane", "halvane", -43.0)
     assert $tarvik.equal?(rt), "a second runtime does not take over"
     assert_equal(-43.0, second.y_offset)

@@ -142,7 +142,30 @@ class FakeFfiMrb
   end
 end
 
+# Records every FFI::Draw call as [method name, *arguments], in order.
 class FakeFfiDraw
+  METHODS = [:draw_triangle, :draw_solid, :draw_solid_2, :draw_sprite, :draw_sprite_2, :draw_sprite_3,
+             :draw_sprite_4, :draw_sprite_hash, :draw_label, :draw_label_2, :draw_label_3, :draw_line,
+             :draw_line_2, :draw_border, :draw_border_2, :draw_screenshot, :set_grid, :unload_sprite, :set_cursor,
+             :set_system_cursor, :toggle_cursor, :toggle_fullscreen, :upload_pixel_array, :openurl]
+
+  attr_reader :calls
+
+  def initialize
+    @calls = []
+  end
+
+  METHODS.each do |name|
+    define_method(name) do |*args|
+      @calls << [name, *args]
+      nil
+    end
+  end
+
+  # The calls of one method, each without its name.
+  def calls_of(name)
+    @calls.select { |call| call[0] == name }.map { |call| call[1..-1] }
+  end
 end
 
 # Stands in for a class whose `new` hands out one prepared object.

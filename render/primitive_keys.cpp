@@ -1,4 +1,6 @@
-#include "engine/primitive_keys.h"
+#include "render/primitive_keys.h"
+
+#include <cstring>
 
 static const char *const primitive_key_names[PRIMITIVE_KEY_COUNT] = {
     "sprite",         "primitives",        "primitive_marker", "path",           "x",
@@ -12,8 +14,19 @@ static const char *const primitive_key_names[PRIMITIVE_KEY_COUNT] = {
 
 static mrb_sym primitive_key_syms[PRIMITIVE_KEY_COUNT];
 
+static_assert(PRIMITIVE_KEY_COUNT * 3 < PRIMITIVE_KEY_SLOTS, "keep the key table sparse");
+PrimitiveKeySlot primitive_key_slots[PRIMITIVE_KEY_SLOTS];
+
 void primitive_keys_intern(mrb_state *mrb) {
-  for (int i = 0; i < PRIMITIVE_KEY_COUNT; i++) primitive_key_syms[i] = mrb_intern_cstr(mrb, primitive_key_names[i]);
+  memset(primitive_key_slots, 0, sizeof(primitive_key_slots));
+  for (int i = 0; i < PRIMITIVE_KEY_COUNT; i++) {
+    const mrb_sym sym = mrb_intern_cstr(mrb, primitive_key_names[i]);
+    primitive_key_syms[i] = sym;
+    uint32_t slot = primitive_key_slot(sym);
+    while (primitive_key_slots[slot].sym != 0) slot = (slot + 1) & (PRIMITIVE_KEY_SLOTS - 1);
+    primitive_key_slots[slot].sym = sym;
+    primitive_key_slots[slot].key = (PrimitiveKey)i;
+  }
 }
 
 mrb_sym primitive_key_symbol(PrimitiveKey key) {

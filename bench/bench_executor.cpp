@@ -1,0 +1,189 @@
+// Scene execution: how long the main thread takes to execute (and present)
+// scenes of many sprites, solids or labels, through the real render context.
+// Without a display it runs on SDL's dummy video driver with the software
+// renderer, which measures the executor plus software blitting; under X
+// (HV_BENCH_VIDEO unset and DISPLAY set) it uses whatever renderer SDL picks.
+//   bench_executor [count] [size]   (default 10000 primitives of 32 x 32 pixels per scene;
+//                                   size 1 leaves mostly the executor's own cost)
+#include <SDL.h>
+#include <physfs.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "render/render_context.h"
+#include "render/scene_executor.h"
+#include "services/cvar.h"
+
+namespace {
+
+const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+float sprite_size = 32;
+
+double ms_since(Uint64 start) {
+  return 1000.0 * (double)(SDL_GetPerformanceCounter() - start) / (double)SDL_GetPerformanceFrequency();
+}
+
+threadstream *scene_begin(uint32_t passes_count) {
+  threadstream *ts = threadstream_allocate();
+  threadstream_pack_scene_header(ts);
+  threadstream_pack_int(ts, 7);
+  threadstream_pack_float(ts, 0);
+  threadstream_pack_float(ts, 720);
+  threadstream_pack_int(ts, (uint32_t)-1);
+  threadstream_pack_int(ts, 8);
+  threadstream_pack_int(ts, passes_count);
+  threadstream_pack_int(ts, 0);
+  const uint32_t header[4] = {30, 30, 30, 255};
+  for (uint32_t v : header) threadstream_pack_int(ts, v);
+  threadstream_pack_string(ts, NULL);
+  threadstream_pack_int(ts, 1280);
+  threadstream_pack_int(ts, 720);
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_int(ts, 1);
+  return ts;
+}
+
+void pack_sprite(threadstream *ts, int i) {
+  threadstream_pack_int(ts, 2);
+  threadstream_pack_string(ts, "bunny");
+  threadstream_pack_float(ts, (float)(i * 7 % 1248));
+  threadstream_pack_float(ts, (float)(i * 13 % 688));
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_float(ts, sprite_size);
+  threadstream_pack_float(ts, sprite_size);
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_float(ts, 0);
+  for (int c = 0; c < 4; c++) threadstream_pack_int(ts, 255);
+  const float rest[8] = {0, 0, -1, -1, 0, 0, -1, -1};
+  for (float v : rest) threadstream_pack_float(ts, v);
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_float(ts, 0.5f);
+  threadstream_pack_float(ts, 0.5f);
+  threadstream_pack_int(ts, 1);
+}
+
+void pack_solid(threadstream *ts, int i) {
+  threadstream_pack_int(ts, 1);
+  threadstream_pack_float(ts, (float)(i * 7 % 1272));
+  threadstream_pack_float(ts, (float)(i * 13 % 712));
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_float(ts, sprite_size / 4);
+  threadstream_pack_float(ts, sprite_size / 4);
+  threadstream_pack_int(ts, (uint32_t)(i & 255));
+  threadstream_pack_int(ts, 128);
+  threadstream_pack_int(ts, 64);
+  threadstream_pack_int(ts, 255);
+  threadstream_pack_int(ts, 1);
+}
+
+void pack_label(threadstream *ts, int i) {
+  threadstream_pack_int(ts, 3);
+  threadstream_pack_float(ts, (float)(i * 7 % 1200));
+  threadstream_pack_float(ts, (float)(i * 13 % 700));
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_string(ts, "Score 12345");
+  threadstream_pack_string(ts, NULL);
+  threadstream_pack_float(ts, 0);
+  threadstream_pack_int(ts, 0);
+  for (int c = 0; c < 3; c++) threadstream_pack_int(ts, 255);
+  threadstream_pack_int(ts, 255);
+  threadstream_pack_int(ts, 2);
+  threadstream_pack_int(ts, 1);
+}
+
+template <typename Pack>
+void measure(RenderContext *rc, const char *what, int count, Pack pack) {
+  threadstream *scene = scene_begin(1);
+  for (int i = 0; i < count; i++) pack(scene, i);
+  threadstream_pack_int(scene, 9);
+
+  const int warmup = 3, runs = 30;
+  double execute_ms = 0, present_ms = 0;
+  for (int run = 0; run < warmup + runs; run++) {
+    scene->read_pos = 0;
+    SDL_SetRenderTarget(rc->renderer, NULL);
+    Uint64 start = SDL_GetPerformanceCounter();
+    renderstream_execute(rc, scene, 0, 0);
+    // The queued draw calls run at the latest here; count them with execution.
+    SDL_RenderFlush(rc->renderer);
+    const double executed = ms_since(start);
+    start = SDL_GetPerformanceCounter();
+    SDL_RenderPresent(rc->renderer);
+    const double presented = ms_since(start);
+    if (run >= warmup) execute_ms += executed, present_ms += presented;
+  }
+  execute_ms /= runs;
+  present_ms /= runs;
+  std::printf("%-8s %6d per scene: execute %8.3f ms (%8.1f per ms), present %6.3f ms\n", what, count, execute_ms,
+              count / execute_ms, present_ms);
+  threadstream_free(scene);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  if (argc > 2) sprite_size = (float)std::atof(argv[2]);
+  if (!getenv("DISPLAY") || getenv("HV_BENCH_VIDEO")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, getenv("HV_BENCH_VIDEO") ? getenv("HV_BENCH_VIDEO") : "dummy");
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::printf("SDL_Init failed: %s\n", SDL_GetError());
+    return 1;
+  }
+  char dir_pattern[] = "/tmp/hvbench.XXXXXX";
+  const char *dir = mkdtemp(dir_pattern);
+  std::ifstream font_in(kFont, std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(font_in)), std::istreambuf_iterator<char>());
+  std::ofstream(std::string(dir) + "/font.ttf", std::ios::binary) << font;
+  PHYSFS_init(argv[0]);
+  PHYSFS_mount(dir, NULL, 1);
+
+  cvar_init();
+  register_renderer_cvars();
+  cvar_set("renderer.vsync", "false");
+  cvar_set("renderer.start_headless", "true");
+  threadstream_init();
+  RenderContext *rc = render_context_new(1280, 720, 1280, 720, 1.0f);
+  if (!rc) {
+    std::printf("no render context: %s\n", SDL_GetError());
+    return 1;
+  }
+  draw_init(rc, dir);
+  SDL_RendererInfo info;
+  SDL_GetRendererInfo(rc->renderer, &info);
+  std::printf("video %s, renderer %s, output %d x %d, sprites %g x %g, solids a quarter of that\n",
+              SDL_GetCurrentVideoDriver(), info.name, rc->output_width, rc->output_height, sprite_size, sprite_size);
+
+  // The sprites' texture: a 32 x 32 pixel array uploaded by a one-shot command.
+  threadstream *upload = threadstream_allocate();
+  threadstream_pack_scene_header(upload);
+  threadstream_pack_int(upload, 13);
+  threadstream_pack_string(upload, "bunny");
+  threadstream_pack_int(upload, 32);
+  threadstream_pack_int(upload, 32);
+  std::vector<uint32_t> pixels(32 * 32, 0xFF80C0FFu);
+  threadstream_pack_buffer(upload, pixels.data(), pixels.size() * 4);
+  renderstream_execute(rc, upload, 0, 0);
+  threadstream_free(upload);
+
+  measure(rc, "sprites", count, pack_sprite);
+  measure(rc, "solids", count, pack_solid);
+  measure(rc, "labels", count / 10, pack_label);
+
+  render_context_delete(rc);
+  threadstream_quit();
+  cvar_quit();
+  PHYSFS_deinit();
+  SDL_Quit();
+  std::remove((std::string(dir) + "/font.ttf").c_str());
+  std::remove(dir);
+  return 0;
+}

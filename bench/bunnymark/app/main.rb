@@ -1,0 +1,82 @@
+# Bunnymark: N bunnies bouncing around the screen, moved by Ruby every tick
+# and drawn as Hashes. Started by bench/bunnymark/run_bunnymark.sh with
+#   --bunnies N     how many (default 1000)
+#   --seconds S     how long to measure before writing the figures and quitting (default 10)
+# It writes "bunnymark.txt" (one "key value" line each) into the game directory.
+
+GRAVITY = 0.5
+MAX_X = 1280 - 26
+MAX_Y = 720 - 37
+WARM_UP_TICKS = 120
+
+def make_bunnies(count)
+  Array.new(count) do |i|
+    { x: (i * 37) % MAX_X, y: (i * 91) % MAX_Y, w: 26, h: 37, path: "sprites/bunny.png",
+      dx: (i % 11) - 5 + 0.5, dy: (i % 7) - 3 }
+  end
+end
+
+def move(bunnies)
+  bunnies.each do |b|
+    x = b[:x] + b[:dx]
+    y = b[:y] + b[:dy]
+    dy = b[:dy] - GRAVITY
+    if x < 0
+      x = 0
+      b[:dx] = -b[:dx]
+    elsif x > MAX_X
+      x = MAX_X
+      b[:dx] = -b[:dx]
+    end
+    if y < 0
+      y = 0
+      dy = -dy * 0.85 + 4
+    elsif y > MAX_Y
+      y = MAX_Y
+      dy = 0
+    end
+    b[:x] = x
+    b[:y] = y
+    b[:dy] = dy
+  end
+end
+
+def tick(args)
+  if $bunnies.nil?
+    options = $tarvik.cli_arguments
+    $bunnies = make_bunnies((options[:bunnies] || 1000).to_i)
+    $seconds = (options[:seconds] || 10).to_f
+    $measured_ticks = 0
+    $tick_seconds = 0.0
+    $sim_fps = []
+    $render_fps = []
+  end
+
+  started = Time.now
+  move($bunnies)
+  args.outputs.sprites << $bunnies
+  args.outputs.labels << { x: 10, y: 710, text: "#{$bunnies.size} bunnies", r: 255, g: 0, b: 0 }
+  elapsed = Time.now - started
+
+  return if Kernel.tick_count < WARM_UP_TICKS
+
+  $measured_ticks += 1
+  $tick_seconds += elapsed
+  if Kernel.tick_count % 60 == 0
+    $sim_fps << $tarvik.current_framerate_calc
+    $render_fps << $tarvik.current_framerate_render
+  end
+  return if $measured_ticks < $seconds * 60
+
+  lines = ["bunnies #{$bunnies.size}",
+           "ticks #{$measured_ticks}",
+           "ruby_tick_ms #{($tick_seconds * 1000 / $measured_ticks).round(3)}",
+           "simulation_fps_min #{$sim_fps.min}",
+           "simulation_fps_mean #{($sim_fps.reduce(0) { |a, b| a + b } / $sim_fps.size.to_f).round(1)}",
+           "render_fps_min #{$render_fps.min}",
+           "render_fps_mean #{($render_fps.reduce(0) { |a, b| a + b } / $render_fps.size.to_f).round(1)}",
+           "simulation_fps_seconds #{$sim_fps.join(',')}",
+           "render_fps_seconds #{$render_fps.join(',')}"]
+  $tarvik.write_file("bunnymark.txt", lines.join("\n") + "\n")
+  $tarvik.request_quit
+end

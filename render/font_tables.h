@@ -1,0 +1,18 @@
+#pragma once
+// A structural check of a TrueType/OpenType file before the glyph parser is
+// let loose on it: the parser follows the offsets it reads without looking
+// at the file's length, so a cut or damaged file would make it read past the
+// buffer. The check covers the table directory and the tables read when a
+// font is opened, measured and kerned (cmap, head, hhea, hmtx, maxp, loca,
+// kern); glyph outlines, GPOS and CFF data are only checked to lie inside the
+// file.
+#include <cstddef>
+#include <cstdint>
+
+struct FontTableSummary {
+  int16_t ascender, descender, line_gap;  // hhea, in font units
+};
+
+// 1 with the hhea metrics stored when the file's tables are where they say and
+// long enough for what they declare; 0 otherwise. summary may be NULL.
+int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *summary);

@@ -1,0 +1,40 @@
+#pragma once
+// Images in memory and on disk: decoding through the virtual file system,
+// PNG encoding of screenshots, and the fallback texture drawn in place of an
+// image that cannot be loaded.
+//
+// An image in memory is width x height pixels of four bytes R, G, B, A, rows
+// top to bottom without padding (SDL_PIXELFORMAT_ABGR8888), allocated with
+// SDL's allocator. Nothing here keeps state: every function may run on any
+// thread except fallback_texture_new, which creates a texture (main thread).
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Decoding (any thread)
+// Decodes the image at a virtual path into 8-bit RGBA (16-bit samples keep their
+// high byte); the pixels, or NULL when the file is missing or not a decodable image.
+// width and height may be NULL.
+uint8_t *load_image(const char *path, int *width, int *height);
+// Frees what load_image returned; NULL is fine.
+void free_image(uint8_t *pixels);
+// Reads only the image header at a virtual path: 1 with the size stored (either
+// pointer may be NULL), 0 when the file is missing or no image format knows it.
+int image_size(const char *path, int *width, int *height);
+
+// Encoding (any thread)
+// PNG bytes of width x height RGBA pixels (free them with SDL_free), *out_size set;
+// when target_w and target_h are both nonzero and both differ from the source
+// size, the image is first scaled to target_w x target_h. NULL on failure.
+uint8_t *encode_png(const uint8_t *pixels, int width, int height, int target_w, int target_h, size_t *out_size);
+
+// Fallback texture (main thread)
+// Edge length of the fallback texture, which is square.
+#define FALLBACK_TEXTURE_SIZE 256
+// Fills 256 x 256 RGBA pixels with the fallback picture: 16-pixel black and white
+// squares (black where (x / 16 + y / 16) is even) inside a one-pixel red frame.
+void fallback_image_fill(uint8_t *pixels);
+// A static ABGR8888 texture of the fallback picture with blend mode BLEND; NULL
+// with SDL's error set when it cannot be created or filled.
+SDL_Texture *fallback_texture_new(SDL_Renderer *renderer);

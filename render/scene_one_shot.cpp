@@ -1,0 +1,175 @@
+// Commands that act once, when their scene is first executed: screenshots,
+// texture unloading, cursors, fullscreen, pixel-array uploads and URLs.
+#include "render/cursor_map.h"
+#include "render/image.h"
+#include "render/scene_commands.h"
+#include "render/texture_map.h"
+#include "services/fileutil.h"
+
+// The largest screenshot side in pixels; a rectangle beyond it is refused
+// before anything is allocated.
+enum { SCENE_SCREENSHOT_MAX_SIDE = 16384 };
+
+struct SceneScreenshot {
+  const char *path;
+  SDL_FRect rect;
+  int32_t tolerance, r, g, b, a;
+};
+
+// Pixels whose red, green and blue each lie within tolerance of the key colour get alpha a.
+static void scene_chroma_key(uint8_t *pixels, size_t count, const SceneScreenshot &shot) {
+  const int64_t tolerance = shot.tolerance;
+  const int64_t r = scene_channel(shot.r), g = scene_channel(shot.g), b = scene_channel(shot.b);
+  const uint8_t alpha = scene_channel(shot.a);
+  for (size_t i = 0; i < count; i++) {
+    uint8_t *p = pixels + i * 4;
+    if (p[0] >= r - tolerance && p[0] <= r + tolerance && p[1] >= g - tolerance && p[1] <= g + tolerance &&
+        p[2] >= b - tolerance && p[2] <= b + tolerance) {
+      p[3] = alpha;
+    }
+  }
+}
+
+// Reads the rectangle from the screenshot canvas and writes it as a PNG below
+// the game directory. Nothing is written when any step fails.
+static void scene_screenshot(RenderContext *rc, SceneScreenshot shot) {
+  if (!rc->canvas || !shot.path || !*shot.path || !rc->game_directory) return;
+  scene_transform_rect(rc, &shot.rect);
+  const int x = scene_trunc(shot.rect.x), y = scene_trunc(shot.rect.y);
+  const int w = scene_trunc(shot.rect.w), h = scene_trunc(shot.rect.h);
+  if (w < 1 || h < 1 || w > SCENE_SCREENSHOT_MAX_SIDE || h > SCENE_SCREENSHOT_MAX_SIDE) return;
+
+  // Zeroed: whatever part of the rectangle lies outside the canvas stays transparent black.
+  const size_t count = (size_t)((uint64_t)w * (uint64_t)h);
+  uint8_t *pixels = (uint8_t *)SDL_calloc(count, 4);
+  if (!pixels) return;
+  SDL_SetRenderTarget(rc->renderer, rc->canvas);
+  const SDL_Rect rect = {x, y, w, h};
+  const int read = SDL_RenderReadPixels(rc->renderer, &rect, SDL_PIXELFORMAT_ABGR8888, pixels, w * 4);
+  SDL_SetRenderTarget(rc->renderer, NULL);
+  if (read != 0) {
+    SDL_free(pixels);
+    return;
+  }
+  scene_chroma_key(pixels, count, shot);
+  size_t png_size = 0;
+  uint8_t *png = encode_png(pixels, w, h, 0, 0, &png_size);
+  SDL_free(pixels);
+  if (!png) return;
+  storefile_write_override(rc->game_directory, shot.path, png, png_size);
+  SDL_free(png);
+}
+
+// A texture of exactly width x height under name, filled with the pixels.
+static void scene_pixel_array(RenderContext *rc, const char *name, uint32_t width, uint32_t height,
+                              const void *pixels, uint32_t length) {
+  if (!name || !*name || !pixels || width < 1 || height < 1) return;
+  if ((uint64_t)width * (uint64_t)height * 4u != (uint64_t)length) return;
+  texture_map_entry *entry = lookup_texture_no_fallback(rc, name);
+  if (!entry) return;
+  if (entry->texture) {
+    int w = 0, h = 0;
+    if (SDL_QueryTexture(entry->texture, NULL, NULL, &w, &h) != 0) return;
+    if ((uint32_t)w != width || (uint32_t)h != height) {
+      SDL_DestroyTexture(entry->texture);
+      entry->texture = NULL;
+    }
+  }
+  if (!entry->texture) {
+    entry->texture = SDL_CreateTexture(rc->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, (int)width,
+                                       (int)height);
+    if (!entry->texture) return;
+    SDL_SetTextureBlendMode(entry->texture, SDL_BLENDMODE_BLEND);
+  }
+  SDL_UpdateTexture(entry->texture, NULL, pixels, (int)(width * 4));
+}
+
+static void scene_unload_sprite(RenderContext *rc, const char *path) {
+  if (!path || !*path) return;
+  texture_map_entry *entry = lookup_texture_no_fallback(rc, path);
+  if (!entry || !entry->texture) return;
+  SDL_DestroyTexture(entry->texture);
+  entry->texture = NULL;
+}
+
+static void scene_system_cursor(RenderContext *rc, const char *name) {
+  if (!name) return;
+  static const struct {
+    const char *name;
+    SDL_SystemCursor id;
+  } cursors[] = {{"arrow", SDL_SYSTEM_CURSOR_ARROW},
+                 {"ibeam", SDL_SYSTEM_CURSOR_IBEAM},
+                 {"wait", SDL_SYSTEM_CURSOR_WAIT},
+                 {"hand", SDL_SYSTEM_CURSOR_HAND}};
+  for (const auto &cursor : cursors) {
+    if (SDL_strcmp(name, cursor.name) == 0) {
+      SDL_SetCursor(lookup_system_cursor(rc, (int)cursor.id));
+      return;
+    }
+  }
+}
+
+int scene_one_shot(RenderContext *rc, threadstream *scene, uint32_t id, int act) {
+  switch (id) {
+    case SCENE_SCREENSHOT: {
+      SceneScreenshot shot;
+      shot.path = threadstream_unpack_string(scene, NULL);
+      shot.rect.x = threadstream_unpack_float(scene);
+      shot.rect.y = threadstream_unpack_float(scene);
+      shot.rect.w = threadstream_unpack_float(scene);
+      shot.rect.h = threadstream_unpack_float(scene);
+      shot.tolerance = (int32_t)threadstream_unpack_int(scene);
+      shot.r = (int32_t)threadstream_unpack_int(scene);
+      shot.g = (int32_t)threadstream_unpack_int(scene);
+      shot.b = (int32_t)threadstream_unpack_int(scene);
+      shot.a = (int32_t)threadstream_unpack_int(scene);
+      if (act && !scene->failed) scene_screenshot(rc, shot);
+      return 1;
+    }
+    case SCENE_UNLOAD_SPRITE: {
+      const char *path = threadstream_unpack_string(scene, NULL);
+      if (act && !scene->failed) scene_unload_sprite(rc, path);
+      return 1;
+    }
+    case SCENE_CURSOR_VISIBILITY: {
+      const uint32_t shown = threadstream_unpack_int(scene);
+      if (act && !scene->failed) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+      return 1;
+    }
+    case SCENE_FULLSCREEN: {
+      const uint32_t enabled = threadstream_unpack_int(scene);
+      if (act && !scene->failed && rc->window) {
+        SDL_SetWindowFullscreen(rc->window, enabled ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      }
+      return 1;
+    }
+    case SCENE_PIXEL_ARRAY: {
+      const char *name = threadstream_unpack_string(scene, NULL);
+      const uint32_t width = threadstream_unpack_int(scene);
+      const uint32_t height = threadstream_unpack_int(scene);
+      uint32_t length = 0;
+      const char *pixels = threadstream_unpack_buffer(scene, &length);
+      if (act && !scene->failed) scene_pixel_array(rc, name, width, height, pixels, length);
+      return 1;
+    }
+    case SCENE_OPEN_URL: {
+      const char *url = threadstream_unpack_string(scene, NULL);
+      if (act && !scene->failed && url && *url) SDL_OpenURL(url);
+      return 1;
+    }
+    case SCENE_IMAGE_CURSOR: {
+      const char *path = threadstream_unpack_string(scene, NULL);
+      const int32_t hot_x = (int32_t)threadstream_unpack_int(scene);
+      const int32_t hot_y = (int32_t)threadstream_unpack_int(scene);
+      if (act && !scene->failed) SDL_SetCursor(lookup_cursor(rc, path, hot_x, hot_y));
+      return 1;
+    }
+    case SCENE_SYSTEM_CURSOR: {
+      const char *name = threadstream_unpack_string(scene, NULL);
+      if (act && !scene->failed) scene_system_cursor(rc, name);
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}

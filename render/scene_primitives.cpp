@@ -1,0 +1,166 @@
+// Solids, borders, lines, sprites and triangles.
+#include "render/scene_commands.h"
+#include "render/scene_executor.h"
+#include "render/texture_map.h"
+
+static int32_t scene_read_i32(threadstream *scene) { return (int32_t)threadstream_unpack_int(scene); }
+
+struct SceneColor {
+  int32_t r, g, b, a;
+};
+
+static SceneColor scene_read_color(threadstream *scene) {
+  SceneColor c;
+  c.r = scene_read_i32(scene);
+  c.g = scene_read_i32(scene);
+  c.b = scene_read_i32(scene);
+  c.a = scene_read_i32(scene);
+  return c;
+}
+
+static void scene_set_draw_color(RenderContext *rc, const SceneColor &c, int32_t blendmode_enum) {
+  SDL_SetRenderDrawColor(rc->renderer, scene_channel(c.r), scene_channel(c.g), scene_channel(c.b),
+                         scene_channel(c.a));
+  SDL_SetRenderDrawBlendMode(rc->renderer, scene_executor_blend_mode(blendmode_enum));
+}
+
+void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
+  SDL_FRect rect;
+  rect.x = threadstream_unpack_float(scene);
+  rect.y = threadstream_unpack_float(scene);
+  threadstream_unpack_int(scene);  // z
+  rect.w = threadstream_unpack_float(scene);
+  rect.h = threadstream_unpack_float(scene);
+  const SceneColor color = scene_read_color(scene);
+  const int32_t blend = scene_read_i32(scene);
+  if (!draw || scene->failed) return;
+
+  scene_transform_rect(rc, &rect);
+  scene_set_draw_color(rc, color, blend);
+  if (border) {
+    SDL_RenderDrawRectF(rc->renderer, &rect);
+  } else {
+    SDL_RenderFillRectF(rc->renderer, &rect);
+  }
+}
+
+void scene_line(RenderContext *rc, threadstream *scene, int draw) {
+  float x = threadstream_unpack_float(scene);
+  float y = threadstream_unpack_float(scene);
+  threadstream_unpack_int(scene);  // z
+  float x2 = threadstream_unpack_float(scene);
+  float y2 = threadstream_unpack_float(scene);
+  const SceneColor color = scene_read_color(scene);
+  const int32_t blend = scene_read_i32(scene);
+  if (!draw || scene->failed) return;
+
+  scene_transform_point(rc, &x, &y);
+  scene_transform_point(rc, &x2, &y2);
+  scene_set_draw_color(rc, color, blend);
+  SDL_RenderDrawLine(rc->renderer, scene_trunc(x), scene_trunc(y), scene_trunc(x2), scene_trunc(y2));
+}
+
+// A texture's size; 0 when it cannot be queried or is empty.
+static int scene_texture_size(SDL_Texture *texture, int *w, int *h) {
+  *w = *h = 0;
+  if (!texture || SDL_QueryTexture(texture, NULL, NULL, w, h) != 0) return 0;
+  return *w > 0 && *h > 0;
+}
+
+void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
+  const char *path = threadstream_unpack_string(scene, NULL);
+  SDL_FRect dst;
+  dst.x = threadstream_unpack_float(scene);
+  dst.y = threadstream_unpack_float(scene);
+  threadstream_unpack_int(scene);  // z
+  dst.w = threadstream_unpack_float(scene);
+  dst.h = threadstream_unpack_float(scene);
+  threadstream_unpack_int(scene);  // angle_x
+  threadstream_unpack_int(scene);  // angle_y
+  const float angle = threadstream_unpack_float(scene);
+  const SceneColor color = scene_read_color(scene);
+  const float tile_x = threadstream_unpack_float(scene);
+  const float tile_y = threadstream_unpack_float(scene);
+  const float tile_w = threadstream_unpack_float(scene);
+  const float tile_h = threadstream_unpack_float(scene);
+  const float source_x = threadstream_unpack_float(scene);
+  const float source_y = threadstream_unpack_float(scene);
+  const float source_w = threadstream_unpack_float(scene);
+  const float source_h = threadstream_unpack_float(scene);
+  const uint32_t flip_horizontally = threadstream_unpack_int(scene);
+  const uint32_t flip_vertically = threadstream_unpack_int(scene);
+  const float anchor_x = threadstream_unpack_float(scene);
+  const float anchor_y = threadstream_unpack_float(scene);
+  const int32_t blend = scene_read_i32(scene);
+  if (!draw || scene->failed) return;
+
+  scene_transform_rect(rc, &dst);
+  SDL_Texture *texture = lookup_texture(rc, path);
+  int tw, th;
+  if (!scene_texture_size(texture, &tw, &th)) return;
+
+  // Source rectangles count from the image's bottom-left corner, tiles from its top-left.
+  float sx, sy, sw, sh;
+  if (tile_x == 0.0f && tile_y == 0.0f && tile_w == -1.0f && tile_h == -1.0f) {
+    sx = source_x;
+    sw = source_w < 0 ? (float)tw : source_w;
+    sh = source_h < 0 ? (float)th : source_h;
+    sy = (float)th - source_y - sh;
+  } else {
+    sx = tile_x;
+    sy = tile_y;
+    sw = tile_w;
+    sh = tile_h;
+  }
+  if (sw < 0) sw = (float)tw;
+  if (sh < 0) sh = (float)th;
+  if (sx >= (float)tw || sy >= (float)th || sw == 0.0f || sh == 0.0f || dst.w == 0.0f || dst.h == 0.0f) return;
+
+  const SDL_Rect src = {scene_trunc(sx), scene_trunc(sy), scene_trunc(sw), scene_trunc(sh)};
+  const SDL_FPoint center = {anchor_x * dst.w, (1.0f - anchor_y) * dst.h};
+  int flip = SDL_FLIP_NONE;
+  if (flip_horizontally) flip |= SDL_FLIP_HORIZONTAL;
+  if (flip_vertically) flip |= SDL_FLIP_VERTICAL;
+  SDL_SetTextureColorMod(texture, scene_channel(color.r), scene_channel(color.g), scene_channel(color.b));
+  SDL_SetTextureAlphaMod(texture, scene_channel(color.a));
+  SDL_SetTextureBlendMode(texture, scene_executor_blend_mode(blend));
+  SDL_RenderCopyExF(rc->renderer, texture, &src, &dst, 360.0 - (double)angle, &center, (SDL_RendererFlip)flip);
+}
+
+void scene_triangle(RenderContext *rc, threadstream *scene, int draw) {
+  SDL_Vertex vertices[3];
+  for (SDL_Vertex &vertex : vertices) {
+    vertex.position.x = threadstream_unpack_float(scene);
+    vertex.position.y = threadstream_unpack_float(scene);
+    threadstream_unpack_int(scene);  // z
+  }
+  const SceneColor color = scene_read_color(scene);
+  const char *path = threadstream_unpack_string(scene, NULL);
+  float source[6];
+  for (float &value : source) value = threadstream_unpack_float(scene);
+  const int32_t blend = scene_read_i32(scene);
+  if (!draw || scene->failed) return;
+
+  SDL_Texture *texture = NULL;
+  int tw = 0, th = 0;
+  if (path) {
+    texture = lookup_texture(rc, path);
+    if (!scene_texture_size(texture, &tw, &th)) return;
+  }
+  const SDL_Color vertex_color = {scene_channel(color.r), scene_channel(color.g), scene_channel(color.b),
+                                  scene_channel(color.a)};
+  for (int i = 0; i < 3; i++) {
+    SDL_Vertex &vertex = vertices[i];
+    scene_transform_point(rc, &vertex.position.x, &vertex.position.y);
+    vertex.color = vertex_color;
+    // Source corners count from the image's bottom-left corner.
+    if (texture) {
+      vertex.tex_coord.x = source[2 * i] / (float)tw;
+      vertex.tex_coord.y = 1.0f - source[2 * i + 1] / (float)th;
+    } else {
+      vertex.tex_coord.x = vertex.tex_coord.y = 0.0f;
+    }
+  }
+  SDL_SetRenderDrawBlendMode(rc->renderer, scene_executor_blend_mode(blend));
+  SDL_RenderGeometry(rc->renderer, texture, vertices, 3, NULL, 0);
+}

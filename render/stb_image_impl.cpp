@@ -1,0 +1,13 @@
+// stb_image compiled into the renderer with SDL's allocator, so decoded
+// pixels can be handed out as the engine's images (freed with SDL_free).
+// Images are only ever read through I/O callbacks over the virtual file
+// system, never through stdio.
+#include <SDL.h>
+
+#define STBI_MALLOC(size) SDL_malloc(size)
+#define STBI_REALLOC(pointer, size) SDL_realloc(pointer, size)
+#define STBI_FREE(pointer) SDL_free(pointer)
+#define STBI_NO_STDIO
+#define STBI_FAILURE_USERMSG
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>

@@ -1,0 +1,90 @@
+#include "render/texture_map.h"
+
+#include "render/image.h"
+#include "render/render_context.h"
+
+uint32_t resource_key_hash(const char *key) {
+  uint32_t h = 5381;
+  for (const unsigned char *p = (const unsigned char *)key; *p; p++) h = (h * 33u) ^ (uint32_t)*p;
+  return h;
+}
+
+texture_map *texture_map_allocate(void) {
+  texture_map *map = (texture_map *)SDL_calloc(1, sizeof(texture_map));
+  if (!map) SDL_OutOfMemory();
+  return map;
+}
+
+void texture_map_delete(texture_map *map) {
+  if (!map) return;
+  for (uint32_t i = 0; i < TEXTURE_MAP_BUCKETS; i++) {
+    texture_map_entry *entry = map->buckets[i];
+    while (entry) {
+      texture_map_entry *next = entry->next;
+      if (entry->texture) SDL_DestroyTexture(entry->texture);
+      SDL_free(entry->key);
+      SDL_free(entry);
+      entry = next;
+    }
+  }
+  SDL_free(map);
+}
+
+texture_map_entry *texture_map_find(const texture_map *map, const char *key) {
+  if (!map || !key) return NULL;
+  for (texture_map_entry *entry = map->buckets[resource_key_hash(key) % TEXTURE_MAP_BUCKETS]; entry;
+       entry = entry->next) {
+    if (SDL_strcmp(entry->key, key) == 0) return entry;
+  }
+  return NULL;
+}
+
+texture_map_entry *texture_map_get(texture_map *map, const char *key) {
+  if (!map || !key) return NULL;
+  texture_map_entry *found = texture_map_find(map, key);
+  if (found) return found;
+  texture_map_entry *entry = (texture_map_entry *)SDL_calloc(1, sizeof(texture_map_entry));
+  char *copy = SDL_strdup(key);
+  if (!entry || !copy) {
+    SDL_free(entry);
+    SDL_free(copy);
+    SDL_OutOfMemory();
+    return NULL;
+  }
+  entry->key = copy;
+  texture_map_entry **bucket = &map->buckets[resource_key_hash(key) % TEXTURE_MAP_BUCKETS];
+  entry->next = *bucket;
+  *bucket = entry;
+  return entry;
+}
+
+texture_map_entry *lookup_texture_no_fallback(RenderContext *rc, const char *path) {
+  if (!rc || !path) return NULL;
+  if (!rc->textures) rc->textures = texture_map_allocate();
+  return texture_map_get(rc->textures, path);
+}
+
+// A static ABGR8888 texture holding the image at path; NULL when it cannot be had.
+static SDL_Texture *texture_map_load(SDL_Renderer *renderer, const char *path) {
+  int width = 0, height = 0;
+  uint8_t *pixels = load_image(path, &width, &height);
+  if (!pixels) return NULL;
+  SDL_Texture *texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (texture && (SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND) != 0 ||
+                  SDL_UpdateTexture(texture, NULL, pixels, width * 4) != 0)) {
+    SDL_DestroyTexture(texture);
+    texture = NULL;
+  }
+  free_image(pixels);
+  return texture;
+}
+
+SDL_Texture *lookup_texture(RenderContext *rc, const char *path) {
+  if (!rc) return NULL;
+  texture_map_entry *entry = lookup_texture_no_fallback(rc, path);
+  if (!entry) return rc->fallback_texture;
+  // An entry without texture tries its file again: it may have appeared since.
+  if (!entry->texture) entry->texture = texture_map_load(rc->renderer, path);
+  return entry->texture ? entry->texture : rc->fallback_texture;
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# End-to-end cases of rendering, each run with the real program in a fresh
+# copy of the install folder on a fixture game under games/; what the
+# program wrote is read back with render_probe.
+#   render_cases.sh CASE DIST_DIR PROBE
+# Prints PASS, or FAIL with the program's output, and exits 0 or 1.
+set -uo pipefail
+case_name=$1; dist=$2; probe=$3
+here=$(cd "$(dirname "$0")" && pwd)
+games=$here/games
+work=$(mktemp -d /tmp/hvrender.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+copy=$work/copy
+# Only the sanitizer build reads this.
+export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work/out" "$work/err" "$work/probe"; do
+    [ -f "$f" ] && { echo "--- $f"; tail -n 60 "$f"; }
+  done
+  exit 1
+}
+
+# Runs ARGS... (a command line run inside the copy) through run_e2e.sh; sets $status.
+run() {
+  local seconds=$1
+  shift
+  HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" "$seconds" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+}
+
+expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
+expect_probe() { grep -qxF -- "$1" "$work/probe" || fail "render_probe did not report: $1"; }
+
+# The scene of a ready game that draws nothing, after its time stamp: kind 1;
+# passes (8): one pass, no screenshot; header: background 230, 230, 230, 255,
+# no target, 1280 x 720, not transient, cleared; end of pass (9).
+empty_scene=01000000080000000100000000000000e6000000e6000000e6000000ff000000ffffffff00050000d00200000000000001000000
+empty_scene=${empty_scene}09000000
+
+case $case_name in
+  renderstream_records)
+    run 60 ./halvane --set renderstream.filename capture.hvr "$games/quit_after_120"
+    expect_status 0
+    "$probe" stream "$copy/capture.hvr" >"$work/probe" || fail "no render stream written"
+    expect_probe "end exact"
+    grep -qE '^records [0-9]{3,} scenes' "$work/probe" || fail "too few records for 120 ticks"
+    expect_probe "last scene $empty_scene"
+    ;;
+  renderstream_off)
+    run 60 ./halvane "$games/quit_after_120"
+    expect_status 0
+    [ -z "$(find "$copy" -name '*.hvr')" ] || fail "a render stream was written without a file name"
+    ;;
+  screenshot_scene)
+    # The screenshot is written below the game directory: run a copy of the game.
+    run 60 sh -c "cp -r '$games/screenshot_scene' game && exec ./halvane game"
+    expect_status 0
+    shot=$copy/game/shots/scene.png
+    [ -f "$shot" ] || fail "no screenshot written"
+    "$probe" png "$shot" 10 10 200 570 450 560 405 615 625 545 675 545 625 595 >"$work/probe" || fail "unreadable PNG"
+    "$probe" count "$shot" 540 100 740 200 255 255 255 255 >>"$work/probe"
+    expect_probe "size 1280 720"
+    expect_probe "pixel 10 10 0 0 255 0"           # the background, keyed out
+    expect_probe "pixel 200 570 255 0 0 255"       # the red solid
+    expect_probe "pixel 450 560 0 255 0 255"       # the render target's background
+    expect_probe "pixel 405 615 255 255 0 255"     # its solid, at its bottom-left
+    expect_probe "pixel 625 545 255 255 255 255"   # the pixel array's first pixel, top-left
+    expect_probe "pixel 675 545 0 0 0 255"
+    expect_probe "pixel 625 595 0 0 0 255"
+    white=$(sed -n 's/^count //p' "$work/probe")
+    [ "${white:-0}" -ge 100 ] || fail "the label left only ${white:-0} white pixels"
+    ;;
+  *)
+    echo "FAIL: unknown case $case_name"
+    exit 1
+    ;;
+esac
+echo "PASS"

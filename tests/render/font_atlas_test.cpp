@@ -1,0 +1,265 @@
+// The font atlas with DejaVu Sans: loading and refusing fonts (cut and
+// damaged files must be turned away before the parser reads past them),
+// metrics, glyphs cached per code point and size, skyline packing into
+// pages, oversized glyphs, and measuring that never caches.
+#include "render/font_atlas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "render/font_tables.h"
+#include "tests/render/resource_fixture.h"
+
+namespace {
+
+class FontAtlasTest : public ResourceTest {
+ protected:
+  fontatlas *font() { return rc->default_font; }
+};
+
+const float kDejaVuUnits = 1901.0f + 483.0f;  // hhea ascender - descender
+
+TEST_F(FontAtlasTest, MissingFontSaysWhyItCouldNotBeLoaded) {
+  EXPECT_EQ(fontatlas_new(rc->renderer, "fonts/none.ttf"), nullptr);
+  EXPECT_STREQ(SDL_GetError(), "Couldn't load 'fonts/none.ttf': not found");
+}
+
+// Each of these would send the glyph parser past the end of its buffer
+// (ASan shows it) if the file were not checked first.
+TEST_F(FontAtlasTest, CutOrDamagedFontsAreBogus) {
+  const std::string good = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  ASSERT_GT(good.size(), 100000u);
+  auto u16_at = [&](size_t at) -> uint32_t { return (unsigned char)good[at] << 8 | (unsigned char)good[at + 1]; };
+  auto u32_at = [&](size_t at) -> uint32_t { return u16_at(at) << 16 | u16_at(at + 2); };
+  const uint32_t table_count = u16_at(4);
+  auto table_record = [&](const char *tag) -> size_t {
+    for (uint32_t i = 0; i < table_count; i++) {
+      if (good.compare(12 + 16 * i, 4, tag) == 0) return 12 + 16 * i;
+    }
+    ADD_FAILURE() << tag;
+    return 0;
+  };
+  auto with_u32 = [&](size_t at, uint32_t value) {
+    std::string bad = good;
+    for (int i = 0; i < 4; i++) bad[at + i] = (char)(value >> (24 - 8 * i));
+    return bad;
+  };
+  auto with_u16 = [&](size_t at, uint16_t value) {
+    std::string bad = good;
+    bad[at] = (char)(value >> 8);
+    bad[at + 1] = (char)value;
+    return bad;
+  };
+  const uint32_t hhea_at = u32_at(table_record("hhea") + 8);
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"text", "this is not a font, just some words long enough to have a header"},
+      {"directory only", good.substr(0, 12 + 16 * 20)},
+      {"first tenth", good.substr(0, good.size() / 10)},
+      {"cut inside the outlines", good.substr(0, u32_at(table_record("glyf") + 8) + u32_at(table_record("glyf") + 12) / 2)},
+      {"table beyond the file", with_u32(table_record("glyf") + 8, (uint32_t)good.size())},
+      {"loca too short", with_u32(table_record("loca") + 12, 8)},
+      {"no long metrics", with_u16(hhea_at + 34, 0)},
+      {"no character map", with_u16(table_record("cmap"), 0)},
+      {"zero height", with_u16(hhea_at + 4, (uint16_t)-483)},
+  };
+  for (const auto &c : cases) {
+    dir.write("bad.ttf", c.bytes);
+    SDL_ClearError();
+    fontatlas *atlas = fontatlas_new(rc->renderer, "bad.ttf");
+    EXPECT_EQ(atlas, nullptr) << c.name;
+    fontatlas_delete(atlas);
+    EXPECT_STREQ(SDL_GetError(), "Font 'bad.ttf' is bogus or corrupt") << c.name;
+  }
+}
+
+TEST_F(FontAtlasTest, EveryDejaVuFontPassesTheTableCheck) {
+  for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"}) {
+    const std::string bytes = read_host_file(std::string(TEST_FONT_DIR) + name);
+    FontTableSummary summary = {};
+    EXPECT_EQ(font_tables_check((const unsigned char *)bytes.data(), bytes.size(), &summary), 1) << name;
+    EXPECT_GT(summary.ascender, 0) << name;
+    EXPECT_LT(summary.descender, 0) << name;
+  }
+}
+
+TEST_F(FontAtlasTest, MetricsComeFromTheHheaTable) {
+  EXPECT_FLOAT_EQ(fontatlas_get_scale(font(), 22), 22.0f / kDejaVuUnits);
+  EXPECT_FLOAT_EQ(fontatlas_get_scale(font(), 102), 102.0f / kDejaVuUnits);
+  EXPECT_FLOAT_EQ(fontatlas_get_ascent(font(), 0.5f), 950.5f);
+  int w = 0, h = 0;
+  fontatlas_page_size(font(), &w, &h);
+  EXPECT_EQ(w, 1024);  // the software renderer reports no maximum: 2048, held to 1024
+  EXPECT_EQ(h, 1024);
+  EXPECT_EQ(fontatlas_page_count(font()), 0);  // no page before the first glyph
+}
+
+TEST_F(FontAtlasTest, KerningPullsAvTogether) {
+  ASSERT_EQ(fontatlas_has_kerning(font()), 1);
+  const float scale = fontatlas_get_scale(font(), 102);
+  EXPECT_LT(fontatlas_get_kerningadvance(font(), 'A', 'V', scale), -1.0f);
+  EXPECT_EQ(fontatlas_get_kerningadvance(font(), 'A', 0, scale), 0.0f);
+  EXPECT_EQ(fontatlas_get_kerningadvance(font(), 0, 'V', scale), 0.0f);
+}
+
+TEST_F(FontAtlasTest, GlyphsAreCachedOncePerCodePointAndSize) {
+  const fontatlas_glyph *small = fontatlas_getglyph(font(), 'A', 22);
+  const fontatlas_glyph *large = fontatlas_getglyph(font(), 'A', 40);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  EXPECT_NE(small, large);
+  EXPECT_LT(small->height, large->height);
+  EXPECT_LT(small->advance, large->advance);
+  EXPECT_EQ(fontatlas_getglyph(font(), 'A', 22), small);
+  EXPECT_EQ(fontatlas_findglyph(font(), 'A', 40), large);
+  EXPECT_EQ(fontatlas_page_count(font()), 1);
+  EXPECT_NE(small->texture, nullptr);
+  EXPECT_EQ(small->texture, large->texture);
+
+  // 'A' sits on the baseline: its bitmap starts above the pen (negative y offset)
+  // and ends on it; the advance is the font's width at that scale.
+  EXPECT_LT(small->yoff, 0.0f);
+  EXPECT_NEAR(small->yoff + (float)small->height, 0.0f, 1.0f);
+  EXPECT_NEAR(small->advance, 1401.0f * fontatlas_get_scale(font(), 22), 0.01f);
+}
+
+TEST_F(FontAtlasTest, GlyphPixelsAreWhiteCoverageInsideAOnePixelGap) {
+  const fontatlas_glyph *glyph = fontatlas_getglyph(font(), 'H', 60);
+  ASSERT_NE(glyph, nullptr);
+  ASSERT_NE(glyph->texture, nullptr);
+  const SDL_Rect around = {(int)glyph->x - 1, (int)glyph->y - 1, (int)glyph->width + 2, (int)glyph->height + 2};
+  draw(glyph->texture, &around);
+  int white = 0;
+  for (int y = 0; y < around.h; y++) {
+    for (int x = 0; x < around.w; x++) {
+      const std::vector<int> p = pixel(x, y);
+      const bool edge = x == 0 || y == 0 || x == around.w - 1 || y == around.h - 1;
+      if (edge) {
+        EXPECT_EQ(p, (std::vector<int>{0, 0, 0, 255})) << x << "," << y;
+      }
+      EXPECT_EQ(p[0], p[1]);  // grey levels only: white blended over black
+      EXPECT_EQ(p[1], p[2]);
+      if (p[0] == 255) white++;
+    }
+  }
+  // The two stems of an H at 60 pixels are solid.
+  EXPECT_GT(white, 100);
+}
+
+TEST_F(FontAtlasTest, ABatchPacksWithoutOverlapAndDedupesRepeats) {
+  std::vector<uint32_t> text;
+  for (uint32_t c = 33; c < 127; c++) text.push_back(c);
+  text.push_back('a');  // already in the batch
+  text.push_back(0);    // never a glyph
+  for (int px : {22, 31, 64}) fontatlas_cacheglyphs(font(), px, text.data(), (int)text.size());
+  EXPECT_EQ(fontatlas_page_count(font()), 1);
+  struct Placed {
+    SDL_Rect cell;
+    uint32_t c;
+    int px;
+  };
+  std::vector<Placed> placed;
+  int pw = 0, ph = 0;
+  fontatlas_page_size(font(), &pw, &ph);
+  for (int px : {22, 31, 64}) {
+    for (uint32_t c = 33; c < 127; c++) {
+      const fontatlas_glyph *g = fontatlas_findglyph(font(), c, px);
+      ASSERT_NE(g, nullptr) << c << " at " << px;
+      const SDL_Rect cell = {(int)g->x - 1, (int)g->y - 1, (int)g->width + 2, (int)g->height + 2};
+      EXPECT_GE(cell.x, 0);
+      EXPECT_GE(cell.y, 0);
+      EXPECT_LE(cell.x + cell.w, pw);
+      EXPECT_LE(cell.y + cell.h, ph);
+      placed.push_back({cell, c, px});
+    }
+  }
+  for (size_t i = 0; i < placed.size(); i++) {
+    for (size_t j = i + 1; j < placed.size(); j++) {
+      EXPECT_FALSE(SDL_HasIntersection(&placed[i].cell, &placed[j].cell))
+          << placed[i].c << "@" << placed[i].px << " and " << placed[j].c << "@" << placed[j].px;
+    }
+  }
+  EXPECT_EQ(fontatlas_findglyph(font(), 0, 22), nullptr);
+}
+
+TEST_F(FontAtlasTest, AFullPageIsFollowedByANewPageSearchedFirst) {
+  std::vector<uint32_t> letters;
+  for (uint32_t c = 'A'; c <= 'Z'; c++) letters.push_back(c);
+  // At 400 pixels a capital is about 250 x 250: a 1024 page holds about sixteen.
+  fontatlas_cacheglyphs(font(), 400, letters.data(), (int)letters.size());
+  ASSERT_EQ(fontatlas_page_count(font()), 2);
+  std::map<SDL_Texture *, int> per_page;
+  for (uint32_t c : letters) {
+    const fontatlas_glyph *g = fontatlas_findglyph(font(), c, 400);
+    ASSERT_NE(g, nullptr) << (char)c;
+    per_page[g->texture]++;
+  }
+  ASSERT_EQ(per_page.size(), 2u);
+  // The page filled first holds more; the newer one is searched first and has room.
+  SDL_Texture *newest = per_page.begin()->second < per_page.rbegin()->second ? per_page.begin()->first
+                                                                             : per_page.rbegin()->first;
+  EXPECT_EQ(fontatlas_getglyph(font(), 'x', 22)->texture, newest);
+  EXPECT_EQ(fontatlas_page_count(font()), 2);
+}
+
+TEST_F(FontAtlasTest, AGlyphBiggerThanAPageMeasuresButHasNoTexture) {
+  const fontatlas_glyph *huge = fontatlas_getglyph(font(), 'W', 2000);
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(huge->texture, nullptr);
+  EXPECT_GT(huge->width, 1022u);
+  EXPECT_GT(huge->advance, 1000.0f);
+  EXPECT_EQ(fontatlas_page_count(font()), 0);
+  float width = 0;
+  fontatlas_calcstringrect(font(), "WW", 2000, &width, nullptr);
+  const float kerning = fontatlas_get_kerningadvance(font(), 'W', 'W', fontatlas_get_scale(font(), 2000));
+  EXPECT_FLOAT_EQ(width, 2 * std::trunc(huge->advance) + kerning);
+}
+
+TEST_F(FontAtlasTest, ACodePointTheFontLacksMeasuresZeroAndDrawsNothing) {
+  const uint32_t missing = 0x4E00;  // a CJK ideograph: not in DejaVu Sans
+  EXPECT_EQ(fontatlas_getglyph(font(), missing, 22), nullptr);
+  EXPECT_EQ(fontatlas_getglyph(font(), 0x110000, 22), nullptr);  // beyond Unicode
+  float with = 0, without = 0;
+  fontatlas_calcstringrect(font(), "a\xE4\xB8\x80", 22, &with, nullptr);
+  fontatlas_calcstringrect(font(), "a", 22, &without, nullptr);
+  EXPECT_GT(without, 0.0f);
+  EXPECT_EQ(with, without);
+  EXPECT_EQ(fontatlas_page_count(font()), 0);
+}
+
+TEST_F(FontAtlasTest, MeasuringAddsTruncatedAdvancesAndKerningWithoutCaching) {
+  float width = -1, height = -1;
+  fontatlas_calcstringrect(font(), "", 22, &width, &height);
+  EXPECT_EQ(width, 0.0f);
+  EXPECT_FLOAT_EQ(height, 22.0f);  // no line gap in DejaVu Sans
+
+  // A and V are 1401 units wide in DejaVu Sans.
+  const float scale = fontatlas_get_scale(font(), 102);
+  const float kerning = fontatlas_get_kerningadvance(font(), 'A', 'V', scale);
+  fontatlas_calcstringrect(font(), "AV", 102, &width, nullptr);
+  EXPECT_FLOAT_EQ(width, 2 * std::trunc(1401.0f * scale) + kerning);
+  EXPECT_EQ(fontatlas_findglyph(font(), 'A', 102), nullptr);  // measuring caches nothing
+  EXPECT_EQ(fontatlas_page_count(font()), 0);
+
+  // A cached glyph's advance measures the same as the font's.
+  const char *text = "Hello, World! 0123";
+  float uncached = 0, cached = 0;
+  fontatlas_calcstringrect(font(), text, 40, &uncached, nullptr);
+  for (const char *p = text; *p; p++) fontatlas_getglyph(font(), (unsigned char)*p, 40);
+  fontatlas_calcstringrect(font(), text, 40, &cached, nullptr);
+  EXPECT_EQ(cached, uncached);
+  EXPECT_GT(cached, 200.0f);
+
+  fontatlas_calcstringrect(font(), "abc", 22, nullptr, nullptr);  // both outputs optional
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Images: decoding through the virtual file system (8-bit, 16-bit, broken
+// files), header-only sizes, PNG encoding with and without scaling, and the
+// fallback picture.
+#include "render/image.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/render/resource_fixture.h"
+
+namespace {
+
+class ImageTest : public VfsTest {};
+
+std::vector<uint8_t> decode_png(const uint8_t *png, size_t size, unsigned *width, unsigned *height) {
+  unsigned char *pixels = nullptr;
+  const unsigned error = lodepng_decode32(&pixels, width, height, png, size);
+  EXPECT_EQ(error, 0u) << lodepng_error_text(error);
+  std::vector<uint8_t> result(pixels, pixels + (error ? 0 : (size_t)*width * *height * 4));
+  free(pixels);
+  return result;
+}
+
+TEST_F(ImageTest, PngLoadsAsRgbaRowsTopToBottom) {
+  const std::vector<uint8_t> samples = coordinate_pixels(3, 2);
+  dir.write("sprites/a.png", make_png(samples, 3, 2));
+  int w = -1, h = -1;
+  uint8_t *pixels = load_image("sprites/a.png", &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + samples.size()), samples);
+  free_image(pixels);
+
+  pixels = load_image("sprites/a.png", nullptr, nullptr);  // the sizes are optional
+  EXPECT_NE(pixels, nullptr);
+  free_image(pixels);
+}
+
+TEST_F(ImageTest, SixteenBitSamplesKeepTheirHighByte) {
+  // One pixel: R 0x12AB, G 0xFF01, B 0x0080, A 0x80FF.
+  dir.write("deep.png", make_png({0x12, 0xAB, 0xFF, 0x01, 0x00, 0x80, 0x80, 0xFF}, 1, 1, 16));
+  int w = 0, h = 0;
+  uint8_t *pixels = load_image("deep.png", &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 1);
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ(std::vector<int>(pixels, pixels + 4), (std::vector<int>{0x12, 0xFF, 0x00, 0x80}));
+  free_image(pixels);
+}
+
+TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
+  const std::string png = make_png(coordinate_pixels(16, 16), 16, 16);
+  dir.write("empty.png", "");
+  dir.write("text.png", "not an image at all");
+  dir.write("cut.png", png.substr(0, png.size() / 2));
+  dir.write("headless.png", png.substr(8));
+  dir.write("folder/inside.txt", "x");
+  for (const char *path : {"missing.png", "empty.png", "text.png", "cut.png", "headless.png", "folder"}) {
+    int w = 5, h = 5;
+    EXPECT_EQ(load_image(path, &w, &h), nullptr) << path;
+    EXPECT_EQ(w, 0) << path;
+    EXPECT_EQ(h, 0) << path;
+  }
+  EXPECT_EQ(load_image(nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(ImageTest, ImageSizeReadsOnlyTheHeader) {
+  const std::string png = make_png(coordinate_pixels(32, 48), 32, 48);
+  dir.write("whole.png", png);
+  dir.write("header_only.png", png.substr(0, 40));  // signature and IHDR: no pixel data
+  int w = 0, h = 0;
+  EXPECT_EQ(image_size("whole.png", &w, &h), 1);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(h, 48);
+  w = h = 0;
+  EXPECT_EQ(image_size("header_only.png", &w, &h), 1);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(load_image("header_only.png", nullptr, nullptr), nullptr);
+
+  dir.write("text.png", "not an image");
+  for (const char *path : {"missing.png", "text.png"}) {
+    w = h = 9;
+    EXPECT_EQ(image_size(path, &w, &h), 0) << path;
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+  }
+}
+
+TEST_F(ImageTest, EncodedPngDecodesToTheSamePixels) {
+  std::vector<uint8_t> pixels = coordinate_pixels(5, 3);
+  pixels[7] = 0;     // one transparent pixel
+  pixels[11] = 100;  // and one half transparent: alpha must survive untouched
+  size_t size = 0;
+  uint8_t *png = encode_png(pixels.data(), 5, 3, 0, 0, &size);
+  ASSERT_NE(png, nullptr) << SDL_GetError();
+  ASSERT_GT(size, 8u);
+  EXPECT_EQ(std::memcmp(png, "\x89PNG\r\n\x1a\n", 8), 0);
+  unsigned w = 0, h = 0;
+  EXPECT_EQ(decode_png(png, size, &w, &h), pixels);
+  EXPECT_EQ(w, 5u);
+  EXPECT_EQ(h, 3u);
+  SDL_free(png);
+}
+
+TEST_F(ImageTest, EncodingScalesOnlyWhenBothTargetSidesDiffer) {
+  struct Case {
+    int target_w, target_h;
+    unsigned expected_w, expected_h;
+  };
+  const Case cases[] = {
+      {8, 4, 8, 4},  // both differ: scaled
+      {4, 4, 4, 2},  // width equal: not scaled
+      {8, 2, 4, 2},  // height equal: not scaled
+      {8, 0, 4, 2},  // a zero side: not scaled
+  };
+  std::vector<uint8_t> pixels(4 * 2 * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    pixels[i] = 200;  // semi-transparent red everywhere
+    pixels[i + 3] = 128;
+  }
+  for (const Case &c : cases) {
+    size_t size = 0;
+    uint8_t *png = encode_png(pixels.data(), 4, 2, c.target_w, c.target_h, &size);
+    ASSERT_NE(png, nullptr) << SDL_GetError();
+    unsigned w = 0, h = 0;
+    const std::vector<uint8_t> decoded = decode_png(png, size, &w, &h);
+    EXPECT_EQ(w, c.expected_w) << c.target_w << "x" << c.target_h;
+    EXPECT_EQ(h, c.expected_h) << c.target_w << "x" << c.target_h;
+    // Scaling copies pixels: nothing is blended over the new surface.
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_EQ(std::vector<int>(decoded.begin(), decoded.begin() + 4), (std::vector<int>{200, 0, 0, 128}));
+    SDL_free(png);
+  }
+}
+
+TEST_F(ImageTest, EncodingRefusesNoPixelsOrNoSize) {
+  const uint8_t pixel[4] = {1, 2, 3, 4};
+  size_t size = 99;
+  EXPECT_EQ(encode_png(nullptr, 1, 1, 0, 0, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(encode_png(pixel, 0, 1, 0, 0, &size), nullptr);
+  EXPECT_EQ(encode_png(pixel, 1, -1, 0, 0, &size), nullptr);
+}
+
+TEST_F(ImageTest, FallbackPictureIsACheckerboardInARedFrame) {
+  std::vector<uint8_t> pixels(FALLBACK_TEXTURE_SIZE * FALLBACK_TEXTURE_SIZE * 4);
+  fallback_image_fill(pixels.data());
+  auto at = [&](int x, int y) {
+    const uint8_t *p = &pixels[((size_t)y * FALLBACK_TEXTURE_SIZE + x) * 4];
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  const std::vector<int> red = {255, 0, 0, 255}, white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
+  EXPECT_EQ(at(20, 5), white);
+  EXPECT_EQ(at(5, 20), white);
+  EXPECT_EQ(at(20, 20), black);
+  EXPECT_EQ(at(1, 1), black);
+  EXPECT_EQ(at(16, 1), white);
+  EXPECT_EQ(at(15, 1), black);
+  EXPECT_EQ(at(254, 254), black);  // (15 + 15) is even
+  for (int i = 0; i < FALLBACK_TEXTURE_SIZE; i++) {
+    EXPECT_EQ(at(i, 0), red) << i;
+    EXPECT_EQ(at(i, 255), red) << i;
+    EXPECT_EQ(at(0, i), red) << i;
+    EXPECT_EQ(at(255, i), red) << i;
+  }
+}
+
+}  // namespace
