@@ -2,15 +2,16 @@ eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "runtime_fixtu
 
 class HashPropertiesTest < HvTest
   def test_reading_an_unknown_property_defines_a_reader_on_that_hash_only
-    h = { x: 1 }
-    assert_equal 1, h.x
-    assert_nil h.y
-    assert h.singleton_methods.include?(:y), "the reader stays"
-    h[:y] = 5
-    assert_equal 5, h.y
-    other = { y: 2 }
-    assert !other.singleton_methods.include?(:y)
-    assert_equal 2, other.y
+    # (x, y, w, h and the colour channels are primitive readers every Hash has.)
+    h = { speed: 1 }
+    assert_equal 1, h.speed
+    assert_nil h.dir
+    assert h.singleton_methods.include?(:dir), "the reader stays"
+    h[:dir] = 5
+    assert_equal 5, h.dir
+    other = { dir: 2 }
+    assert !other.singleton_methods.include?(:dir)
+    assert_equal 2, other.dir
   end
 
   def test_writing_an_unknown_property_stores_a_symbol_key
@@ -43,11 +44,11 @@ class HashPropertiesTest < HvTest
   end
 
   def test_names_that_are_not_properties_get_the_method_missing_report
-    h = { x: 1 }
+    h = { speed: 1 }
     [
       -> { h.big? },
       -> { h.pair(1, 2) },
-      -> { h.x(1) }
+      -> { h.speed(1) }
     ].each do |call|
       e = assert_raises(RuntimeError) { call.call }
       assert e.message.start_with?("* ERROR - :"), e.message

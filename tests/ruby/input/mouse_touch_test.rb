@@ -39,7 +39,8 @@ class MouseTest < HvTest
     mouse.y = 60
     assert mouse.inside_rect?({ x: 40, y: 50, w: 20, h: 20 })
     assert !mouse.inside_rect?([0, 0, 10, 10])
-    assert mouse.inside_circle?([50, 65], 5)
+    assert mouse.inside_circle?([50, 65], 6)
+    assert !mouse.inside_circle?([50, 65], 5), "on the circle is not inside"
     assert !mouse.inside_circle?({ x: 0, y: 0 }, 10)
     assert mouse.intersect_rect?({ x: 0, y: 0, w: 100, h: 100 })
     assert !mouse.serialize.key?(:click)

@@ -105,14 +105,14 @@ class DrawFacadeTest < HvTest
   def test_a_primitive_that_cannot_be_read_gets_the_conversion_error
     rt = runtime
     broken = Readers.new(x: 1, y: 2, w: 3, h: 4)
-    error = assert_raises(NoMethodError) { rt.draw_border(broken) }
+    error = assert_raises(RuntimeError) { rt.draw_border(broken) }
     assert error.message.start_with?("* ERROR:\nFailed to convert #{broken} for rendering (border).\n\n" \
                                      "A primitive must respond to :primitive_marker, and then subsequently\n" \
                                      "respond to ALL the methods required for that specific marker:\n")
-    assert error.message.include?("undefined method 'r'")
+    assert error.message.include?(":r method missing"), error.message
     [[:draw_solid, :solid], [:draw_sprite, :sprite], [:draw_label, :label], [:draw_line, :line],
      [:draw_screenshot, :screenshot]].each do |method, kind|
-      assert_raises(NoMethodError, "for rendering (#{kind})") { rt.send(method, Object.new) }
+      assert_raises(RuntimeError, "for rendering (#{kind})") { rt.send(method, Object.new) }
     end
     assert_raises(RuntimeError, "Labels do not support :w.") do
       was_point = [0, 0, "hi"]

@@ -197,7 +197,7 @@ class OutputsPassTest < HvTest
     assert error.message.include?("#+begin_src\n  args.outputs.background_color = [255, 0, 0] # red background\n")
     assert error.message.end_with?("is not a number.\n\n")
     target = rt.args.outputs[:minimap]
-    assert_raises(NoMethodError, "args.outputs[:minimap].background_color=") { target.background_color = nil }
+    assert_raises(RuntimeError, "args.outputs[:minimap].background_color=") { target.background_color = nil }
     assert_equal [255, 255, 255, 0], target.instance_variable_get(:@background_color), "a refused colour is not kept"
   end
 

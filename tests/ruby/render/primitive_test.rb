@@ -205,7 +205,7 @@ class ArrayPrimitiveTest < HvTest
     assert_equal :triangle, marked.primitive_marker
     assert_raises(RuntimeError, "~Array#x~ is not supported") { marked.x }
 
-    assert_raises(NoMethodError) { [1, 2, 3].r }
+    assert_raises(RuntimeError) { [1, 2, 3].r }
     assert_raises(RuntimeError, "rect.w_half has been deprecated. Use rect.w.half instead.") { [1, 2, 3, 4].w_half }
     assert_raises(RuntimeError, "rect.height_half has been deprecated. Use rect.h.half instead.") do
       [1, 2, 3, 4].height_half
