@@ -64,7 +64,6 @@ end
 # What a Hash answers as a primitive. The kind comes from the keys present;
 # every attribute is a key read, with the few fallbacks below.
 class Hash
-  include TARVIK::Geometry
   include HashDeprecated
   extend HashDeprecated
 

@@ -591,8 +591,6 @@ class Integer
 end
 
 class Float
-  include ValueType
-
   def serialize
     self
   end

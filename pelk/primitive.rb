@@ -1,17 +1,3 @@
-# Values that serialise as they are and that never stand for a list of
-# primitives: a pushed Array holding one of them is one primitive.
-module ValueType
-end
-
-[String, Symbol, Numeric, TrueClass, FalseClass].each { |klass| klass.include(ValueType) }
-
-class Object
-  # Not a primitive; primitives answer their kind.
-  def primitive_marker
-    nil
-  end
-end
-
 module TARVIK
   # How a plain Array becomes a primitive: each kind is a module of
   # positional readers and writers, mixed into the Array's singleton class
