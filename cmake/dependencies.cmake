@@ -9,6 +9,7 @@ if(NOT EXISTS "${HALVANE_DEFAULT_FONT}")
   message(FATAL_ERROR "DejaVu Sans is missing: install fonts-dejavu-core")
 endif()
 configure_file("${HALVANE_DEFAULT_FONT}" "${HALVANE_DIST_DIR}/font.ttf" COPYONLY)
+hv_install_folder_file(font.ttf)
 
 # hv_folder_library(NAME DEPS...): a static library of every *.cpp in the
 # calling folder (an interface library while the folder has none yet).

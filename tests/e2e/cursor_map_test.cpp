@@ -19,14 +19,18 @@ class CursorMapTest : public VfsTest {
  protected:
   void SetUp() override {
     VfsTest::SetUp();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_NE(SDL_GetDefaultCursor(), nullptr) << "the video driver " << SDL_GetCurrentVideoDriver()
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << "no video driver: " << SDL_GetError();
+    const char *driver = SDL_GetCurrentVideoDriver();
+    ASSERT_NE(SDL_GetDefaultCursor(), nullptr) << "the video driver " << (driver ? driver : "(none)")
                                                 << " makes no cursors";
     rc = (RenderContext *)SDL_calloc(1, sizeof(RenderContext));
+    ASSERT_NE(rc, nullptr);
   }
+  // Runs after a failed SetUp too: only what SetUp got as far as making is undone.
   void TearDown() override {
-    cursor_map_delete(rc->cursors);
+    if (rc) cursor_map_delete(rc->cursors);
     SDL_free(rc);
+    rc = nullptr;
     SDL_Quit();
     VfsTest::TearDown();
   }

@@ -90,7 +90,11 @@ case $mode in
     # No window manager runs, so focus is given to the window directly.
     xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
     sleep 0.3
-    xdotool type --delay 100 "hi"
+    # Each key held about 100 ms, as a person types: a press and release
+    # inside one tick would only be seen in key_up.
+    for key in h i; do
+      xdotool keydown "$key"; sleep 0.1; xdotool keyup "$key"; sleep 0.1
+    done
     xdotool keydown shift; sleep 0.1; xdotool keydown 2; sleep 0.2; xdotool keyup 2; sleep 0.1; xdotool keyup shift
     sleep 0.2
     xdotool mousemove --window "$wid" 100 200

@@ -167,6 +167,17 @@ case $case_name in
       grep -qE "key_up .*\b$key\b" "$copy/halvane.out" || fail "no key_up for $key"
     done
     ;;
+  busy_threads)
+    # What a game sets at run time reaches the log writer and the render
+    # loop in order; the ThreadSanitizer build runs this case too.
+    # The game writes into its own directory: a copy of it here.
+    cp -r "$games/busy_threads" "$work/game"
+    run 120 ./halvane "$work/game"
+    expect_status 0
+    in_order "$work/out" "load_status~ set to ~:ready~" "busy tick 0" "busy tick 149" "Logging shutting down"
+    grep -qxF "bare line at 150" "$work/out" || fail "the line logged with every format switch off is not bare"
+    [ "$(cat "$work/game/busy.txt" 2>/dev/null)" = "tick 149 true" ] || fail "busy.txt does not hold the last tick's text"
+    ;;
   *)
     echo "unknown case $case_name"
     exit 2
