@@ -27,15 +27,23 @@ class HvTest
     assert_equal(nil, actual, message)
   end
 
-  def assert_raises(klass = StandardError, message_part = nil)
-    yield
-  rescue Exception => e
-    raise AssertionFailed, "expected #{klass}, got #{e.class}: #{e.message}" unless e.is_a?(klass)
-    if message_part && !e.message.include?(message_part)
-      raise AssertionFailed, "expected a message with #{message_part.inspect}, got #{e.message.inspect}"
+  # The block must raise klass (or a subclass); the exception is returned.
+  # An assertion that fails inside the block is that failure, not the
+  # exception expected, unless AssertionFailed itself is what is expected.
+  def assert_raises(klass, message_part = nil)
+    unless klass.is_a?(Class) && klass <= Exception
+      raise ArgumentError, "assert_raises takes the exception class it expects, got #{klass.inspect}"
     end
-    e
-  else
+    begin
+      yield
+    rescue Exception => e
+      raise e if e.is_a?(AssertionFailed) && !(klass <= AssertionFailed)
+      raise AssertionFailed, "expected #{klass}, got #{e.class}: #{e.message}" unless e.is_a?(klass)
+      if message_part && !e.message.include?(message_part)
+        raise AssertionFailed, "expected a message with #{message_part.inspect}, got #{e.message.inspect}"
+      end
+      return e
+    end
     raise AssertionFailed, "expected #{klass} to be raised, nothing was"
   end
 
@@ -45,12 +53,17 @@ class HvTest
     respond_to?(:original_puts) ? original_puts(text) : puts(text)
   end
 
+  # Test methods a case inherits from another case class run in it too.
+  def self.test_names(klass)
+    klass.instance_methods.map(&:to_s).select { |m| m.start_with?('test_') }.sort
+  end
+
+  # Returns the number of failures; a run in which no test ran is one.
   def self.run_all
     passed = 0
     failed = 0
     HvTest.cases.each do |klass|
-      names = klass.instance_methods(false).map(&:to_s).select { |m| m.start_with?('test_') }.sort
-      names.each do |name|
+      test_names(klass).each do |name|
         begin
           klass.new.send(name)
           passed += 1
@@ -60,6 +73,10 @@ class HvTest
           (e.backtrace || []).first(8).each { |line| say "    #{line}" }
         end
       end
+    end
+    if passed + failed == 0
+      say "FAIL: no test ran (no HvTest subclass with a test_ method was defined)"
+      failed = 1
     end
     say "#{passed} passed, #{failed} failed"
     failed
