@@ -32,6 +32,17 @@ std::vector<int32_t> answers_of(std::vector<QuadtreeItem> &items) {
   return answers;
 }
 
+// The reference answer, written here from the rule rather than taken from
+// the code under test: two rectangles overlap unless one lies entirely to
+// one side of the other, so touching edges and corners overlap, and a NaN
+// (which lies to no side) overlaps everything.
+bool lies_before(float start, float size, float other_start) { return start + size < other_start; }
+bool reference_overlap(const QuadtreeItem &a, const QuadtreeItem &b) {
+  const bool apart = lies_before(a.x, a.w, b.x) || lies_before(b.x, b.w, a.x) || lies_before(a.y, a.h, b.y) ||
+                     lies_before(b.y, b.h, a.y);
+  return !apart;
+}
+
 // What any correct search must agree on with the all-pairs loop: an item has
 // an answer exactly when some other element overlaps it, and the answer is one.
 void expect_agrees_with_brute_force(std::vector<QuadtreeItem> &items, const char *what) {
@@ -39,7 +50,7 @@ void expect_agrees_with_brute_force(std::vector<QuadtreeItem> &items, const char
   for (size_t i = 0; i < items.size(); i++) {
     bool any = false;
     for (size_t j = 0; j < items.size() && !any; j++) {
-      any = items[j].identity != items[i].identity && quadtree_overlaps(&items[i], &items[j]);
+      any = items[j].identity != items[i].identity && reference_overlap(items[i], items[j]);
     }
     if (!any) {
       EXPECT_EQ(answers[i], QUADTREE_NONE) << what << ": item " << i;
@@ -48,7 +59,7 @@ void expect_agrees_with_brute_force(std::vector<QuadtreeItem> &items, const char
     ASSERT_NE(answers[i], QUADTREE_NONE) << what << ": item " << i << " overlaps another but got no answer";
     const QuadtreeItem &answer = items[(size_t)answers[i]];
     EXPECT_NE(answer.identity, items[i].identity) << what << ": item " << i << " answered with itself";
-    EXPECT_TRUE(quadtree_overlaps(&items[i], &answer)) << what << ": item " << i;
+    EXPECT_TRUE(reference_overlap(items[i], answer)) << what << ": item " << i;
   }
 }
 

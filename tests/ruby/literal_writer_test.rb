@@ -19,10 +19,11 @@ class LiteralWriterTest < HvTest
   def test_an_entity_is_written_as_its_hash
     rt = RuntimeFixture.create
     entity = rt.args.state.new_entity(:enemy, hp: 3)
-    assert_equal "{:entity_id=>1, :entity_name=>:enemy, :entity_keys_by_ref=>{}, :entity_type=>:enemy, " \
-                 ":created_at=>-1, :global_created_at=>-1, :hp=>3}", inspect_text(entity)
-    assert_equal inspect_text(entity), entity.inspect
-    assert_equal "[#{entity.inspect}]", inspect_text([entity])
+    expected = "{:entity_id=>1, :entity_name=>:enemy, :entity_keys_by_ref=>{}, :entity_type=>:enemy, " \
+               ":created_at=>-1, :global_created_at=>-1, :hp=>3}"
+    assert_equal expected, inspect_text(entity)
+    assert_equal expected, entity.inspect
+    assert_equal "[#{expected}]", inspect_text([entity])
   end
 
   def test_containers_met_inside_themselves

@@ -26,8 +26,10 @@ end
 class SerializeTest < HvTest
   def test_instance_variables_as_a_hash
     sample = SerializeSample.new
-    assert_equal({ text: "t", count: 2, ratio: 0.5, flag: true, list: [1, 2], table: [[:a, 1]], range: [1, 2, 3],
-                   inner: { inner: true } }, sample.serialize)
-    assert_equal sample.serialize.to_s, sample.inspect
+    expected = { text: "t", count: 2, ratio: 0.5, flag: true, list: [1, 2], table: [[:a, 1]], range: [1, 2, 3],
+                 inner: { inner: true } }
+    assert_equal expected, sample.serialize
+    # The text form reads back as that Hash (its key order is the VM's).
+    assert_equal expected, eval(sample.inspect)
   end
 end

@@ -325,6 +325,35 @@ TEST_F(LogTest, FilteredSubsystemsAreDroppedIgnoringCase) {
   EXPECT_EQ(texts_of(take_log()), (std::vector<std::string>{"Engine", "HTTPServer", "Rendering", " http", "none"}));
 }
 
+// Each filter list names a subsystem in one way only, so a parse that
+// forgot one rule lets that subsystem's message through.
+TEST(LogFilterParse, EveryRuleOfTheListIsNeededToMatch) {
+  const struct {
+    const char *filters;
+    const char *subsystem;
+  } cases[] = {
+      {"Audio ", "Audio"},       // a trailing space is cut
+      {"   Audio", "Audio"},     // leading spaces are skipped
+      {"x,Audio", "Audio"},      // a later piece
+      {",,Audio,", "Audio"},     // empty pieces in between
+      {"aUDIO", "Audio"},        // case is ignored
+      {"Net , Audio  ", "Audio"},
+  };
+  for (const auto &c : cases) {
+    start();
+    ready_with({{"log.filter_subsystems", c.filters}});
+    log_free_entries(log_get_entries());
+    hvx_log_write(c.subsystem, LOG_INFO, "filtered");
+    hvx_log_write("Engine", LOG_INFO, "kept");
+    LogEntry *entries = log_get_entries();
+    std::vector<std::string> texts;
+    for (const LogEntry *e = entries; e; e = e->next) texts.push_back(e->text);
+    log_free_entries(entries);
+    EXPECT_EQ(texts, std::vector<std::string>{"kept"}) << "filters \"" << c.filters << "\"";
+    stop();
+  }
+}
+
 TEST_F(LogTest, RefilterKeepsTheQueueAppendable) {
   hvx_log_write("Render", LOG_INFO, "dropped tail");
   ready_with({{"log.filter_subsystems", "render"}});
