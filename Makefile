@@ -24,6 +24,7 @@ run: build
 	@tools/run_game.sh $(BUILD)/default/dist $(GAME)
 
 test: build
+	@JOBS=$(JOBS) tools/mruby/test_mruby.sh $(BUILD)/mruby-test $(MRUBY)
 	cd $(BUILD)/default && ctest --output-on-failure -j$(JOBS) --timeout 600
 
 test-sanitize: setup
