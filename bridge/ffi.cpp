@@ -7,10 +7,12 @@
 #include <mruby/string.h>
 
 #include "bridge/cptr.h"
+#include "bridge/ffi_dlopen.h"
 #include "bridge/ffi_file.h"
 #include "bridge/ffi_measure.h"
 #include "bridge/ffi_misc.h"
 #include "bridge/iteration.h"
+#include "bridge/parse_bindings.h"
 #include "bridge/window_requests.h"
 #include "devtools/ffi_compiler.h"
 #include "devtools/ffi_mrb.h"
@@ -37,6 +39,8 @@ static mrb_value ffi_define_all(mrb_state *mrb, void *userdata) {
                                         rc ? rc->device_height : 0);
   ffi_measure_define(mrb, ctx->ffi_misc_class, rc);
   ffi_misc_define_joystick(mrb, ctx->ffi_misc_class, ctx->base_directory);
+  parse_bindings_define(mrb, ctx->ffi_misc_class);
+  ffi_dlopen_define(mrb, ctx->ffi_misc_class);
   ctx->ffi_mrb_class = ffi_mrb_define(mrb, ffi);
   ffi_cptr_define(mrb, ffi);
   ctx->ffi_compiler_class = ffi_compiler_define(mrb, ffi);

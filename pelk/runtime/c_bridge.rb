@@ -328,6 +328,38 @@ module TARVIK
         (value / 8000.0).to_i / 4.0
       end
 
+      # Recording and replay both begin here: no key or button held, the mouse
+      # at the origin with no button down, no finger on the screen, every stick
+      # at rest and no earlier analog reading remembered (a remembered one would
+      # swallow the first reading of the same value).
+      def neutral_input_state!
+        inputs = args.inputs
+        inputs.clear
+        inputs.text.clear
+        @key_up_queue.clear
+        mouse = inputs.mouse
+        update_mouse_buttons(0)
+        mouse.x = 0
+        mouse.y = 0
+        mouse.previous_click = nil
+        inputs.finger_left = inputs.finger_right = nil
+        reset_touch_count
+        inputs.controllers.each do |controller|
+          [:left, :right].each do |stick|
+            [:x, :y].each do |axis|
+              controller.send("#{stick}_analog_#{axis}_raw=", 0)
+              controller.send("#{stick}_analog_#{axis}_perc=", 0)
+            end
+          end
+        end
+        PLAYER_WORDS.each_key do |number|
+          %w[left_analog_x left_analog_y right_analog_x right_analog_y].each do |axis|
+            instance_variable_set("@previous_#{axis}_player_#{number}", nil)
+          end
+        end
+        nil
+      end
+
       def rawjoystick_connected(jid, joystickname, guid)
         controller_config.rawjoystick_connected(jid, joystickname, guid)
       end
