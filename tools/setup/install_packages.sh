@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev libmpg123-dev libexpat1-dev fonts-dejavu-core
   libgtest-dev xvfb xauth xdotool
   ruby rake bison
+  python3-html5lib zip unzip libxml2-utils
 )
 missing=()
 for p in "${packages[@]}"; do
