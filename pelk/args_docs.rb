@@ -74,13 +74,33 @@ module ArgsDocs
         end
       #+end_src
 
-      A definition may also be a lambda that maps the progress (0 to 1):
+      A definition may also be a lambda of your own. It gets the progress
+      (0 to 1), the start tick and the duration and returns the new progress,
+      which the engine keeps between 0 and 1:
 
       #+begin_src ruby
         def tick args
-          bounce = lambda { |x| (Math.sin(x * Math::PI * 3)).abs }
+          bounce = lambda { |x, start_tick, duration| (Math.sin(x * Math::PI * 3)).abs }
           height = args.easing.ease(0, Kernel.tick_count, 180, bounce)
           args.outputs.solids << [620, 100 + 400 * height, 40, 40]
+        end
+      #+end_src
+
+      Or extend the definitions: a method of ~TARVIK::Easing~ becomes a Symbol
+      every ~ease~ call can name.
+
+      #+begin_src ruby
+        module TARVIK
+          module Easing
+            def self.smooth_step(x)
+              x * x * (3 - 2 * x)
+            end
+          end
+        end
+
+        def tick args
+          progress = args.easing.ease(0, Kernel.tick_count, 90, :smooth_step)
+          args.outputs.solids << [100 + 1000 * progress, 200, 40, 40]
         end
       #+end_src
     DOCS
