@@ -134,10 +134,10 @@ module Docs
   # true when the file was written; a refusal or an error is logged with the file's name.
   def __docs_write__(path, text)
     written = $tarvik.write_file_root(path, text)
-    log_error("* ERROR: Documentation could not be written to #{path}.") unless written
+    log_error("Documentation could not be written to #{path}.") unless written
     written ? true : false
   rescue Exception => e
-    log_error("* ERROR: Documentation could not be written to #{path}. #{e.message}")
+    log_error("Documentation could not be written to #{path}. #{e.message}")
     false
   end
 

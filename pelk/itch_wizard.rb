@@ -21,8 +21,8 @@ class ItchWizard < Wizard
     [:version, "* PROMPT: Please provide the version for your game.", :set_version, :need_version],
     [:icon, "* PROMPT: Please provide icon path for your game.", :set_icon, :need_icon]
   ]
-  LINE_BREAK_REFUSED = "* ERROR: A metadata value must stay on one line; %s was not changed."
-  PACKAGING_FAILED = "* ERROR: %s did not finish (exit status %d). No package was built. " \
+  LINE_BREAK_REFUSED = "A metadata value must stay on one line; %s was not changed."
+  PACKAGING_FAILED = "%s did not finish (exit status %d). No package was built. " \
                      "halvane-publish is a separate tool: place it in %s."
 
   attr_reader :dev_id, :dev_title, :game_id, :game_title, :version, :icon

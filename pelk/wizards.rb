@@ -4,7 +4,7 @@
 class Wizard
   METADATA_KEYS = { dev_id: "devid", dev_title: "devtitle", game_id: "gameid", game_title: "gametitle",
                     version: "version", icon: "icon" }
-  PRODUCTION_REFUSAL = "* ERROR: The deployment wizards do not run in a production build."
+  PRODUCTION_REFUSAL = "The deployment wizards do not run in a production build."
 
   def metadata_file_path
     "metadata/game_metadata.txt"
@@ -63,8 +63,9 @@ class Wizard
     $tarvik && $tarvik.production
   end
 
+  # Logged past the production filter: a quiet refusal would look like a hang.
   def refuse_in_production
-    log_error(PRODUCTION_REFUSAL)
+    $tarvik.log_error("* ERROR: " + PRODUCTION_REFUSAL)
     nil
   end
 
