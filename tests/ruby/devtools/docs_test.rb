@@ -50,6 +50,20 @@ class DocsOrderTest < HvTest
     assert_equal ["Geometry", "DocsFixture"], names[9..-1]
   end
 
+  def test_check_of_the_class_order_names_unsorted_classes
+    rt = RuntimeFixture.create
+    DocsOrganizer.check_class_sort_order
+    assert rt.ffi_misc.texts.include?("* WARNING: DocsFixture is not included in DocsOrganizer::class_sort_order. Please place this\n" \
+                                      "module in its correct topological order.\n"), rt.ffi_misc.texts.inspect
+    assert rt.ffi_misc.texts.any? { |t| t.include?("Geometry is not included") }
+    saved = $docs_classes
+    $docs_classes = [Kernel, Numeric]
+    DocsOrganizer.check_class_sort_order
+    assert rt.ffi_misc.texts.include?(DocsOrganizer::ALL_SORTED)
+  ensure
+    $docs_classes = saved if saved
+  end
+
   def test_entries_start_with_the_class_entry_then_the_named_order
     assert_equal [:docs_class, :docs_second, :docs_third], DocsOrganizer.find_methods_with_docs(DocsFixture)
     list = DocsFixture.docs
