@@ -89,7 +89,7 @@ module ArrayDocs
     <<~'DOCS'
       * DOCS: ~Array#map_2d~
       Maps an Array of rows, giving the block the row index, the column index
-      and the element.
+      and the element; the results come back as one flat Array.
 
       #+begin_src ruby
         board = [[0, 1], [1, 0]]

@@ -52,9 +52,10 @@ module KernelDocs
   def docs_global_tick_count
     <<~'DOCS'
       * DOCS: ~Kernel::global_tick_count~
-      The number of ticks since the program started. Unlike
-      ~Kernel.tick_count~ it is never reset, so it measures real time across
-      resets of the game: the Console and notifications use it.
+      The number of ticks since the game first became ready. Unlike
+      ~Kernel.tick_count~ it is not set back by ~$tarvik.reset~, so it
+      measures time across resets of the game: the Console and
+      notifications use it.
 
       #+begin_src ruby
         def tick args

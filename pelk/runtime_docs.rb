@@ -41,10 +41,11 @@ module RuntimeDocs
       XML as nested Hashes.
       ** ~parse_json(text)~ and ~parse_json_file(path)~
       JSON as Hashes and Arrays.
-      ** ~http_get(url, headers)~
-      Starts a request; the result arrives in later ticks.
-      ** ~http_post(url, form_fields, headers)~
-      Posts form fields the same way.
+      ** ~http_get(url, extra_headers = nil)~
+      Starts a request and returns a Hash whose ~complete~ and ~response_data~
+      fill in during later ticks.
+      ** ~http_post(url, form_fields = nil, extra_headers = nil)~
+      Posts a Hash of form fields the same way.
       ** ~reset~
       Starts the game over: ~args.state~ is emptied and ~tick_count~ restarts.
       ** ~stop_music~
@@ -56,7 +57,8 @@ module RuntimeDocs
       ** ~reset_sprite(path)~
       Forgets a loaded image so a changed file is read again.
       ** ~slowmo!(factor)~
-      Runs ~tick~ only every ~factor~ ticks for as long as it is called.
+      Slow motion while the game keeps calling it: ~tick~ is skipped between
+      runs, more often the higher the factor; 1 is normal speed.
       ** ~notify!(text)~
       Shows a short note at the bottom of the screen (development only).
       ** ~system(command)~
@@ -66,7 +68,8 @@ module RuntimeDocs
       ** ~save_state~ and ~load_state~
       Keep ~args.state~ in a file and bring it back.
       ** ~serialize_state(path, state)~ and ~deserialize_state(path)~
-      The same for any state object and file.
+      The same for any state object and file; ~serialize_state(state)~ alone
+      returns the text.
       ** ~show_cursor~, ~hide_cursor~, ~cursor_shown?~
       The mouse cursor's visibility.
       ** ~set_cursor(path, hot_x, hot_y)~
@@ -202,8 +205,9 @@ module RuntimeDocs
       ** ~center_inside_rect(rect, other)~
       ~rect~ moved so its centre is the centre of ~other~;
       ~center_inside_rect_x~ and ~center_inside_rect_y~ move it on one axis.
-      ** ~anchor_rect(rect, anchor_x, anchor_y)~
-      The rectangle shifted by a part of its size.
+      ** ~anchor_rect(anchor_x, anchor_y)~
+      Asked of a rectangle Hash (~rect.anchor_rect(0.5, 0.5)~): the rectangle
+      shifted back by that part of its size, so x, y name its centre.
       ** ~shift_line(line, x, y)~
       The line moved.
       ** ~line_y_intercept(line)~, ~line_slope(line)~, ~line_rise_run(line)~
