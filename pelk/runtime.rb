@@ -714,14 +714,17 @@ module TARVIK
       hotload_on_write_file(file_name)
     end
 
+    # true when the file was written: callers that report success must know.
     def write_file_root(file_name, text)
-      @ffi_file.write_root(file_name, text)
+      written = @ffi_file.write_root(file_name, text) ? true : false
       hotload_on_write_file(file_name)
+      written
     end
 
     def append_file_root(file_name, text)
-      @ffi_file.append_root(file_name, text)
+      written = @ffi_file.append_root(file_name, text) ? true : false
       hotload_on_write_file(file_name)
+      written
     end
 
     def load_image(file_name)
