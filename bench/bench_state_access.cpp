@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "bench/ruby_bench.h"
 #include "pelk/image.h"
 
 namespace {
@@ -53,44 +54,11 @@ def load_text(count)
 end
 )RUBY";
 
-double now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (double)ts.tv_sec * 1000.0 + (double)ts.tv_nsec / 1e6;
-}
-
-int report(mrb_state *mrb, const char *what) {
-  if (!mrb->exc) return 0;
-  mrb_value text = mrb_inspect(mrb, mrb_obj_value(mrb->exc));
-  std::fprintf(stderr, "%s raised %s\n", what, RSTRING_PTR(text));
-  mrb->exc = nullptr;
-  return 1;
-}
-
-// Milliseconds for one call of the routine with n, the best of five.
-double time_routine(mrb_state *mrb, const char *name, mrb_int n) {
-  double best = -1;
-  for (int run = 0; run < 5; run++) {
-    const int arena = mrb_gc_arena_save(mrb);
-    const double start = now_ms();
-    mrb_funcall(mrb, mrb_top_self(mrb), name, 1, mrb_fixnum_value(n));
-    const double elapsed = now_ms() - start;
-    mrb_gc_arena_restore(mrb, arena);
-    if (report(mrb, name)) return -1;
-    if (best < 0 || elapsed < best) best = elapsed;
-  }
-  return best;
-}
-
 }  // namespace
 
 int main() {
-  mrb_state *mrb = mrb_open();
+  mrb_state *mrb = open_engine_vm(kRoutines);
   if (!mrb) return 1;
-  mrb_load_irep_buf(mrb, hv_pelk_image, hv_pelk_image_size);
-  if (report(mrb, "the engine library")) return 1;
-  mrb_load_string(mrb, kRoutines);
-  if (report(mrb, "the routines")) return 1;
 
   const mrb_int n = 300000;
   const double loop_ms = time_routine(mrb, "loop_only", n);
