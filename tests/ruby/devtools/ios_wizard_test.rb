@@ -338,6 +338,23 @@ class IOSWizardTest < HvTest
     teardown_runner
   end
 
+  def test_setters_start_again
+    wizard = setup_wizard(files: build_files("development"))
+    wizard.start(env: :dev)
+    wizard.set_version("3.1")
+    assert @rt.ffi_file.root["tmp/ios/Rocket.app/Info.plist"].include?("<string>3.1</string>")
+    assert_equal "3.1", wizard.app_version
+    [[:set_app_name, "Other"], [:set_app_id, "org.x"], [:set_dev_profile, "profiles/none.mobileprovision"], [:restart]].each do |setter, *value|
+      $console = ConsoleRecorder.new
+      wizard.send(setter, *value)
+      assert_equal IOSWizard::ENV_MESSAGE, $console.primitives, setter.to_s
+      assert_equal ["$wizards.ios.start env: nil"], $console.commands
+    end
+    assert @rt.ffi_misc.texts.include?("* INFO: I couldn't find a development profile at profiles/none.mobileprovision.")
+  ensure
+    teardown_runner
+  end
+
   # The file and zip steps for real, with the real shell, against a fake
   # app template and game; everything lands below the base directory.
   def test_file_and_zip_steps_for_real
