@@ -45,6 +45,7 @@ module DocsHtml
   end
 
   def __docs_line_to_html__(line, parse_log)
+    original = line
     parse_log << "- Determining if line is a header."
     marker = HEADING_MARKERS.find { |m| line.start_with?(m) }
     if marker
@@ -79,8 +80,8 @@ module DocsHtml
     line = __docs_links_to_html__(line, parse_log) if has_link
     line
   rescue Exception => e
-    parse_log << "* ERROR: Failed to parse line: ~#{line}~, #{e.message}"
-    __docs_escape_html__(line.to_s.rstrip)
+    parse_log << "* ERROR: Failed to parse line: ~#{original}~, #{e.message}"
+    __docs_escape_html__(original.to_s.rstrip)
   end
 
   def __docs_links_to_html__(line, parse_log)

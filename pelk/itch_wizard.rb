@@ -85,6 +85,7 @@ class ItchWizard < Wizard
   end
 
   def set_icon(value)
+    return refuse_in_production if production_build?
     return unless store_value(:icon, value)
 
     write_metadata

@@ -239,9 +239,9 @@ class DocsHtmlTest < HvTest
   def test_a_failing_line_is_kept_escaped
     log = []
     assert_equal "a &lt; b", Kernel.__docs_line_to_html__("a < b", log)
-    broken = "x"
+    broken = "x < ~y~"
     broken.define_singleton_method(:count) { |*a| raise "boom" }
-    assert_equal "x", Kernel.__docs_line_to_html__(broken, log)
-    assert log.last.start_with?("* ERROR: Failed to parse line: ~x~, boom"), log.last
+    assert_equal "x &lt; ~y~", Kernel.__docs_line_to_html__(broken, log), "kept unformatted, escaped once"
+    assert log.last.start_with?("* ERROR: Failed to parse line: ~x < ~y~~, boom"), log.last
   end
 end

@@ -104,7 +104,9 @@ class ItchWizardTest < HvTest
 
     wizard = setup_wizard({ METADATA => DEFAULT_GAME }, production: true)
     wizard.restart
+    wizard.set_icon("x.png")
     assert_equal [], $console.commands
+    assert_equal DEFAULT_GAME, @rt.read_file(METADATA), "nothing is written in a production build"
     assert @rt.ffi_misc.texts.include?("* ERROR: " + Wizard::PRODUCTION_REFUSAL)
   ensure
     teardown_runner
