@@ -491,7 +491,7 @@ class IOSWizard < Wizard
 
   def print_publish_help
     unless sh("ls %s", TRANSPORTER_APP).include?("Contents")
-      $tarvik.openurl(TRANSPORTER_STORE_PAGE)
+      open_with_desktop(TRANSPORTER_STORE_PAGE)
       $console.set_command("$wizards.ios.start env: #{@opts[:env].inspect}, version: #{@opts[:version].to_s.inspect}")
       raise WizardException.new(TRANSPORTER_MESSAGE)
     end

@@ -172,7 +172,7 @@ class ItchWizard < Wizard
   def deploy
     command = package_command
     log_info "* Running halvane-publish: #{command}"
-    $tarvik.openurl(DASHBOARD_HTTP) if $tarvik.platform == "Mac OS X"
+    open_with_desktop(DASHBOARD_HTTP) if $tarvik.platform == "Mac OS X"
     run_command("rm -rf %s", builds_directory) if $tarvik.platform?(:mac)
     result = run_command("cd %s && %s --only-package", $tarvik.get_base_dir, command)
     unless result.success?

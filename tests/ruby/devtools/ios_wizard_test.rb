@@ -333,7 +333,8 @@ class IOSWizardTest < HvTest
     wizard.start(env: :prod, version: "3.0")
     assert_equal [IOSWizard::TRANSPORTER_MESSAGE], $console.primitives
     assert_equal ["$wizards.ios.start env: :prod, version: \"3.0\"", "$wizards.ios.start env: :prod"], $console.commands
-    assert_equal [[IOSWizard::TRANSPORTER_STORE_PAGE]], @rt.ffi_draw.calls_of(:openurl)
+    assert_equal ["ls '/Applications/Transporter.app'", "open '#{IOSWizard::TRANSPORTER_STORE_PAGE}'"],
+                 @recorder.commands[-2, 2], "the store page opens through the runner"
   ensure
     teardown_runner
   end

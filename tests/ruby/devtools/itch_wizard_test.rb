@@ -98,9 +98,9 @@ class ItchWizardTest < HvTest
   def test_platforms_and_production
     wizard = setup_wizard({ METADATA => DEFAULT_GAME }, platform: "Mac OS X")
     walk_prompts(wizard.tap(&:start))
-    assert_equal ["rm -rf '/base/builds'", "cd '/base' && '/base/halvane-publish' --only-package", "open '/base/builds/'",
+    assert_equal ["open 'http://itch.io/dashboard'", "rm -rf '/base/builds'",
+                  "cd '/base' && '/base/halvane-publish' --only-package", "open '/base/builds/'",
                   "open 'https://itch.io/dashboard'"], @recorder.commands
-    assert_equal [[:openurl, "http://itch.io/dashboard"]], @rt.ffi_draw.calls_of(:openurl).map { |c| [:openurl, *c] }
 
     wizard = setup_wizard({ METADATA => DEFAULT_GAME }, production: true)
     wizard.restart
