@@ -27,8 +27,14 @@ struct CjsonDelete {
 
 // ---- XML -------------------------------------------------------------------
 
+// The tree's keys and kinds, interned once per run.
+struct XmlSymbols {
+  mrb_value type, element, name, children, attributes, content, data, pi;
+};
+
 struct XmlRubyBuilder {
   mrb_state *mrb;
+  XmlSymbols keys;
   mrb_value result;
   mrb_value stack;  // open elements, the innermost last; the root first
   mrb_bool strip;
@@ -39,11 +45,17 @@ struct XmlRubyBuilder {
 
 mrb_value xml_symbol(mrb_state *mrb, const char *name) { return mrb_symbol_value(mrb_intern_cstr(mrb, name)); }
 
-mrb_value xml_new_element(mrb_state *mrb, mrb_value name) {
-  mrb_value element = mrb_hash_new(mrb);
-  mrb_hash_set(mrb, element, xml_symbol(mrb, "type"), xml_symbol(mrb, "element"));
-  mrb_hash_set(mrb, element, xml_symbol(mrb, "name"), name);
-  mrb_hash_set(mrb, element, xml_symbol(mrb, "children"), mrb_ary_new(mrb));
+XmlSymbols xml_symbols(mrb_state *mrb) {
+  return {xml_symbol(mrb, "type"),       xml_symbol(mrb, "element"), xml_symbol(mrb, "name"),
+          xml_symbol(mrb, "children"),   xml_symbol(mrb, "attributes"), xml_symbol(mrb, "content"),
+          xml_symbol(mrb, "data"),       xml_symbol(mrb, "pi")};
+}
+
+mrb_value xml_new_element(mrb_state *mrb, const XmlSymbols &keys, mrb_value name) {
+  mrb_value element = mrb_hash_new_capa(mrb, 4);
+  mrb_hash_set(mrb, element, keys.type, keys.element);
+  mrb_hash_set(mrb, element, keys.name, name);
+  mrb_hash_set(mrb, element, keys.children, mrb_ary_new(mrb));
   return element;
 }
 
@@ -53,7 +65,7 @@ mrb_value xml_current(XmlRubyBuilder *builder) {
 
 void xml_append_child(XmlRubyBuilder *builder, mrb_value child) {
   mrb_state *mrb = builder->mrb;
-  mrb_value children = mrb_hash_get(mrb, xml_current(builder), xml_symbol(mrb, "children"));
+  mrb_value children = mrb_hash_get(mrb, xml_current(builder), builder->keys.children);
   mrb_ary_push(mrb, children, child);
 }
 
@@ -89,7 +101,8 @@ mrb_value xml_strip(mrb_state *mrb, void *userdata) {
 
 void xml_step_element_start(XmlRubyBuilder *builder, XmlCallbacks *context) {
   mrb_state *mrb = builder->mrb;
-  mrb_value element = xml_new_element(mrb, mrb_str_new(mrb, context->data, (mrb_int)context->data_length));
+  mrb_value element =
+      xml_new_element(mrb, builder->keys, mrb_str_new(mrb, context->data, (mrb_int)context->data_length));
   xml_append_child(builder, element);
   mrb_ary_push(mrb, builder->stack, element);
 }
@@ -106,16 +119,16 @@ void xml_step_content(XmlRubyBuilder *builder, XmlCallbacks *context) {
     }
   }
   if (RSTRING_LEN(text) == 0) return;
-  mrb_value content = mrb_hash_new(mrb);
-  mrb_hash_set(mrb, content, xml_symbol(mrb, "type"), xml_symbol(mrb, "content"));
-  mrb_hash_set(mrb, content, xml_symbol(mrb, "data"), text);
+  mrb_value content = mrb_hash_new_capa(mrb, 2);
+  mrb_hash_set(mrb, content, builder->keys.type, builder->keys.content);
+  mrb_hash_set(mrb, content, builder->keys.data, text);
   xml_append_child(builder, content);
 }
 
 void xml_step_attribute(XmlRubyBuilder *builder, XmlCallbacks *context) {
   mrb_state *mrb = builder->mrb;
   mrb_value current = xml_current(builder);
-  mrb_value key = xml_symbol(mrb, "attributes");
+  mrb_value key = builder->keys.attributes;
   mrb_value attributes = mrb_hash_get(mrb, current, key);
   if (!mrb_hash_p(attributes)) {
     attributes = mrb_hash_new(mrb);
@@ -131,10 +144,10 @@ void xml_step_element_end(XmlRubyBuilder *builder, XmlCallbacks *) {
 
 void xml_step_instruction(XmlRubyBuilder *builder, XmlCallbacks *context) {
   mrb_state *mrb = builder->mrb;
-  mrb_value pi = mrb_hash_new(mrb);
-  mrb_hash_set(mrb, pi, xml_symbol(mrb, "type"), xml_symbol(mrb, "pi"));
-  mrb_hash_set(mrb, pi, xml_symbol(mrb, "name"), mrb_str_new(mrb, context->name, (mrb_int)context->name_length));
-  mrb_hash_set(mrb, pi, xml_symbol(mrb, "data"), mrb_str_new(mrb, context->data, (mrb_int)context->data_length));
+  mrb_value pi = mrb_hash_new_capa(mrb, 3);
+  mrb_hash_set(mrb, pi, builder->keys.type, builder->keys.pi);
+  mrb_hash_set(mrb, pi, builder->keys.name, mrb_str_new(mrb, context->name, (mrb_int)context->name_length));
+  mrb_hash_set(mrb, pi, builder->keys.data, mrb_str_new(mrb, context->data, (mrb_int)context->data_length));
   xml_append_child(builder, pi);
 }
 
@@ -291,7 +304,8 @@ mrb_value xml_to_ruby(mrb_state *mrb, const char *data, size_t length, mrb_bool 
   builder.mrb = mrb;
   builder.strip = strip;
   const int outer = mrb_gc_arena_save(mrb);
-  builder.result = xml_new_element(mrb, mrb_nil_value());
+  builder.keys = xml_symbols(mrb);
+  builder.result = xml_new_element(mrb, builder.keys, mrb_nil_value());
   builder.stack = mrb_ary_new(mrb);
   mrb_ary_push(mrb, builder.stack, builder.result);
   builder.arena = mrb_gc_arena_save(mrb);

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "services/fileutil.h"
 
@@ -23,6 +24,9 @@ namespace {
 struct XmlRun {
   XML_Parser parser;
   XmlCallbacks *context;
+  const char *input;  // the whole document, searched for references to declared entities
+  size_t input_length;
+  int declarations;
   char *text;  // the text buffer: content, attribute value or instruction data
   size_t text_capacity;
   size_t text_used;
@@ -147,10 +151,25 @@ void XMLCALL xml_on_instruction(void *userdata, const XML_Char *target, const XM
   xml_call(run, run->context->processing_instruction, target, target_length, data, data_length);
 }
 
-// Entities are never expanded: declaring one refuses the document at once.
-void XMLCALL xml_on_entity_declaration(void *userdata, const XML_Char *, int, const XML_Char *, int,
-                                       const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *) {
-  xml_stop((XmlRun *)userdata, XML_FAILED_REFERENCE);
+// Entities are never expanded. Every expansion starts from a reference
+// written in the document itself (a reference inside an entity's value is
+// text of the document too), so a declaration whose reference appears
+// anywhere in the input refuses the document there and then, before anything
+// could be expanded: an entity bomb ends at its first declaration. A
+// declaration nothing refers to is harmless and passes.
+enum { XML_MAX_ENTITY_DECLARATIONS = 64 };
+
+void XMLCALL xml_on_entity_declaration(void *userdata, const XML_Char *name, int is_parameter_entity,
+                                       const XML_Char *, int, const XML_Char *, const XML_Char *, const XML_Char *,
+                                       const XML_Char *) {
+  XmlRun *run = (XmlRun *)userdata;
+  if (run->failure) return;
+  if (++run->declarations > XML_MAX_ENTITY_DECLARATIONS) {
+    xml_stop(run, XML_FAILED_REFERENCE);
+    return;
+  }
+  std::string reference = (is_parameter_entity ? "%" : "&") + std::string(name) + ";";
+  if (memmem(run->input, run->input_length, reference.data(), reference.size())) xml_stop(run, XML_FAILED_REFERENCE);
 }
 
 void XMLCALL xml_on_skipped_entity(void *userdata, const XML_Char *, int) {
@@ -232,6 +251,8 @@ int parse_xml(const char *data, size_t length, XmlCallbacks *context) {
 
   XmlRun run = {};
   run.context = context;
+  run.input = data;
+  run.input_length = length;
   // UTF-8 unless the document declares otherwise; no namespace processing.
   run.parser = XML_ParserCreate(NULL);
   if (!run.parser) return xml_finish(context, XML_FAILED_OUT_OF_MEMORY);

@@ -5,9 +5,11 @@
 // (element start or end, processing instruction) and handed over in one
 // piece, only the attributes written in the element, empty attribute values
 // and instructions reported by no callback, a nesting bound of an 8,192-byte
-// name stack, and no entity beyond the five predefined ones (a document that
-// declares its own is refused before anything is expanded, so an entity bomb
-// costs nothing). Nothing here knows about Ruby.
+// name stack, and no entity beyond the five predefined ones ever expanded (a
+// document that refers to an entity it declares is refused at the
+// declaration, before anything is expanded, so an entity bomb costs nothing;
+// one that declares entities it never uses passes). Nothing here knows about
+// Ruby.
 //
 // One run uses only its XmlCallbacks and the memory it allocates, so runs on
 // different threads do not meet; a context must not be shared by two runs.

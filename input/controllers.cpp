@@ -269,17 +269,33 @@ int close_raw_joystick(SDL_JoystickID jid) {
 }
 
 int convert_rawjoystick_to_controller(SDL_JoystickID jid) {
-  if (!close_raw_joystick(jid)) return 0;
+  if (controller_raw_find(jid) < 0) return 0;
   const int count = SDL_NumJoysticks();
   for (int index = 0; index < count; index++) {
     if (SDL_JoystickGetDeviceInstanceID(index) != jid) continue;
-    return SDL_IsGameController(index) ? open_game_controller(index) : 0;
+    // Closed only once SDL knows it as a controller: otherwise it would be
+    // neither a player's controller nor a joystick the mapping screen can reach.
+    if (!SDL_IsGameController(index)) {
+      log_warn("Engine", "Joystick jid=%d is still not recognised as a game controller; keeping it as a raw joystick",
+               (int)jid);
+      return 0;
+    }
+    close_raw_joystick(jid);
+    return open_game_controller(index);
   }
+  log_warn("Engine", "Joystick jid=%d is no longer connected; closing it", (int)jid);
+  close_raw_joystick(jid);
   return 0;
 }
 
 int add_controller_config(const char *mapping, const char *base_directory) {
   if (!mapping) return 0;
+  // The file holds one mapping per line and is read at every start: a line
+  // break inside would smuggle in a mapping of its own.
+  if (SDL_strchr(mapping, '\n') || SDL_strchr(mapping, '\r')) {
+    log_warn("Engine", "Refusing a controller mapping that holds a line break");
+    return 0;
+  }
   SDL_GameControllerAddMapping(mapping);
   if (!base_directory) return 0;
   const size_t length = SDL_strlen(mapping);

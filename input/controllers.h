@@ -51,10 +51,12 @@ void controller_poll(uint32_t *slots, int32_t *axes, int player);
 int controller_joystick_added(int device_index, int config_ui);
 // Closes the raw joystick with this instance id; 1 when one was open, 0 otherwise.
 int close_raw_joystick(SDL_JoystickID jid);
-// Closes the raw joystick and reopens its device as a game controller when SDL now recognises
-// it; 1 when it was bound to a player, 0 otherwise (also when no such joystick was open).
+// When SDL now recognises the device as a game controller, closes the raw joystick and reopens
+// it as one; 1 when it was bound to a player, 0 otherwise (also when no such joystick was open).
+// A device SDL still does not recognise stays a raw joystick (logged).
 int convert_rawjoystick_to_controller(SDL_JoystickID jid);
 // Adds the mapping to SDL (its result ignored) and appends it with "\n" to
 // "user_controller_mappings.txt" under base_directory (NULL: not written); 1 when the line
-// was written, 0 otherwise. Failures are silent.
+// was written, 0 otherwise. A mapping with a line break in it is refused (logged); other
+// failures are silent.
 int add_controller_config(const char *mapping, const char *base_directory);

@@ -19,6 +19,8 @@ struct SdlFree {
 }  // namespace
 
 static const char *const SHARED_OBJECT_COPY_DIR = "halvane-sharedobjs";
+// Every library loaded, newest first; kept for the life of the process.
+static SharedObjectHandle *shared_object_loaded = NULL;
 
 SharedObjectHandle *load_shared_object(const char *directory, const char *relative_path, int delete_after) {
   if (!directory || !relative_path) {
@@ -42,6 +44,8 @@ SharedObjectHandle *load_shared_object(const char *directory, const char *relati
     return NULL;
   }
   handle->library = library;
+  handle->next = shared_object_loaded;
+  shared_object_loaded = handle;
   return handle;
 }
 

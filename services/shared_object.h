@@ -12,6 +12,7 @@
 
 struct SharedObjectHandle {
   void *library;  // from SDL_LoadObject
+  SharedObjectHandle *next;  // every handle stays listed: libraries are never unloaded
 };
 
 // Loads path + "." SHARED_OBJECT_SUFFIX (a virtual path); NULL on failure.

@@ -77,7 +77,9 @@ TEST(Xml, FailureTexts) {
       {"<a><b></a>", XML_FAILED_CLOSE_TAG},
       {"<a>&bogus;</a>", XML_FAILED_REFERENCE},
       {"<a>&#0;</a>", XML_FAILED_REFERENCE},
-      {"<!DOCTYPE a [<!ENTITY e \"x\">]><a/>", XML_FAILED_REFERENCE},
+      {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", XML_FAILED_REFERENCE},
+      {"<!DOCTYPE a [<!ENTITY e \"x\">]><a v=\"&e;\"/>", XML_FAILED_REFERENCE},
+      {"<!DOCTYPE a [<!ENTITY % p \"<!ELEMENT a ANY>\"> %p;]><a/>", XML_FAILED_REFERENCE},
       {"<a><</a>", XML_FAILED_SYNTAX},
       {"<a/><b/>", XML_FAILED_SYNTAX},
       {"<a x=1/>", XML_FAILED_SYNTAX},
@@ -90,6 +92,13 @@ TEST(Xml, FailureTexts) {
     EXPECT_STREQ(k.error, c.error) << k.xml;
     EXPECT_EQ(1, t.ends) << k.xml;
   }
+}
+
+TEST(Xml, EntitiesDeclaredButNeverUsedPass) {
+  Trace t;
+  XmlCallbacks c;
+  EXPECT_EQ(1, run("<!DOCTYPE a [<!ENTITY e \"x\"><!ENTITY % p \"y\">]><a>e;&amp;</a>", &t, &c)) << c.error;
+  EXPECT_EQ((std::vector<std::string>{"start=a", "content=e;&", "end"}), t.events);
 }
 
 TEST(Xml, NestingBeyondTheNameStackOverflows) {

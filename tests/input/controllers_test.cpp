@@ -392,4 +392,53 @@ TEST_F(ControllersTest, AddedMappingsApplyAtOnceAndAreAppendedToTheUserFile) {
   EXPECT_EQ(add_controller_config(nullptr, dir.path().c_str()), 0);
 }
 
+TEST_F(ControllersTest, AnUnknownJoystickBecomesAControllerOnceItsMappingIsSaved) {
+  TempDir dir;
+  InputRecorder::set_config_ui("0");
+  const struct {
+    Uint16 vendor, product;
+    const char *name;
+  } devices[] = {{0x2222, 0x3333, "Vendor pad"}, {0, 0, "No ids pad"}};
+  for (const auto &device : devices) {
+    SCOPED_TRACE(device.name);
+    const int index = attach(SDL_JOYSTICK_TYPE_UNKNOWN, device.vendor, device.product, device.name);
+    pump();
+    const SDL_JoystickID jid = SDL_JoystickGetDeviceInstanceID(index);
+    ASSERT_FALSE(SDL_IsGameController(index));
+    take();
+    recorder_.log_lines();
+    // Not known yet: it stays a raw joystick the mapping screen can still reach.
+    EXPECT_EQ(convert_rawjoystick_to_controller(jid), 0);
+    EXPECT_TRUE(contains(recorder_.log_lines(), "Joystick jid=" + std::to_string(jid) +
+                                                    " is still not recognised as a game controller; keeping it as a "
+                                                    "raw joystick"));
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof(guid));
+    // As the mapping screen writes the line: the GUID's name checksum (hex digits 4 to 7) zeroed.
+    std::string line_guid = guid;
+    line_guid.replace(4, 4, "0000");
+    const std::string mapping = line_guid + "," + device.name + ",platform:Linux,a:b0,b:b1,leftx:a0,";
+    EXPECT_EQ(add_controller_config(mapping.c_str(), dir.path().c_str()), 1);
+    EXPECT_EQ(convert_rawjoystick_to_controller(jid), 1);
+    EXPECT_TRUE(contains(take(), "controller_one_connected()"));
+    ASSERT_NE(controller_for_player(1), nullptr);
+    EXPECT_EQ(close_raw_joystick(jid), 0);  // no raw joystick left behind
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    pump();
+    take();
+  }
+}
+
+TEST_F(ControllersTest, AMappingWithALineBreakIsRefused) {
+  TempDir dir;
+  const std::string guid = "03000000eeee0000ffff000000000000";
+  for (const char *name : {"Two\nlines", "Carriage\rreturn"}) {
+    const std::string mapping = guid + "," + name + ",a:b0,";
+    EXPECT_EQ(add_controller_config(mapping.c_str(), dir.path().c_str()), 0) << name;
+  }
+  EXPECT_FALSE(dir.exists("user_controller_mappings.txt"));
+  EXPECT_EQ(SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guid.c_str())), nullptr);
+  EXPECT_TRUE(contains(recorder_.log_lines(), "Refusing a controller mapping that holds a line break"));
+}
+
 }  // namespace

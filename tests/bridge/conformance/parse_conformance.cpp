@@ -1,8 +1,8 @@
 // Runs the XML and JSON converters over the public conformance corpora that
 // parse_conformance.sh fetches at test time:
-//   parse_conformance xml XMLTEST_DIR      every not-wf/sa file refused; every
-//       valid/sa file accepted, except the ones that declare an entity, which
-//       are refused by design (entities are never expanded).
+//   parse_conformance xml XMLTEST_DIR PINNED   every not-wf/sa file refused;
+//       every valid/sa file accepted unless PINNED names it (with the reason:
+//       entities are never expanded), and then refused.
 //   parse_conformance json DIR PINNED      every y_ file accepted; every n_ file
 //       refused unless PINNED names it (with the reason); a pinned file that is
 //       now refused is stale and fails too; i_ files only must not crash.
@@ -57,7 +57,18 @@ static bool json_accepts(mrb_state *mrb, const std::string &text) {
   return ok;
 }
 
-static int run_xml(mrb_state *mrb, const fs::path &root) {
+static std::set<std::string> read_pins(const fs::path &pinned_file) {
+  std::set<std::string> pinned;
+  std::ifstream pins(pinned_file);
+  for (std::string line; std::getline(pins, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    pinned.insert(line.substr(0, line.find(' ')));
+  }
+  return pinned;
+}
+
+static int run_xml(mrb_state *mrb, const fs::path &root, const fs::path &pinned_file) {
+  const std::set<std::string> pinned = read_pins(pinned_file);
   int seen = 0;
   for (const auto &entry : fs::directory_iterator(root / "not-wf" / "sa")) {
     if (entry.path().extension() != ".xml") continue;
@@ -67,24 +78,19 @@ static int run_xml(mrb_state *mrb, const fs::path &root) {
   for (const auto &entry : fs::directory_iterator(root / "valid" / "sa")) {
     if (entry.path().extension() != ".xml") continue;
     seen++;
+    const std::string name = entry.path().filename().string();
     const std::string text = read_all(entry.path());
-    const bool declares_entity = text.find("<!ENTITY") != std::string::npos;
-    if (declares_entity) {
-      expect(!xml_accepts(mrb, text), "entity declaration accepted: " + entry.path().filename().string());
+    if (pinned.count(name)) {
+      expect(!xml_accepts(mrb, text), "pinned valid file now accepted (drop the pin): " + name);
     } else {
-      expect(xml_accepts(mrb, text), "valid refused: " + entry.path().filename().string());
+      expect(xml_accepts(mrb, text), "valid refused: " + name);
     }
   }
   return seen;
 }
 
 static int run_json(mrb_state *mrb, const fs::path &root, const fs::path &pinned_file) {
-  std::set<std::string> pinned;
-  std::ifstream pins(pinned_file);
-  for (std::string line; std::getline(pins, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    pinned.insert(line.substr(0, line.find(' ')));
-  }
+  const std::set<std::string> pinned = read_pins(pinned_file);
   int seen = 0;
   for (const auto &entry : fs::directory_iterator(root)) {
     const std::string name = entry.path().filename().string();
@@ -108,14 +114,14 @@ static int run_json(mrb_state *mrb, const fs::path &root, const fs::path &pinned
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s xml DIR | json DIR PINNED\n", argv[0]);
+    std::fprintf(stderr, "usage: %s xml DIR PINNED | json DIR PINNED\n", argv[0]);
     return 2;
   }
   mrb_state *mrb = mrb_open();
   const std::string mode = argv[1];
   int seen = 0;
-  if (mode == "xml") {
-    seen = run_xml(mrb, argv[2]);
+  if (mode == "xml" && argc >= 4) {
+    seen = run_xml(mrb, argv[2], argv[3]);
   } else if (mode == "json" && argc >= 4) {
     seen = run_json(mrb, argv[2], argv[3]);
   }

@@ -7,7 +7,8 @@
 
 static ExtensionApi *api;
 
-static const mrb_data_type sample_thing_type = {"SampleThing", NULL};
+// Its free function comes from the table, so it is filled in at registration.
+static mrb_data_type sample_thing_type = {"SampleThing", NULL};
 
 static mrb_value sample_add(mrb_state *mrb, mrb_value self) {
   (void)self;
@@ -62,6 +63,7 @@ static mrb_value sample_log(mrb_state *mrb, mrb_value self) {
 extern "C" __attribute__((visibility("default"))) void hvx_register_c_extensions_with_api(mrb_state *mrb,
                                                                                           ExtensionApi *table) {
   api = table;
+  sample_thing_type.dfree = api->hvx_free_foreign_object;
   struct RClass *module = api->mrb_define_module_under(mrb, mrb->object_class, "Sample");
   struct RClass *thing = api->mrb_define_class_under(mrb, module, "Thing", mrb->object_class);
   MRB_SET_INSTANCE_TT(thing, MRB_TT_DATA);

@@ -55,6 +55,8 @@ class XmlTest < HvTest
            "]><l>&j;</l>"
     assert_nil misc.parse_xml(bomb, true)
     assert_nil misc.parse_xml('<!DOCTYPE a [<!ENTITY e SYSTEM "file:///etc/passwd">]><a>&e;</a>', true)
+    assert_nil misc.parse_xml('<!DOCTYPE a [<!ENTITY e "x">]><a v="&e;"/>', true)
+    assert_equal el(nil, [el('a', [text('plain')])]), misc.parse_xml('<!DOCTYPE a [<!ENTITY e "x">]><a>plain</a>', true)
   end
 
   def test_only_written_attributes_count
