@@ -81,14 +81,13 @@ inline std::vector<float> sine(double freq, double amplitude, double seconds, in
   return s;
 }
 
-// The engine on the loopback device with the fixtures mounted; everything stopped after.
-class AudioTest : public ::testing::Test {
+// The fixtures mounted and the log started; the engine stopped and everything let go after.
+class AudioFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(log_init());
     ASSERT_NE(PHYSFS_init(nullptr), 0);
     ASSERT_NE(PHYSFS_mount(fixtures_dir().c_str(), "/", 1), 0);
-    ASSERT_EQ(audio_init_without_device(), 1);
   }
   void TearDown() override {
     audio_quit();
@@ -109,7 +108,8 @@ class AudioTest : public ::testing::Test {
     return text;
   }
   // A static request for samples (kept alive by the caller until played).
-  static AudioSource static_request(std::vector<float> &samples, uint32_t channels = 1, uint32_t rate = 48000) {
+  static AudioSource static_request(std::vector<float> &samples, uint32_t channels = 1, uint32_t rate = 48000,
+                                    uint32_t looping = 0) {
     AudioSource request;
     SDL_zero(request);
     request.kind = AUDIO_KIND_STATIC;
@@ -117,6 +117,7 @@ class AudioTest : public ::testing::Test {
     request.source_data.samples.count = samples.size();
     request.channels = channels;
     request.rate = rate;
+    request.looping = looping;
     request.gain = 1.0f;
     request.pitch = 1.0f;
     return request;
@@ -129,6 +130,15 @@ class AudioTest : public ::testing::Test {
     request.gain = 1.0f;
     request.pitch = 1.0f;
     return request;
+  }
+};
+
+// The engine on the loopback device, rendered only by render().
+class AudioTest : public AudioFilesTest {
+ protected:
+  void SetUp() override {
+    AudioFilesTest::SetUp();
+    ASSERT_EQ(audio_init_without_device(), 1);
   }
 };
 
