@@ -1,5 +1,336 @@
 #include "audio/audio.h"
 
-int audio_init(void) { return 1; }
+#include <SDL.h>
 
-void audio_quit(void) {}
+#include <cmath>
+
+#include "audio/audio_al.h"
+#include "audio/audio_log.h"
+#include "audio/audio_output.h"
+#include "audio/audio_samples.h"
+
+static AudioSource *live_head = NULL;
+static AudioSource *kept_head = NULL;
+static AudioSource *kept_tail = NULL;
+static size_t source_count = 0;
+static int audio_open = 0;
+
+static int audio_started(void) {
+  audio_open = 1;
+  if (!audio_al_init_formats()) AUDIO_LOG(LOG_WARN, "No float32 sample support: generated sound will not play");
+  return 1;
+}
+
+int audio_init(void) {
+  if (audio_output_open(1)) return audio_started();
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (audio_output_open(1)) return audio_started();
+  return 0;
+}
+
+int audio_init_without_device(void) { return audio_output_open(0) ? audio_started() : 0; }
+
+void audio_quit(void) {
+  if (!audio_open) return;
+  alListenerf(AL_GAIN, 0.0f);
+  while (live_head) audio_stop_source(live_head);
+  while (kept_head) audio_stop_source(kept_head);
+  audio_cache_clear();
+  audio_output_close();
+  audio_al_clear_formats();
+  audio_open = 0;
+}
+
+float audio_clean_gain(float gain) { return std::isfinite(gain) && gain >= 0.0f ? gain : 0.0f; }
+
+float audio_clean_pitch(float pitch) { return std::isfinite(pitch) && pitch > 0.0f ? pitch : 1.0f; }
+
+// ------------------------------------------------------------------
+// Lists
+
+static void audio_unlink(AudioSource *source) {
+  if (source->prev) {
+    source->prev->next = source->next;
+  } else if (live_head == source) {
+    live_head = source->next;
+  } else if (kept_head == source) {
+    kept_head = source->next;
+  }
+  if (source->next) source->next->prev = source->prev;
+  if (kept_tail == source) kept_tail = source->prev;
+  source->prev = source->next = NULL;
+}
+
+AudioSource *audio_live_sources(void) { return live_head; }
+
+size_t audio_live_count(void) { return source_count; }
+
+void audio_keep_source(AudioSource *source) {
+  if (!source) return;
+  audio_unlink(source);
+  source->prev = kept_tail;
+  if (kept_tail) {
+    kept_tail->next = source;
+  } else {
+    kept_head = source;
+  }
+  kept_tail = source;
+}
+
+void audio_stop_unkept_sources(void) {
+  while (live_head) audio_stop_source(live_head);
+  live_head = kept_head;
+  kept_head = kept_tail = NULL;
+}
+
+// ------------------------------------------------------------------
+// Parameters
+
+static void audio_apply_params(AudioSource *source) {
+  if (std::isfinite(source->x) && std::isfinite(source->y)) {
+    alSource3f(source->al_source, AL_POSITION, source->x, 0.0f, source->y);
+  }
+  alSourcef(source->al_source, AL_GAIN, audio_clean_gain(source->gain));
+  alSourcef(source->al_source, AL_PITCH, audio_clean_pitch(source->pitch));
+}
+
+// Seeks when the requested offset differs from the applied one. A stream has
+// no length to seek in; the end of a sound that does not loop finishes it.
+static void audio_seek(AudioSource *source) {
+  if (source->kind == AUDIO_KIND_STREAM || !std::isfinite(source->requested_offset)) {
+    source->requested_offset = source->applied_offset;
+    return;
+  }
+  if (source->requested_offset == source->applied_offset) return;
+  float offset = source->requested_offset < 0.0f ? 0.0f : source->requested_offset;
+  if (offset >= source->duration) {
+    if (!source->looping) {
+      // OpenAL refuses an offset at the very end: stop there instead.
+      source->requested_offset = source->applied_offset = source->duration;
+      alSourceStop(source->al_source);
+      source->finished = 1;
+      return;
+    }
+    offset = 0.0f;
+  }
+  source->requested_offset = offset;
+  alSourcef(source->al_source, AL_SEC_OFFSET, offset);
+  source->applied_offset = offset;
+}
+
+// ------------------------------------------------------------------
+// Sources
+
+static int audio_request_ok(const AudioSource *request) {
+  switch (request->kind) {
+    case AUDIO_KIND_STREAM:
+    case AUDIO_KIND_STATIC: {
+      const int has_input = request->kind == AUDIO_KIND_STREAM ? request->input.callback != NULL
+                                                                : request->input.samples != NULL;
+      if (!audio_al_float32() || !has_input || (request->channels != 1 && request->channels != 2) ||
+          request->rate == 0 || request->rate > (uint32_t)INT32_MAX) {
+        AUDIO_LOG(LOG_ERROR, "bogus params supplied");
+        return 0;
+      }
+      return 1;
+    }
+    case AUDIO_KIND_FILE: return 1;
+    default: AUDIO_LOG(LOG_ERROR, "unkown audio source input type?!"); return 0;
+  }
+}
+
+// The kind-specific part of a new record; 0 when a buffer could not be made or filled.
+static int audio_prepare_stream(AudioSource *source) {
+  source->source_data.callback_argument = &source->callable;
+  source->draining = 0;
+  source->duration = 0.0f;
+  if (!audio_al_gen_buffers(2, source->stream_buffers)) return 0;
+  if (!fill_procedural_buffer(source, source->stream_buffers[0])) {
+    AUDIO_LOG(LOG_DEBUG, "Failed to fill first procedural buffer!");
+    source->paused = 1;
+    source->finished = 1;
+  } else if (!fill_procedural_buffer(source, source->stream_buffers[1])) {
+    AUDIO_LOG(LOG_DEBUG, "Failed to fill second procedural buffer!");
+    source->draining = 1;
+  }
+  return 1;
+}
+
+static int audio_prepare_static(AudioSource *source) {
+  const size_t count = audio_samples_whole_frames(source->source_data.samples.count, source->channels);
+  audio_samples_clean(source->input.samples, count);
+  ALuint buffer = 0;
+  if (!audio_al_gen_buffers(1, &buffer)) return 0;
+  if (!audio_al_buffer_data(buffer, audio_al_format(32, source->channels), source->input.samples,
+                            count * sizeof(float), source->rate)) {
+    alDeleteBuffers(1, &buffer);
+    return 0;
+  }
+  source->source_data.samples.count = count;
+  source->source_data.samples.buffer = buffer;
+  // The samples stay the caller's; the buffer holds its own copy.
+  source->input.samples = NULL;
+  source->duration = (float)(count / source->channels) / (float)source->rate;
+  alSourcei(source->al_source, AL_BUFFER, (ALint)buffer);
+  alSourcei(source->al_source, AL_LOOPING, source->looping ? AL_TRUE : AL_FALSE);
+  return 1;
+}
+
+static void audio_prepare_file(AudioSource *source, AudioBufferCacheEntry *entry) {
+  source->input.path = entry->path;
+  source->source_data.entry = entry;
+  entry->references++;
+  source->channels = entry->channels;
+  source->rate = entry->frequency;
+  source->duration = audio_cache_duration(entry);
+  alSourcei(source->al_source, AL_BUFFER, (ALint)entry->buffer);
+  alSourcei(source->al_source, AL_LOOPING, source->looping ? AL_TRUE : AL_FALSE);
+}
+
+AudioSource *audio_play_source(const AudioSource *request) {
+  if (!request || !audio_open || !audio_request_ok(request)) return NULL;
+  AudioBufferCacheEntry *entry = NULL;
+  if (request->kind == AUDIO_KIND_FILE) {
+    entry = audio_cache_get(request->input.path);
+    if (!entry) return NULL;
+  }
+  AudioSource *source = (AudioSource *)SDL_malloc(sizeof(*source));
+  if (!source) {
+    AUDIO_LOG(LOG_ERROR, "Out of memory!");
+    return NULL;
+  }
+  *source = *request;
+  source->prev = source->next = NULL;
+  source->finished = 0;
+  source->draining = 0;
+  source->stream_buffers[0] = source->stream_buffers[1] = 0;
+  source->applied_offset = 0.0f;
+  // Until the record exists, what the request's release would let go of is the caller's.
+  source->release = NULL;
+  if (!audio_al_gen_source(&source->al_source)) {
+    SDL_free(source);
+    return NULL;
+  }
+  int prepared = 1;
+  switch (source->kind) {
+    case AUDIO_KIND_STREAM: prepared = audio_prepare_stream(source); break;
+    case AUDIO_KIND_STATIC: prepared = audio_prepare_static(source); break;
+    default: audio_prepare_file(source, entry); break;
+  }
+  if (!prepared) {
+    alDeleteSources(1, &source->al_source);
+    if (source->stream_buffers[0]) alDeleteBuffers(2, source->stream_buffers);
+    SDL_free(source);
+    return NULL;
+  }
+  source->release = request->release;
+  audio_apply_params(source);
+  audio_seek(source);
+  if (!source->paused && !source->finished) alSourcePlay(source->al_source);
+  source->next = live_head;
+  if (live_head) live_head->prev = source;
+  live_head = source;
+  source_count++;
+  return source;
+}
+
+void audio_update_source(AudioSource *source) {
+  if (!source) return;
+  const ALuint al = source->al_source;
+  if (source->kind != AUDIO_KIND_STREAM) alSourcei(al, AL_LOOPING, source->looping ? AL_TRUE : AL_FALSE);
+  audio_seek(source);
+  audio_apply_params(source);
+  ALint state = AL_STOPPED;
+  alGetSourcei(al, AL_SOURCE_STATE, &state);
+  if (source->paused) {
+    if (state == AL_PLAYING) {
+      alSourcePause(al);
+    } else if (state == AL_STOPPED) {
+      source->finished = 1;
+    }
+  } else {
+    int restart = state == AL_INITIAL || state == AL_PAUSED;
+    if (source->kind == AUDIO_KIND_STREAM && !source->draining) {
+      ALint processed = 0;
+      alGetSourcei(al, AL_BUFFERS_PROCESSED, &processed);
+      for (ALint i = 0; i < processed; i++) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(al, 1, &buffer);
+        if (!fill_procedural_buffer(source, buffer)) {
+          AUDIO_LOG(LOG_DEBUG, "Procedural buffer says stop. Marking source as draining so we don't queue more.");
+          source->draining = 1;
+          break;
+        }
+        if (state == AL_STOPPED) {
+          AUDIO_LOG(LOG_DEBUG, "Streaming source appears to have suffered buffer queue starvation.");
+          restart = 1;
+        }
+      }
+    }
+    if (restart) {
+      alSourcePlay(al);
+    } else if (state == AL_STOPPED) {
+      source->finished = 1;
+    }
+  }
+  ALfloat offset = 0.0f;
+  alGetSourcef(al, AL_SEC_OFFSET, &offset);
+  if (source->finished && source->kind != AUDIO_KIND_STREAM && !source->looping) offset = source->duration;
+  source->applied_offset = offset;
+  source->requested_offset = offset;
+}
+
+int fill_procedural_buffer(AudioSource *source, ALuint buffer) {
+  if (!audio_al_float32()) {
+    AUDIO_LOG(LOG_ERROR, "uhoh, no float32 support!");
+    return 0;
+  }
+  if (!source || source->kind != AUDIO_KIND_STREAM) {
+    AUDIO_LOG(LOG_ERROR, "uhoh, not a procedural source!");
+    return 0;
+  }
+  size_t count = 0;
+  float *samples = source->input.callback ? source->input.callback(source->source_data.callback_argument, &count)
+                                          : NULL;
+  if (!samples) {
+    AUDIO_LOG(LOG_DEBUG, "Procedural callback returned NULL, we're done.");
+    return 0;
+  }
+  count = audio_samples_whole_frames(count, source->channels);
+  audio_samples_clean(samples, count);
+  const int filled = audio_al_buffer_data(buffer, audio_al_format(32, source->channels), samples,
+                                          count * sizeof(float), source->rate);
+  SDL_free(samples);
+  if (!filled) return 0;
+  audio_al_clear_error();
+  alSourceQueueBuffers(source->al_source, 1, &buffer);
+  if (alGetError() != AL_NO_ERROR) {
+    AUDIO_LOG(LOG_ERROR, "Queueing a procedural buffer failed");
+    return 0;
+  }
+  return 1;
+}
+
+void audio_stop_source(AudioSource *source) {
+  if (!source) return;
+  audio_unlink(source);
+  alSourceStop(source->al_source);
+  alSourcei(source->al_source, AL_BUFFER, 0);
+  alDeleteSources(1, &source->al_source);
+  switch (source->kind) {
+    case AUDIO_KIND_STREAM:
+      if (source->stream_buffers[0]) alDeleteBuffers(2, source->stream_buffers);
+      break;
+    case AUDIO_KIND_STATIC:
+      if (source->source_data.samples.buffer) alDeleteBuffers(1, &source->source_data.samples.buffer);
+      break;
+    default:
+      if (source->source_data.entry && source->source_data.entry->references > 0) {
+        source->source_data.entry->references--;
+      }
+      break;
+  }
+  if (source->release) source->release(source);
+  SDL_free(source);
+  if (source_count > 0) source_count--;
+}

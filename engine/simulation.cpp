@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/audio_sync_standin.h"
+#include "audio/audio_sync.h"
 #include "engine/crash_handler.h"
 #include "engine/engine_state.h"
 #include "engine/game.h"
@@ -147,7 +147,7 @@ int simulation_step(void) {
   scene_hand_off(simulation_rc ? simulation_rc->scene_queue : NULL, scene, 1);
   engine_set_current_scene(NULL);
 
-  audio_sync_sources(ctx);
+  audio_sync_sources(mrb, ctx->runtime, ruby_exception_check);
   http_tick(ctx);
 
   const int quit_requested = ruby_truthy(ruby_call_checked(mrb, ctx->runtime, "quit_requested?", 0, NULL));

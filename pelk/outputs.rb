@@ -150,6 +150,7 @@ module TARVIK
       @width ||= $tarvik.logical_width
       @height ||= $tarvik.logical_height
       @sounds ||= []
+      @sounds = @sounds.map { |sound| Sound.parse(sound) } if @sounds.is_a?(Array)
       nil
     end
 

@@ -64,6 +64,7 @@ module TARVIK
     include Autocomplete
     include Benchmark
     include SaveStateLoadState
+    include LegacySounds
 
     TICK_GATE_MS = 15
     EXCEPTIONS_DIR = "logs/exceptions"
@@ -124,6 +125,7 @@ module TARVIK
       @rcb_release_mode = engine_sources_missing?
       @sound_queue = []
       @legacy_sound_index = 0
+      @current_music = nil
       @scheduled_callbacks = {}
       @http_requests = []
       @controller_config = Controller::Config.new(self)
@@ -438,7 +440,7 @@ module TARVIK
     end
 
     # ------------------------------------------------------------------
-    # HTTP requests, sounds and the development server (not built yet)
+    # HTTP requests and the development server (not built yet)
     # ------------------------------------------------------------------
 
     # The server that would deliver these is not built yet; requests are kept
@@ -451,12 +453,6 @@ module TARVIK
 
     def http_request_answered(request)
       @http_requests.delete(request)
-    end
-
-    # Legacy sound queue: nothing fills it until the sound work is built.
-    def migrate_legacy_sounds
-      @sound_queue.clear
-      nil
     end
 
     # The development HTTP server is not built yet; nothing is started.
@@ -631,6 +627,7 @@ module TARVIK
         args.state.tick_count = -1
         args.outputs.clear
         args.audio.is_a?(Hash) ? args.audio.clear : (args.audio = {})
+        forget_legacy_music
         clear_draw_passes
         $top_level.reset if $top_level.respond_to?(:reset)
       end

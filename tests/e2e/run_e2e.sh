@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case: a fresh copy of the install folder, an X display
-# of its own with a real window, the dummy audio driver, and a time limit.
+# of its own with a real window, SDL's dummy audio driver (or the one named by
+# HV_E2E_AUDIODRIVER, e.g. "disk" for a case that listens to the mix), and a
+# time limit.
 #   run_e2e.sh DIST_DIR SECONDS PROGRAM [ARGS...]
 # PROGRAM runs with the copy as its working directory; a relative PROGRAM is
 # looked up inside the copy ("./halvane"). HV_E2E_COPY, when set, names the
@@ -67,7 +69,7 @@ unset WAYLAND_DISPLAY XAUTHORITY
 export SDL_VIDEODRIVER=x11
 
 cd "$copy"
-export SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=${HV_E2E_AUDIODRIVER:-dummy}
 # The virtual display's OpenGL is a software rasterizer that starts a thread
 # per core in every program; cases running side by side would then fight
 # over the cores and miss their time limits. One thread each is plenty.

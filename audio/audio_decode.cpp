@@ -1,0 +1,73 @@
+#include "audio/audio_decode.h"
+
+#include <SDL.h>
+
+#include <climits>
+
+#include "audio/audio_log.h"
+#include "audio/audio_samples.h"
+#include "services/fileutil.h"
+#include "services/physfs_rwops.h"
+
+void audio_decoded_free(AudioDecoded *decoded) {
+  if (!decoded) return;
+  SDL_free(decoded->data);
+  decoded->data = NULL;
+  decoded->size = 0;
+}
+
+int audio_decoded_finish(AudioDecoded *decoded) {
+  if (decoded->channels != 1 && decoded->channels != 2) return 0;
+  if (decoded->bits != 8 && decoded->bits != 16 && decoded->bits != 32) return 0;
+  if (decoded->frequency == 0 || decoded->frequency > (uint32_t)INT32_MAX) return 0;
+  if (decoded->size > (size_t)INT32_MAX) return 0;
+  decoded->size = audio_bytes_whole_frames(decoded->size, (size_t)(decoded->bits / 8) * decoded->channels);
+  if (decoded->bits == 32) audio_samples_clean((float *)decoded->data, decoded->size / sizeof(float));
+  return 1;
+}
+
+int audio_decode_wav(const char *path, int float32, AudioDecoded *out) {
+  SDL_RWops *rw = PHYSFSRWOPS_openRead(path);
+  if (!rw) return 0;
+  SDL_AudioSpec spec;
+  Uint8 *data = NULL;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) return 0;
+  uint32_t bits = 0;
+  if (spec.format == AUDIO_U8) {
+    bits = 8;
+  } else if (spec.format == AUDIO_S16LSB) {
+    bits = 16;
+  } else if (spec.format == AUDIO_F32LSB && float32) {
+    bits = 32;
+  }
+  AudioDecoded decoded = {data, (size_t)length, bits, (uint32_t)spec.channels, (uint32_t)(spec.freq > 0 ? spec.freq : 0),
+                          AUDIO_FILE_WAV};
+  if (bits == 0 || !audio_decoded_finish(&decoded)) {
+    SDL_FreeWAV(data);
+    return 0;
+  }
+  *out = decoded;
+  return 1;
+}
+
+int audio_decode_file(const char *path, int float32, AudioDecoded *out) {
+  if (!path) return 0;
+  if (audio_decode_wav(path, float32, out)) {
+    AUDIO_LOG(LOG_DEBUG, "Loaded a .wav file: %s", path);
+    return 1;
+  }
+  size_t size = 0;
+  unsigned char *bytes = (unsigned char *)loadfile(path, &size);
+  int decoded = 0;
+  if (bytes && audio_decode_ogg(bytes, size, out)) {
+    AUDIO_LOG(LOG_DEBUG, "Loaded an .ogg file: %s", path);
+    decoded = 1;
+  } else if (bytes && float32 && audio_decode_mp3(bytes, size, out)) {
+    AUDIO_LOG(LOG_DEBUG, "Loaded an .mp3 file: %s", path);
+    decoded = 1;
+  }
+  SDL_free(bytes);
+  if (!decoded) AUDIO_LOG(LOG_WARN, "Unsupported or corrupted audio file: %s", path);
+  return decoded;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Decoding whole sound files into sample data for one OpenAL buffer, tried in
+// the order WAV, Ogg Vorbis, MP3. Every result is whole frames, 1 or 2
+// channels, a nonzero frequency and at most INT32_MAX bytes; float data is
+// finite and within [-1, 1]. Files are read through the virtual file system.
+// Nothing here touches OpenAL; any one thread at a time.
+#include <cstddef>
+#include <cstdint>
+
+enum AudioFileKind : uint32_t { AUDIO_FILE_NONE = 0, AUDIO_FILE_WAV, AUDIO_FILE_OGG, AUDIO_FILE_MP3 };
+
+struct AudioDecoded {
+  void *data;          // SDL_malloc'd; free with audio_decoded_free
+  size_t size;         // bytes
+  uint32_t bits;       // 8 (unsigned), 16 (signed) or 32 (float)
+  uint32_t channels;   // 1 or 2
+  uint32_t frequency;  // samples per second per channel
+  AudioFileKind kind;  // the decoder that accepted the file
+};
+
+// The file at path (a virtual path); float32: whether float results may be made (the
+// WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it.
+int audio_decode_file(const char *path, int float32, AudioDecoded *out);
+void audio_decoded_free(AudioDecoded *decoded);
+
+// The decoders, each on its own; 1 with *out filled, else 0 with *out untouched.
+int audio_decode_wav(const char *path, int float32, AudioDecoded *out);
+int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out);
+int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out);
+// Whether an MPEG audio frame header opens bytes, after an ID3v2 tag when there is one.
+int audio_mp3_starts_with_frame(const unsigned char *bytes, size_t size);
+
+// Checks shape and limits of a decoded result, trims it to whole frames and cleans float
+// samples; 0 when it cannot go into a buffer (the data is then still the caller's).
+int audio_decoded_finish(AudioDecoded *decoded);

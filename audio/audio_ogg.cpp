@@ -1,0 +1,49 @@
+// Ogg Vorbis through stb_vorbis (Debian's libstb), decoded whole from memory
+// into interleaved 16-bit samples.
+#include <SDL.h>
+
+#include <climits>
+
+#include "audio/audio_decode.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#define STB_VORBIS_NO_STDIO
+#include <stb/stb_vorbis.h>
+
+int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out) {
+  if (!bytes || size == 0 || size > (size_t)INT_MAX) return 0;
+  int error = 0;
+  stb_vorbis *vorbis = stb_vorbis_open_memory(bytes, (int)size, &error, NULL);
+  if (!vorbis) return 0;
+  const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+  const int channels = info.channels;
+  if ((channels != 1 && channels != 2) || info.sample_rate == 0) {
+    stb_vorbis_close(vorbis);
+    return 0;
+  }
+  size_t capacity = (size_t)channels * 4096;  // samples
+  size_t used = 0;
+  short *samples = (short *)SDL_malloc(capacity * sizeof(short));
+  while (samples) {
+    if (capacity - used < (size_t)channels * 4096) {
+      if (capacity > (size_t)INT32_MAX / sizeof(short)) break;  // would pass the buffer limit anyway
+      short *grown = (short *)SDL_realloc(samples, capacity * 2 * sizeof(short));
+      if (!grown) break;
+      samples = grown;
+      capacity *= 2;
+    }
+    const size_t room = capacity - used;
+    const int frames = stb_vorbis_get_frame_short_interleaved(vorbis, channels, samples + used,
+                                                              room > (size_t)INT_MAX ? INT_MAX : (int)room);
+    if (frames <= 0) break;
+    used += (size_t)frames * (size_t)channels;
+  }
+  stb_vorbis_close(vorbis);
+  AudioDecoded decoded = {samples, used * sizeof(short), 16, (uint32_t)channels, info.sample_rate, AUDIO_FILE_OGG};
+  if (!samples || used == 0 || !audio_decoded_finish(&decoded)) {
+    SDL_free(samples);
+    return 0;
+  }
+  *out = decoded;
+  return 1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Where the mix goes: openal-soft's loopback device (ALC_SOFT_loopback) makes
+// the OpenAL context, and an SDL audio device's callback renders it, 1024
+// frames of float32 stereo at 48000 Hz per block, and hands every block to
+// the render-stream recorder (final_audio_mix). The context asks for the
+// output limiter, without which a few loud sources clip far past full scale.
+// Without an SDL device (tests, benchmarks) the mix is rendered on request.
+//
+// Threads: open and close on the thread that owns the audio engine; the
+// callback runs on SDL's audio thread and touches only the loopback device.
+// Closing stops the SDL device (which waits for a running callback) before
+// the context and the loopback device go. An exit that skips the orderly
+// shutdown stops the SDL device too (an atexit handler), so no callback
+// renders a device that the OpenAL library is tearing down.
+#include <cstddef>
+#include <cstdint>
+
+#define AUDIO_OUTPUT_RATE 48000
+#define AUDIO_OUTPUT_CHANNELS 2
+#define AUDIO_OUTPUT_FRAMES 1024
+
+// Opens the loopback device and its context (made current), then, when with_device, the
+// SDL device, started. 1 on success; 0 with everything closed again (reason logged).
+int audio_output_open(int with_device);
+// Stops the SDL device, then destroys the context and closes the loopback device.
+void audio_output_close(void);
+
+// Renders frames of interleaved float32 stereo into out (no SDL device running);
+// 1, or 0 when nothing is open or an SDL device renders.
+int audio_output_render(float *out, int frames);
+
+// State (tests)
+int audio_output_limiter(void);           // 1 when the context reports the limiter on
+const char *audio_output_sdl_driver(void);  // SDL's audio driver while a device is open, else NULL
+uint64_t audio_output_callbacks(void);    // callbacks rendered since the device opened

@@ -1,0 +1,464 @@
+// The audio engine rendered on the loopback device, measured with a Goertzel
+// filter: which files decode and how they sound, the parameters a game
+// changes every step, what the limiter and the sample cleaning keep out of
+// the mix, running out of sources, and streams refilled, ended and starved.
+#include <SDL.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "audio/audio_decode.h"
+#include "audio/audio_samples.h"
+#include "tests/audio/audio_fixture.h"
+
+using namespace audio_test;
+
+namespace {
+
+struct DecodeCase {
+  const char *path;
+  bool accepted;
+  AudioFileKind kind;
+  uint32_t bits, channels;
+  double seconds;  // length of the decoded sound
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"tone_s16_mono.wav", true, AUDIO_FILE_WAV, 16, 1, 0.25},
+    {"tone_s16_stereo.wav", true, AUDIO_FILE_WAV, 16, 2, 0.25},
+    {"tone_u8_mono.wav", true, AUDIO_FILE_WAV, 8, 1, 0.25},
+    {"tone_f32_mono.wav", true, AUDIO_FILE_WAV, 32, 1, 0.25},
+    {"tone_mono.ogg", true, AUDIO_FILE_OGG, 16, 1, 0.25},
+    {"tone_mono.mp3", true, AUDIO_FILE_MP3, 32, 1, 0.3},
+    {"tone_id3.mp3", true, AUDIO_FILE_MP3, 32, 1, 0.3},
+    {"truncated.wav", true, AUDIO_FILE_WAV, 16, 1, 0.125},
+    // SDL hands 24-bit data over as 32-bit integers, which no buffer format takes.
+    {"tone_s24_mono.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
+    {"tone_s16_3ch.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
+    {"tone_s16_4ch.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
+    {"text.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
+    {"missing.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
+};
+
+class AudioEngine : public AudioTest {};
+
+}  // namespace
+
+TEST_F(AudioEngine, DecodersAcceptTheFormatsTheyShouldAndTheTonesSoundAsRecorded) {
+  for (const DecodeCase &c : kDecodeCases) {
+    SCOPED_TRACE(c.path);
+    AudioDecoded decoded;
+    SDL_zero(decoded);
+    const int accepted = audio_decode_file(c.path, 1, &decoded);
+    ASSERT_EQ(accepted == 1, c.accepted);
+    AudioSource request = file_request(c.path);
+    AudioSource *source = audio_play_source(&request);
+    if (!c.accepted) {
+      EXPECT_EQ(source, nullptr);
+      continue;
+    }
+    EXPECT_EQ(decoded.kind, c.kind);
+    EXPECT_EQ(decoded.bits, c.bits);
+    EXPECT_EQ(decoded.channels, c.channels);
+    EXPECT_EQ(decoded.size % ((decoded.bits / 8) * decoded.channels), 0u);
+    audio_decoded_free(&decoded);
+    ASSERT_NE(source, nullptr);
+    // MP3 adds encoder delay and padding around the tone.
+    EXPECT_NEAR(source->duration, c.seconds, c.kind == AUDIO_FILE_MP3 ? 0.08 : 0.002);
+    // A half-scale tone, centred; measured after the MP3 encoder's delay.
+    const Mix mix = render(0.12);
+    EXPECT_GT(goertzel(mix, 0, 440, 2400, 3000), 0.2) << "the tone is missing";
+    EXPECT_LT(goertzel(mix, 0, 1000, 2400, 3000), 0.02) << "noise where a clean tone should be";
+    audio_stop_source(source);
+  }
+}
+
+TEST_F(AudioEngine, DamagedFilesAreNeverTakenForMp3AndNonFiniteFloatDataIsCleaned) {
+  AudioDecoded decoded;
+  SDL_zero(decoded);
+  size_t size = 0;
+  for (const char *path : {"damaged.ogg", "tone_s16_mono.wav", "tone_u8_mono.wav", "text.wav", "tone_mono.ogg"}) {
+    SCOPED_TRACE(path);
+    std::string full = fixtures_dir() + "/" + path;
+    FILE *f = std::fopen(full.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<unsigned char> bytes(1 << 16);
+    size = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(audio_mp3_starts_with_frame(bytes.data(), size), 0);
+    EXPECT_EQ(audio_decode_mp3(bytes.data(), size, &decoded), 0);
+  }
+  // A damaged Ogg either decodes what is left as Ogg or is refused; it never plays as noise.
+  if (audio_decode_file("damaged.ogg", 1, &decoded)) {
+    EXPECT_EQ(decoded.kind, AUDIO_FILE_OGG);
+    audio_decoded_free(&decoded);
+  }
+
+  ASSERT_EQ(audio_decode_file("nonfinite_f32.wav", 1, &decoded), 1);
+  const float *samples = (const float *)decoded.data;
+  for (size_t i = 0; i < decoded.size / sizeof(float); i++) {
+    ASSERT_TRUE(std::isfinite(samples[i]) && samples[i] >= -1.0f && samples[i] <= 1.0f) << i;
+  }
+  audio_decoded_free(&decoded);
+  AudioSource request = file_request("nonfinite_f32.wav");
+  ASSERT_NE(audio_play_source(&request), nullptr);
+  EXPECT_TRUE(all_finite(render(0.2)));
+}
+
+TEST_F(AudioEngine, FailuresAreLoggedAndNotCachedSoTheNextRequestTriesAgain) {
+  AudioSource request = file_request("later.wav");
+  EXPECT_EQ(audio_play_source(&request), nullptr);
+  EXPECT_NE(logged().find("Unsupported or corrupted audio file: later.wav"), std::string::npos);
+  EXPECT_EQ(audio_cache_find("later.wav"), nullptr);
+  // The file appears: the same path now plays.
+  std::string copy = fixtures_dir() + "/tone_s16_mono.wav";
+  PHYSFS_unmount(fixtures_dir().c_str());
+  {
+    char dir[] = "/tmp/hvaudioXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string target = std::string(dir) + "/later.wav";
+    FILE *in = std::fopen(copy.c_str(), "rb");
+    FILE *out = std::fopen(target.c_str(), "wb");
+    ASSERT_TRUE(in && out);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), in)) > 0) std::fwrite(buffer, 1, n, out);
+    std::fclose(in);
+    std::fclose(out);
+    ASSERT_NE(PHYSFS_mount(dir, "/", 1), 0);
+    AudioSource *source = audio_play_source(&request);
+    EXPECT_NE(source, nullptr);
+    EXPECT_NE(audio_cache_find("later.wav"), nullptr);
+    audio_stop_source(source);
+    std::remove(target.c_str());
+    rmdir(dir);
+  }
+}
+
+TEST_F(AudioEngine, TwoSourcesShareOneCachedBufferThatOutlivesThem) {
+  AudioSource request = file_request("tone_s16_mono.wav");
+  AudioSource *a = audio_play_source(&request);
+  AudioSource *b = audio_play_source(&request);
+  ASSERT_TRUE(a && b);
+  AudioBufferCacheEntry *entry = audio_cache_find("tone_s16_mono.wav");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(a->source_data.entry, entry);
+  EXPECT_EQ(b->source_data.entry, entry);
+  EXPECT_EQ(entry->references, 2u);
+  audio_stop_source(a);
+  audio_stop_source(b);
+  EXPECT_EQ(entry->references, 0u);
+  EXPECT_EQ(audio_cache_find("tone_s16_mono.wav"), entry);
+  EXPECT_TRUE(alIsBuffer(entry->buffer));
+}
+
+TEST_F(AudioEngine, GainPitchAndPanShapeTheMix) {
+  std::vector<float> tone = sine(440, 0.25, 1.0);
+  double full = 0.0;
+  for (float gain : {1.0f, 0.5f, 0.0f}) {
+    SCOPED_TRACE(gain);
+    AudioSource request = static_request(tone);
+    request.gain = gain;
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    const Mix mix = render(0.1);
+    const double amplitude = goertzel(mix, 0, 440);
+    if (gain == 1.0f) full = amplitude;
+    // Both ears get the same share of a centred source.
+    EXPECT_NEAR(goertzel(mix, 1, 440), amplitude, 0.005);
+    EXPECT_NEAR(amplitude, full * gain, 0.01);
+    audio_stop_source(s);
+  }
+  EXPECT_GT(full, 0.1);
+  {
+    AudioSource request = static_request(tone);
+    request.pitch = 2.0f;
+    AudioSource *s = audio_play_source(&request);
+    const Mix mix = render(0.1);
+    EXPECT_GT(goertzel(mix, 0, 880), 0.1);
+    EXPECT_LT(goertzel(mix, 0, 440), 0.02);
+    EXPECT_NEAR(s->duration, 1.0f, 1e-6);
+    audio_stop_source(s);
+  }
+  for (float x : {1.0f, -1.0f}) {
+    SCOPED_TRACE(x);
+    AudioSource request = static_request(tone);
+    request.x = x;
+    AudioSource *s = audio_play_source(&request);
+    const Mix mix = render(0.1);
+    const double left = goertzel(mix, 0, 440), right = goertzel(mix, 1, 440);
+    if (x > 0) {
+      EXPECT_GT(right, 3 * left);
+    } else {
+      EXPECT_GT(left, 3 * right);
+    }
+    audio_stop_source(s);
+  }
+}
+
+TEST_F(AudioEngine, BadParametersNeverReachOpenAL) {
+  EXPECT_EQ(audio_clean_gain(NAN), 0.0f);
+  EXPECT_EQ(audio_clean_gain(-1.0f), 0.0f);
+  EXPECT_EQ(audio_clean_gain(INFINITY), 0.0f);
+  EXPECT_EQ(audio_clean_gain(0.5f), 0.5f);
+  EXPECT_EQ(audio_clean_pitch(NAN), 1.0f);
+  EXPECT_EQ(audio_clean_pitch(0.0f), 1.0f);
+  EXPECT_EQ(audio_clean_pitch(-2.0f), 1.0f);
+  EXPECT_EQ(audio_clean_pitch(INFINITY), 1.0f);
+  EXPECT_EQ(audio_clean_pitch(1.5f), 1.5f);
+
+  // Pitch 0 would freeze the source for ever; NaN position and offset are not applied.
+  std::vector<float> tone = sine(440, 0.25, 0.05);
+  AudioSource request = static_request(tone);
+  request.pitch = 0.0f;
+  request.x = NAN;
+  request.requested_offset = NAN;
+  AudioSource *s = audio_play_source(&request);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->applied_offset, 0.0f);
+  render(0.1);
+  audio_update_source(s);
+  EXPECT_EQ(s->finished, 1u) << "a 50 ms sound played at pitch 1 is over after 100 ms";
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+TEST_F(AudioEngine, LoopingPauseResumeAndSeeks) {
+  std::vector<float> short_tone = sine(440, 0.25, 0.1);
+  AudioSource request = static_request(short_tone);
+  request.looping = 1;
+  AudioSource *looping = audio_play_source(&request);
+  Mix mix = render(0.5);
+  EXPECT_GT(goertzel(mix, 0, 440, 24000 - 4800, 4800), 0.1) << "still sounding after five lengths";
+  audio_update_source(looping);
+  EXPECT_EQ(looping->finished, 0u);
+  looping->looping = 0;
+  audio_update_source(looping);
+  render(0.2);
+  audio_update_source(looping);
+  EXPECT_EQ(looping->finished, 1u);
+  audio_stop_source(looping);
+
+  // Paused from the start: created, silent, then played from where it stands.
+  std::vector<float> tone = sine(440, 0.25, 1.0);
+  request = static_request(tone);
+  request.paused = 1;
+  AudioSource *s = audio_play_source(&request);
+  ASSERT_NE(s, nullptr);
+  mix = render(0.1);
+  EXPECT_LT(goertzel(mix, 0, 440), 0.01);
+  s->paused = 0;
+  audio_update_source(s);
+  render(0.2);
+  audio_update_source(s);
+  EXPECT_NEAR(s->applied_offset, 0.2, 0.03);
+  s->paused = 1;
+  audio_update_source(s);
+  const float paused_at = s->applied_offset;
+  mix = render(0.2);
+  EXPECT_LT(goertzel(mix, 0, 440), 0.01);
+  audio_update_source(s);
+  EXPECT_NEAR(s->applied_offset, paused_at, 0.001);
+  s->paused = 0;
+  audio_update_source(s);
+  mix = render(0.1);
+  EXPECT_GT(goertzel(mix, 0, 440), 0.1);
+
+  // Seeks: back to 0, past the end of a looping sound (to 0), to the end of one that does not loop.
+  s->requested_offset = 0.0f;
+  audio_update_source(s);
+  EXPECT_LT(s->applied_offset, 0.03);
+  s->looping = 1;
+  s->requested_offset = 12.0f;
+  audio_update_source(s);
+  EXPECT_LT(s->applied_offset, 0.03);
+  s->looping = 0;
+  s->requested_offset = 12.0f;
+  audio_update_source(s);
+  EXPECT_EQ(s->finished, 1u);
+  EXPECT_EQ(s->applied_offset, s->duration);
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+  mix = render(0.05);
+  EXPECT_LT(goertzel(mix, 0, 440), 0.01);
+}
+
+TEST_F(AudioEngine, TheLimiterKeepsLoudMixesWithinFullScale) {
+  EXPECT_EQ(audio_output_limiter(), 1);
+  std::vector<float> tone = sine(440, 1.0, 1.0);
+  std::vector<AudioSource *> sources;
+  for (int i = 0; i < 4; i++) {
+    AudioSource request = static_request(tone);
+    sources.push_back(audio_play_source(&request));
+  }
+  const Mix mix = render(0.5);
+  EXPECT_LE(peak(mix), 1.0f);
+  EXPECT_GT(peak(mix), 0.5f);
+}
+
+TEST_F(AudioEngine, NonFiniteSamplesAndPartFramesLeaveTheOutputFinite) {
+  std::vector<float> bad = sine(440, 0.25, 0.5, 2);
+  bad[10] = NAN;
+  bad[11] = INFINITY;
+  bad[12] = 1e30f;
+  bad.push_back(0.5f);  // half a frame
+  AudioSource request = static_request(bad, 2);
+  AudioSource *s = audio_play_source(&request);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->source_data.samples.count % 2, 0u);
+  const Mix mix = render(1.0);
+  EXPECT_TRUE(all_finite(mix));
+  EXPECT_GT(goertzel(mix, 0, 440, 4800, 4800), 0.1);
+  // Whole frames of a count, and cleaning in place.
+  EXPECT_EQ(audio_samples_whole_frames(7, 2), 6u);
+  EXPECT_EQ(audio_samples_whole_frames(7, 0), 0u);
+  float values[] = {NAN, -INFINITY, 2.0f, -0.25f};
+  audio_samples_clean(values, 4);
+  EXPECT_EQ(values[0], 0.0f);
+  EXPECT_EQ(values[1], 0.0f);
+  EXPECT_EQ(values[2], 1.0f);
+  EXPECT_EQ(values[3], -0.25f);
+}
+
+TEST_F(AudioEngine, BogusRequestsAreRefused) {
+  std::vector<float> samples(100, 0.0f);
+  AudioSource request = static_request(samples);
+  request.channels = 3;
+  EXPECT_EQ(audio_play_source(&request), nullptr);
+  request.channels = 1;
+  request.rate = 0;
+  EXPECT_EQ(audio_play_source(&request), nullptr);
+  request = static_request(samples);
+  request.input.samples = nullptr;
+  EXPECT_EQ(audio_play_source(&request), nullptr);
+  request = static_request(samples);
+  request.kind = 7;
+  EXPECT_EQ(audio_play_source(&request), nullptr);
+  request = file_request(nullptr);
+  EXPECT_EQ(audio_play_source(&request), nullptr);
+  EXPECT_EQ(audio_live_count(), 0u);
+  const std::string log = logged();
+  EXPECT_NE(log.find("bogus params supplied"), std::string::npos);
+  EXPECT_NE(log.find("unkown audio source input type?!"), std::string::npos);
+}
+
+TEST_F(AudioEngine, ThreeHundredEntriesGetTheSourcesThereAreAndTheRestFailCleanly) {
+  std::vector<float> tone = sine(440, 0.01, 0.5);
+  std::vector<AudioSource *> played;
+  int refused = 0;
+  for (int i = 0; i < 300; i++) {
+    AudioSource request = static_request(tone);
+    AudioSource *s = audio_play_source(&request);
+    if (s) {
+      EXPECT_NE(s->al_source, 0u);
+      EXPECT_TRUE(alIsSource(s->al_source));
+      played.push_back(s);
+    } else {
+      refused++;
+    }
+  }
+  EXPECT_GT(played.size(), 200u);
+  EXPECT_EQ(played.size() + (size_t)refused, 300u);
+  EXPECT_EQ(audio_live_count(), played.size());
+  const Mix mix = render(0.1);
+  EXPECT_TRUE(all_finite(mix));
+  EXPECT_GT(goertzel(mix, 0, 440), 0.1);
+  // Stopping one frees a source for the next request.
+  audio_stop_source(played.back());
+  played.pop_back();
+  AudioSource request = static_request(tone);
+  EXPECT_NE(audio_play_source(&request), nullptr);
+}
+
+namespace {
+
+// A stream fed by a plain function: blocks of a 440 Hz tone, a set number of them, then
+// the end; optionally with NaN and an odd count in every block.
+struct Feed {
+  int blocks_left;
+  int calls;
+  bool poison;
+  size_t phase;
+};
+
+float *feed_samples(void *argument, size_t *count) {
+  Feed *feed = *(Feed **)argument;
+  feed->calls++;
+  if (feed->blocks_left-- <= 0) return nullptr;
+  const size_t n = 4800;
+  float *s = (float *)SDL_malloc((n + 1) * sizeof(float));
+  for (size_t i = 0; i < n; i++, feed->phase++) s[i] = (float)(0.25 * std::sin(2 * M_PI * 440 * feed->phase / 48000.0));
+  *count = n;
+  if (feed->poison) {
+    s[7] = NAN;
+    s[n] = 0.0f;
+    *count = n + 1;  // 4801 samples of mono stay whole; the request below is stereo
+  }
+  return s;
+}
+
+AudioSource stream_request(Feed *feed, uint32_t channels = 1) {
+  AudioSource request;
+  SDL_zero(request);
+  request.kind = AUDIO_KIND_STREAM;
+  request.input.callback = feed_samples;
+  request.callable = feed;
+  request.channels = channels;
+  request.rate = channels == 1 ? 48000 : 24000;
+  request.gain = 1.0f;
+  request.pitch = 1.0f;
+  return request;
+}
+
+}  // namespace
+
+TEST_F(AudioEngine, StreamsRefillEndWhenTheFeedEndsAndRecoverFromStarvation) {
+  Feed feed = {6, 0, false, 0};
+  AudioSource request = stream_request(&feed);
+  AudioSource *s = audio_play_source(&request);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(feed.calls, 2) << "two buffers are queued at the start";
+  EXPECT_EQ(s->duration, 0.0f);
+  EXPECT_EQ(s->source_data.callback_argument, &s->callable);
+  // Refilled as it plays: a steady tone across several buffers.
+  for (int step = 0; step < 3; step++) {
+    const Mix mix = render(0.1);
+    EXPECT_GT(goertzel(mix, 0, 440), 0.1) << step;
+    audio_update_source(s);
+  }
+  EXPECT_GE(feed.calls, 4);
+  // Starved: nobody refills for longer than the two queued buffers last.
+  render(0.5);
+  audio_update_source(s);
+  EXPECT_EQ(s->finished, 0u) << "refilled and played again";
+  Mix mix = render(0.08);
+  EXPECT_GT(goertzel(mix, 0, 440), 0.1);
+  // The feed ends: the source drains and finishes.
+  for (int step = 0; step < 20 && !s->finished; step++) {
+    render(0.1);
+    audio_update_source(s);
+  }
+  EXPECT_EQ(s->draining, 1u);
+  EXPECT_EQ(s->finished, 1u);
+  audio_stop_source(s);
+
+  // A feed with nothing at all finishes at once.
+  Feed empty = {0, 0, false, 0};
+  request = stream_request(&empty);
+  s = audio_play_source(&request);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->finished, 1u);
+}
+
+TEST_F(AudioEngine, StreamsWithNonFiniteSamplesAndPartFramesKeepPlaying) {
+  Feed feed = {100, 0, true, 0};
+  AudioSource request = stream_request(&feed, 2);
+  AudioSource *s = audio_play_source(&request);
+  ASSERT_NE(s, nullptr);
+  for (int step = 0; step < 10; step++) {
+    const Mix mix = render(0.1);
+    ASSERT_TRUE(all_finite(mix)) << step;
+    audio_update_source(s);
+    EXPECT_EQ(s->draining, 0u) << "a part frame must not stall the stream";
+  }
+  EXPECT_GE(feed.calls, 6);
+}

@@ -1,0 +1,302 @@
+// The reconciliation in a VM of its own: a stand-in runtime whose `audio` is
+// the Hash under test, the engine on the loopback device. Entry shapes from a
+// table, then copied, stale, forged and frozen handles, a frozen or missing
+// args.audio, a raising generator, and what the records keep registered.
+#include <mruby.h>
+#include <mruby/array.h>
+#include <mruby/hash.h>
+#include <mruby/variable.h>
+
+#include "audio/audio_sync.h"
+#include "bridge/cptr.h"
+#include "tests/audio/audio_fixture.h"
+#include "tests/support/mruby_eval.h"
+
+using namespace audio_test;
+
+namespace {
+
+const char kRuntime[] = R"RUBY(
+class FakeRuntime
+  attr_accessor :audio, :raise_in_audio
+  def initialize; @audio = {}; end
+  def audio
+    raise "audio is broken" if @raise_in_audio
+    @audio
+  end
+end
+$rt = FakeRuntime.new
+def audio; $rt.audio; end
+TONE = [1, 48000, [0.25] * 4800]
+:ready
+)RUBY";
+
+int reports = 0;
+int count_report(mrb_state *mrb) {
+  if (!mrb->exc) return 0;
+  reports++;
+  mrb->exc = nullptr;
+  return 1;
+}
+
+class AudioSync : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    mrb = mrb_open();
+    ASSERT_NE(mrb, nullptr);
+    ffi_cptr_define(mrb, mrb_define_module(mrb, "FFI"));
+    ASSERT_EQ(eval(kRuntime), ":ready");
+    runtime = mrb_gv_get(mrb, mrb_intern_lit(mrb, "$rt"));
+    reports = 0;
+  }
+  void TearDown() override {
+    audio_quit();  // releases what records hold while the VM is still there
+    mrb_close(mrb);
+    AudioTest::TearDown();
+  }
+  std::string eval(const std::string &src) { return ruby_eval(mrb, src); }
+  void sync() {
+    audio_sync_sources(mrb, runtime, count_report);
+    ASSERT_EQ(mrb->exc, nullptr) << "an exception was left pending";
+  }
+  // Objects the records keep registered with the GC.
+  mrb_int registered() {
+    mrb_value roots = mrb_gv_get(mrb, mrb_intern_lit(mrb, "_gc_root_"));
+    return mrb_array_p(roots) ? RARRAY_LEN(roots) : 0;
+  }
+  mrb_state *mrb = nullptr;
+  mrb_value runtime;
+};
+
+struct Shape {
+  const char *name;
+  const char *entry;  // Ruby
+  bool kept;
+};
+
+const Shape kShapes[] = {
+    {"a WAV file", "{input: 'tone_s16_mono.wav'}", true},
+    {"an Ogg file with every key", "{input: 'tone_mono.ogg', x: 0.5, y: 0, gain: 0.5, pitch: 1.5, looping: true}", true},
+    {"static samples", "{input: TONE}", true},
+    {"Integers among the samples", "{input: [1, 48000, [0, 1, 0, -1] * 100]}", true},
+    {"Float channels and rate", "{input: [1.9, 48000.5, [0.0] * 10]}", true},
+    {"a generator", "{input: [2, 44100, -> { [0.0] * 882 }]}", true},
+    {"not a Hash", "5", false},
+    {"an Integer input", "{input: 5}", false},
+    {"no input", "{gain: 1}", false},
+    {"a Symbol input", "{input: :tone}", false},
+    {"two elements", "{input: [1, 48000]}", false},
+    {"neither samples nor callable", "{input: [1, 48000, 3]}", false},
+    {"no channels", "{input: [0, 48000, [0.0]]}", false},
+    {"three channels", "{input: [3, 48000, [0.0] * 3]}", false},
+    {"rate 0", "{input: [1, 0, [0.0]]}", false},
+    {"a negative rate", "{input: [1, -5, [0.0]]}", false},
+    {"a missing file", "{input: 'missing.wav'}", false},
+    {"a text file", "{input: 'text.wav'}", false},
+    {"a path with a NUL", "{input: \"tone_s16_mono.wav\\0x\"}", false},
+    {"a frozen entry", "{input: 'tone_s16_mono.wav'}.freeze", false},
+    {"a forged handle", "{input: 'tone_s16_mono.wav', cptr: FFI::CPtr.new}", false},
+    {"a handle that is no CPtr", "{input: 'tone_s16_mono.wav', cptr: 12}", false},
+};
+
+}  // namespace
+
+TEST_F(AudioSync, EntryShapesStartSourcesOrAreDeleted) {
+  size_t expected = 0;
+  std::string hash = "$rt.audio = {";
+  for (size_t i = 0; i < sizeof(kShapes) / sizeof(kShapes[0]); i++) {
+    hash += "s" + std::to_string(i) + ": " + kShapes[i].entry + ", ";
+    if (kShapes[i].kept) expected++;
+  }
+  eval(hash + "}; nil");
+  sync();
+  EXPECT_EQ(audio_live_count(), expected);
+  for (size_t i = 0; i < sizeof(kShapes) / sizeof(kShapes[0]); i++) {
+    const std::string key = ":s" + std::to_string(i);
+    SCOPED_TRACE(kShapes[i].name);
+    EXPECT_EQ(eval("audio.key?(" + key + ")"), kShapes[i].kept ? "true" : "false");
+    if (!kShapes[i].kept) continue;
+    EXPECT_EQ(eval("audio[" + key + "][:cptr].class"), "FFI::CPtr");
+    EXPECT_EQ(eval("audio[" + key + "][:length].class"), "Float");
+    EXPECT_EQ(eval("audio[" + key + "][:playtime].class"), "Float");
+  }
+  EXPECT_EQ(eval("audio[:s0][:length].round(3)"), "0.25");
+  EXPECT_EQ(eval("audio[:s2][:length].round(6)"), "0.1");
+  EXPECT_EQ(eval("audio[:s5][:length]"), "0.0");
+  // The next step finds every source by its handle and keeps it.
+  sync();
+  EXPECT_EQ(audio_live_count(), expected);
+  EXPECT_EQ(reports, 0);
+}
+
+TEST_F(AudioSync, ValuesReachTheRecordAndBadOnesAreCleaned) {
+  eval("$rt.audio = {a: {input: TONE, gain: Float::NAN, pitch: 0, x: 0.25, y: -0.5}}; nil");
+  sync();
+  AudioSource *s = audio_live_sources();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->gain, 0.0f);
+  EXPECT_EQ(s->pitch, 1.0f);
+  EXPECT_EQ(s->x, 0.25f);
+  EXPECT_EQ(s->y, -0.5f);
+  eval("audio[:a].merge!(gain: nil, pitch: false, x: Float::INFINITY, y: 'far', playtime: Float::NAN, paused: 1)");
+  sync();
+  EXPECT_EQ(s->gain, 1.0f) << "gain nil plays at 1.0";
+  EXPECT_EQ(s->pitch, 1.0f) << "pitch false would be 0, which freezes a source";
+  EXPECT_EQ(s->x, 0.25f) << "a non-finite x is ignored";
+  EXPECT_EQ(s->y, 0.0f) << "anything but a number is 0";
+  EXPECT_EQ(s->paused, 1u);
+  eval("audio[:a].merge!(gain: false, paused: nil)");
+  sync();
+  EXPECT_EQ(s->gain, 0.0f);
+  EXPECT_EQ(s->paused, 0u);
+}
+
+TEST_F(AudioSync, ASoundPlaysItsLengthThenItsEntryGoesAndADeletedEntryStopsAtOnce) {
+  eval("$rt.audio = {tone: {input: 'tone_s16_mono.wav'}, other: {input: TONE, looping: true}}; nil");
+  sync();
+  ASSERT_EQ(audio_live_count(), 2u);
+  Mix mix = render(0.1);
+  EXPECT_GT(goertzel(mix, 0, 440), 0.2);
+  sync();
+  EXPECT_NE(eval("audio[:tone][:playtime]"), "0.0");
+  render(0.2);
+  sync();
+  EXPECT_EQ(eval("audio.key?(:tone)"), "false") << "a finished sound deletes its entry";
+  EXPECT_EQ(audio_live_count(), 1u);
+  eval("audio.delete(:other)");
+  sync();
+  EXPECT_EQ(audio_live_count(), 0u);
+  mix = render(0.05);
+  // openal-soft fades a stopped source out over its first few samples.
+  float after = 0.0f;
+  for (size_t i = 128; i < mix.samples.size(); i++) after = std::max(after, std::fabs(mix.samples[i]));
+  EXPECT_LT(after, 0.001f) << "silence after the delete";
+}
+
+TEST_F(AudioSync, PlaytimeSeeksAndRemovingTheHandleRestarts) {
+  eval("$rt.audio = {a: {input: [1, 48000, [0.25] * 96000]}}; nil");
+  sync();
+  render(0.5);
+  sync();
+  EXPECT_EQ(eval("(audio[:a][:playtime] - 0.5).abs < 0.05"), "true");
+  eval("audio[:a][:playtime] = 0");
+  sync();
+  EXPECT_EQ(eval("audio[:a][:playtime] < 0.05"), "true") << "playtime 0 restarts";
+  AudioSource *old = audio_live_sources();
+  eval("audio[:a].delete(:cptr)");
+  sync();
+  EXPECT_EQ(audio_live_count(), 1u);
+  EXPECT_NE(audio_live_sources(), nullptr);
+  EXPECT_EQ(eval("audio[:a][:cptr].class"), "FFI::CPtr");
+  (void)old;
+}
+
+TEST_F(AudioSync, ACopiedEntryLeavesTheSourceWithTheFirstAndStaleHandlesAreDropped) {
+  eval("$rt.audio = {a: {input: TONE, looping: true}}; nil");
+  sync();
+  eval("audio[:b] = audio[:a].dup; audio[:c] = audio[:a]");
+  sync();
+  EXPECT_EQ(eval("audio.keys"), "[:a]");
+  EXPECT_EQ(audio_live_count(), 1u);
+  // Later steps keep exactly one source for it.
+  sync();
+  EXPECT_EQ(audio_live_count(), 1u);
+
+  // The entry goes (its source stops), then comes back with its old handle.
+  eval("$old = audio.delete(:a)");
+  sync();
+  EXPECT_EQ(audio_live_count(), 0u);
+  // A new source may take the freed record's address: the old handle still must not count.
+  eval("audio[:fresh] = {input: TONE, looping: true}; nil");
+  sync();
+  eval("audio[:a] = $old; nil");
+  sync();
+  EXPECT_EQ(eval("audio.keys"), "[:fresh]");
+  EXPECT_EQ(audio_live_count(), 1u);
+}
+
+TEST_F(AudioSync, AFrozenOrMissingAudioHashOrARaisingRuntimeLeavesTheSourcesAlone) {
+  eval("$rt.audio = {a: {input: TONE, looping: true}, b: {input: TONE, looping: true}}; nil");
+  sync();
+  ASSERT_EQ(audio_live_count(), 2u);
+  eval("$saved = $rt.audio; $rt.audio = {a: $saved[:a]}.freeze; nil");
+  sync();
+  EXPECT_EQ(audio_live_count(), 2u);
+  eval("$rt.audio = 5");
+  sync();
+  EXPECT_EQ(audio_live_count(), 2u);
+  eval("$rt.audio = $saved; $rt.raise_in_audio = true");
+  sync();
+  EXPECT_EQ(audio_live_count(), 2u);
+  EXPECT_EQ(reports, 1) << "the runtime's exception is reported once";
+  eval("$rt.raise_in_audio = false");
+  sync();
+  EXPECT_EQ(audio_live_count(), 2u);
+  const Mix mix = render(0.05);
+  EXPECT_GT(goertzel(mix, 0, 0.0001), -1.0);  // the mix renders after all this
+  EXPECT_TRUE(all_finite(mix));
+}
+
+TEST_F(AudioSync, GeneratorsStreamPauseResumeAndRaiseWithoutHarm) {
+  eval(R"RUBY(
+    $phase = 0
+    $calls = 0
+    $tone = -> {
+      $calls += 1
+      (0...4800).map { |i| $phase += 1; 0.25 * Math.sin(2 * Math::PI * 440 * $phase / 48000) }
+    }
+    $rt.audio = {gen: {input: [1, 48000, $tone]}, bad: {input: [1, 48000, -> { raise 'generator broke' }]},
+                 nan: {input: [2, 48000, -> { [0 / 0, 1 / 0, 5] }]}}
+    nil)RUBY");
+  sync();
+  EXPECT_GE(reports, 1) << "the generator's exception is reported";
+  EXPECT_EQ(eval("audio.key?(:bad)"), "false") << "a generator that raises at once ends its sound";
+  EXPECT_EQ(eval("audio.key?(:gen)"), "true");
+  Mix mix = render(0.1);
+  EXPECT_GT(goertzel(mix, 0, 440), 0.1);
+  EXPECT_TRUE(all_finite(mix));
+  sync();
+  eval("audio[:gen][:paused] = true");
+  sync();
+  const std::string calls = eval("$calls");
+  mix = render(0.3);
+  EXPECT_LT(goertzel(mix, 0, 440), 0.01) << "paused";
+  sync();
+  EXPECT_EQ(eval("$calls"), calls) << "a paused stream asks for nothing";
+  eval("audio[:gen][:paused] = false");
+  sync();
+  mix = render(0.1);
+  EXPECT_GT(goertzel(mix, 0, 440), 0.1) << "resumed";
+  EXPECT_TRUE(all_finite(mix));
+  // A new callable replaces the old one; a nil result ends the stream.
+  eval("audio[:gen][:input] = [1, 48000, -> { nil }]");
+  for (int i = 0; i < 10 && eval("audio.key?(:gen)") == "true"; i++) {
+    render(0.1);
+    sync();
+  }
+  EXPECT_EQ(eval("audio.key?(:gen)"), "false");
+  EXPECT_EQ(mrb->exc, nullptr);
+}
+
+TEST_F(AudioSync, RecordsKeepWhatTheyHoldRegisteredAndLetGoWhenTheyStop) {
+  const mrb_int before = registered();
+  eval(R"RUBY(
+    $rt.audio = {gen: {input: [1, 48000, -> {
+      $rt.audio[:gen][:input] = nil if $rt.audio[:gen]
+      GC.start
+      [0.1] * 480
+    }]}, file: {input: 'tone_s16_mono.wav', looping: true}}
+    nil)RUBY");
+  sync();
+  eval("GC.start");
+  // The generator dropped the only reference the game had to it while the record held it.
+  EXPECT_EQ(audio_live_count(), 2u);
+  EXPECT_EQ(registered(), before + 3) << "the generator and the two handles";
+  render(0.05);
+  sync();
+  eval("$rt.audio.clear; GC.start");
+  sync();
+  EXPECT_EQ(audio_live_count(), 0u);
+  EXPECT_EQ(registered(), before);
+}

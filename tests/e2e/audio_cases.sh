@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# End-to-end cases of audio: the real program plays a fixture game under
+# Xvfb with SDL's disk audio driver, which writes the final mix to a file;
+# audio_probe measures it and compares it with the render stream's audio
+# records.
+#   audio_cases.sh CASE DIST_DIR PROBE
+# Prints PASS, or FAIL with the program's output, and exits 0 or 1.
+set -uo pipefail
+case_name=$1; dist=$2; probe=$3
+here=$(cd "$(dirname "$0")" && pwd)
+games=$here/games
+work=$(mktemp -d /tmp/hvaudio.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+copy=$work/copy
+export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work/out" "$work/err" "$work/probe"; do
+    [ -f "$f" ] && { echo "--- $f"; tail -n 60 "$f"; }
+  done
+  exit 1
+}
+
+expect_out() { grep -qF -- "$1" "$work/out" || fail "the program did not log: $1"; }
+
+# near VALUE EXPECTED TOLERANCE: whether |VALUE - EXPECTED| <= TOLERANCE.
+near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= t) }'; }
+
+# The stretches in which FREQ sounds, one "START LENGTH" per line.
+tones() { awk -v f="$1" '$1 == "tone" && $2 == f { print $3, $4 }' "$work/probe"; }
+
+case $case_name in
+  disk_mix)
+    HV_E2E_COPY=$copy HV_E2E_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/mix.raw \
+      "$here/run_e2e.sh" "$dist" 90 ./halvane --set renderstream.filename capture.hvr "$games/audio_mix" \
+      >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    expect_out "tone length 0.5 cptr FFI::CPtr"
+    expect_out "tone entry gone true"
+    expect_out "legacy keys TARVIK_LEGACY_AUDIO_API_MUSIC TARVIK_LEGACY_AUDIO_API_SOUND_1"
+    "$probe" mix "$work/mix.raw" 440 660 880 1100 >"$work/probe" || fail "no mix written"
+    grep -qx "nonfinite 0" "$work/probe" || fail "non-finite samples in the mix"
+
+    # The timetable in seconds after the 440 Hz tone starts (ticks / 60). A file
+    # plays its own length of the mix exactly; what the ticks time (starts,
+    # pauses, stops) moves with the simulation's schedule on a busy machine
+    # (steps late by a few hundred milliseconds when the cores are all taken).
+    [ "$(tones 440 | wc -l)" -eq 1 ] || fail "the 440 Hz tone should sound once"
+    read -r t0 len440 < <(tones 440)
+    near "$len440" 0.5 0.06 || fail "the 440 Hz tone lasted $len440 s, not 0.5 s"
+    mapfile -t gen < <(tones 660)
+    [ "${#gen[@]}" -eq 2 ] || fail "the generator should sound twice (paused between), not ${#gen[@]} times"
+    read -r g1 glen1 <<<"${gen[0]}"
+    read -r g2 glen2 <<<"${gen[1]}"
+    near "$(awk -v a="$g1" -v b="$t0" 'BEGIN { print a - b }')" 1.0 0.35 || fail "the generator started at $g1 (tone at $t0)"
+    near "$glen1" 0.5 0.25 || fail "the generator played $glen1 s before its pause"
+    near "$(awk -v a="$g2" -v b="$g1" 'BEGIN { print a - b }')" 1.0 0.35 || fail "the generator resumed at $g2"
+    near "$glen2" 0.5 0.25 || fail "the generator played $glen2 s after it resumed"
+    [ "$(tones 880 | wc -l)" -eq 1 ] || fail "the legacy one-shot should sound once"
+    read -r s880 len880 < <(tones 880)
+    near "$(awk -v a="$s880" -v b="$t0" 'BEGIN { print a - b }')" 3.0 0.35 || fail "the one-shot started at $s880"
+    near "$len880" 0.5 0.06 || fail "the one-shot lasted $len880 s"
+    [ "$(tones 1100 | wc -l)" -eq 1 ] || fail "the music should sound in one stretch"
+    read -r s1100 len1100 < <(tones 1100)
+    near "$(awk -v a="$s1100" -v b="$t0" 'BEGIN { print a - b }')" 3.0 0.35 || fail "the music started at $s1100"
+    near "$s1100" "$s880" 0.04 || fail "queued in one tick, the music ($s1100) and the one-shot ($s880) start apart"
+    near "$len1100" 1.0 0.25 || fail "the looping music played $len1100 s until stop_music, not 1.0 s"
+    quiet=$(awk '$1 == "quiet_tail" { print $2 }' "$work/probe")
+    awk -v q="$quiet" 'BEGIN { exit !(q >= 0.7) }' || fail "only $quiet s of silence after everything was stopped"
+
+    "$probe" records "$copy/capture.hvr" "$work/mix.raw" >>"$work/probe" || fail "no render stream"
+    read -r _ records _ matched _ bytes < <(grep '^audio_records' "$work/probe")
+    [ "$records" -gt 200 ] || fail "only $records audio records"
+    [ "$matched" -eq "$records" ] || fail "$matched of $records audio records match the mix"
+    [ $((bytes % 8192)) -eq 0 ] || fail "the records hold part blocks ($bytes bytes)"
+    ;;
+  *)
+    echo "FAIL: unknown case $case_name"
+    exit 1
+    ;;
+esac
+echo "PASS"

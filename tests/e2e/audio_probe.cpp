@@ -1,0 +1,118 @@
+// Reads the final mix the program played, for the audio end-to-end cases:
+//   audio_probe mix FILE FREQ [FREQ ...]
+//     FILE is raw interleaved float32 stereo at 48000 Hz (SDL's disk audio
+//     driver). Prints "seconds S", "nonfinite N", "quiet_tail S" (the seconds
+//     of silence at the end), and for each frequency one line per stretch in
+//     which it sounds: "tone FREQ START LENGTH" (seconds, in 20 ms steps).
+//   audio_probe records STREAM MIX
+//     compares the render stream's audio records with the mix: prints
+//     "audio_records N matched M bytes B", where a record matches when its
+//     payload equals the mix's bytes of the same block.
+// Exit status 0 when the files could be read, 1 otherwise.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+static bool read_file(const char *path, std::string *out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+static const int kRate = 48000;
+static const size_t kWindow = 960;  // 20 ms
+
+// The amplitude of freq in the left channel over one window.
+static double goertzel(const float *frames, size_t count, double freq) {
+  const double coeff = 2.0 * std::cos(2.0 * M_PI * freq / kRate);
+  double s1 = 0.0, s2 = 0.0;
+  for (size_t i = 0; i < count; i++) {
+    const double s = frames[i * 2] + coeff * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+  return 2.0 * std::sqrt(power > 0 ? power : 0) / (double)count;
+}
+
+static int probe_mix(const char *path, int count, char **freqs) {
+  std::string file;
+  if (!read_file(path, &file)) {
+    std::printf("missing %s\n", path);
+    return 1;
+  }
+  const size_t frames = file.size() / 8;
+  std::vector<float> samples(frames * 2);
+  std::memcpy(samples.data(), file.data(), frames * 8);
+  size_t nonfinite = 0, last_loud = 0;
+  for (size_t i = 0; i < samples.size(); i++) {
+    if (!std::isfinite(samples[i])) {
+      nonfinite++;
+    } else if (std::fabs(samples[i]) > 1e-3f) {
+      last_loud = i / 2 + 1;
+    }
+  }
+  std::printf("seconds %.3f\n", (double)frames / kRate);
+  std::printf("nonfinite %zu\n", nonfinite);
+  std::printf("quiet_tail %.3f\n", (double)(frames - last_loud) / kRate);
+  for (int f = 0; f < count; f++) {
+    const double freq = std::atof(freqs[f]);
+    long start = -1;
+    const size_t windows = frames / kWindow;
+    for (size_t w = 0; w <= windows; w++) {
+      const bool on = w < windows && goertzel(samples.data() + w * kWindow * 2, kWindow, freq) > 0.05;
+      if (on && start < 0) start = (long)w;
+      if (!on && start >= 0) {
+        std::printf("tone %s %.3f %.3f\n", freqs[f], (double)start * kWindow / kRate,
+                    (double)(w - start) * kWindow / kRate);
+        start = -1;
+      }
+    }
+  }
+  return 0;
+}
+
+static uint32_t u32(const std::string &bytes, size_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + offset, 4);
+  return v;
+}
+
+static int probe_records(const char *stream_path, const char *mix_path) {
+  std::string stream, mix;
+  if (!read_file(stream_path, &stream) || !read_file(mix_path, &mix) || stream.size() < 12) {
+    std::printf("missing\n");
+    return 1;
+  }
+  size_t at = 12, records = 0, matched = 0, bytes = 0, mix_at = 0;
+  while (at + 4 <= stream.size()) {
+    const uint32_t n = u32(stream, at);
+    if (at + 4 + n > stream.size() || n < 8) break;
+    if (u32(stream, at + 8) == 0) {
+      const size_t length = n - 8;
+      records++;
+      bytes += length;
+      // Blocks come in order; a record matches the next block of the mix.
+      if (mix_at + length <= mix.size() && std::memcmp(stream.data() + at + 12, mix.data() + mix_at, length) == 0) {
+        matched++;
+      }
+      mix_at += length;
+    }
+    at += 4 + n;
+  }
+  std::printf("audio_records %zu matched %zu bytes %zu\n", records, matched, bytes);
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "mix") == 0) return probe_mix(argv[2], argc - 3, argv + 3);
+  if (argc == 4 && std::strcmp(argv[1], "records") == 0) return probe_records(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: audio_probe mix FILE FREQ... | audio_probe records STREAM MIX\n");
+  return 1;
+}

@@ -1,0 +1,44 @@
+# Plays sounds on a fixed timetable of ticks, then falls silent and quits:
+# a 440 Hz tone file (0.5 s, ends by itself), a generated 660 Hz tone that
+# is paused and resumed and then deleted, and the legacy calls (an 880 Hz
+# one-shot through outputs.sounds, 1100 Hz music that loops until stopped).
+# Each step is logged so the case can tell what the game saw.
+GEN_RATE = 48000
+
+def generated_660
+  (0...2400).map do
+    $phase += 1
+    0.4 * Math.sin(2 * Math::PI * 660 * $phase / GEN_RATE)
+  end
+end
+
+def tick args
+  t = args.state.tick_count
+  audio = args.audio
+  case t
+  when 30
+    audio[:tone] = { input: "sounds/tone440.wav" }
+  when 31
+    $tarvik.log_info("tone length #{audio[:tone][:length]} cptr #{audio[:tone][:cptr].class}")
+  when 75
+    $tarvik.log_info("tone entry gone #{!audio.key?(:tone)}")
+  when 90
+    $phase = 0
+    audio[:gen] = { input: [1, GEN_RATE, -> { generated_660 }] }
+  when 120
+    audio[:gen][:paused] = true
+  when 150
+    audio[:gen][:paused] = false
+  when 180
+    audio.delete(:gen)
+  when 210
+    args.outputs.sounds << "sounds/tone880.wav"
+    args.tarvik.queue_music("sounds/music1100.ogg", true)
+  when 211
+    $tarvik.log_info("legacy keys #{audio.keys.sort.join(' ')}")
+  when 270
+    args.tarvik.stop_music
+  when 330
+    $tarvik.request_quit
+  end
+end
