@@ -1,4 +1,5 @@
 // Solids, borders, lines, sprites and triangles.
+#include "render/scene_batch.h"
 #include "render/scene_commands.h"
 #include "render/scene_executor.h"
 #include "render/texture_map.h"
@@ -16,6 +17,10 @@ static SceneColor scene_read_color(threadstream *scene) {
   c.b = scene_read_i32(scene);
   c.a = scene_read_i32(scene);
   return c;
+}
+
+static SDL_Color scene_sdl_color(const SceneColor &c) {
+  return SDL_Color{scene_channel(c.r), scene_channel(c.g), scene_channel(c.b), scene_channel(c.a)};
 }
 
 static void scene_set_draw_color(RenderContext *rc, const SceneColor &c, int32_t blendmode_enum) {
@@ -36,6 +41,18 @@ void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
   if (!draw || scene->failed) return;
 
   scene_transform_rect(rc, &rect);
+  if (rc->batch) {
+    const SDL_BlendMode mode = scene_executor_blend_mode(blend);
+    if (!border) {
+      scene_batch_fill(rc->batch, mode, &rect, scene_sdl_color(color));
+      return;
+    }
+    // The outline SDL_RenderDrawRectF draws: through the centres of the edge pixels.
+    const float right = rect.x + rect.w - 1, bottom = rect.y + rect.h - 1;
+    const SDL_FPoint outline[5] = {{rect.x, rect.y}, {right, rect.y}, {right, bottom}, {rect.x, bottom}, {rect.x, rect.y}};
+    if (scene_batch_lines(rc->batch, mode, outline, 5, scene_sdl_color(color))) return;
+    scene_batch_flush(rc->batch);
+  }
   scene_set_draw_color(rc, color, blend);
   if (border) {
     SDL_RenderDrawRectF(rc->renderer, &rect);
@@ -56,6 +73,11 @@ void scene_line(RenderContext *rc, threadstream *scene, int draw) {
 
   scene_transform_point(rc, &x, &y);
   scene_transform_point(rc, &x2, &y2);
+  if (rc->batch) {
+    const SDL_FPoint ends[2] = {{(float)scene_trunc(x), (float)scene_trunc(y)}, {(float)scene_trunc(x2), (float)scene_trunc(y2)}};
+    if (scene_batch_lines(rc->batch, scene_executor_blend_mode(blend), ends, 2, scene_sdl_color(color))) return;
+    scene_batch_flush(rc->batch);
+  }
   scene_set_draw_color(rc, color, blend);
   SDL_RenderDrawLine(rc->renderer, scene_trunc(x), scene_trunc(y), scene_trunc(x2), scene_trunc(y2));
 }
@@ -121,6 +143,11 @@ void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
   int flip = SDL_FLIP_NONE;
   if (flip_horizontally) flip |= SDL_FLIP_HORIZONTAL;
   if (flip_vertically) flip |= SDL_FLIP_VERTICAL;
+  if (rc->batch) {
+    scene_batch_copy(rc->batch, texture, tw, th, scene_executor_blend_mode(blend), &src, &dst, 360.0 - (double)angle,
+                     &center, (SDL_RendererFlip)flip, scene_sdl_color(color));
+    return;
+  }
   SDL_SetTextureColorMod(texture, scene_channel(color.r), scene_channel(color.g), scene_channel(color.b));
   SDL_SetTextureAlphaMod(texture, scene_channel(color.a));
   SDL_SetTextureBlendMode(texture, scene_executor_blend_mode(blend));
@@ -140,6 +167,8 @@ void scene_triangle(RenderContext *rc, threadstream *scene, int draw) {
   for (float &value : source) value = threadstream_unpack_float(scene);
   const int32_t blend = scene_read_i32(scene);
   if (!draw || scene->failed) return;
+  // Drawn on its own: a textured triangle takes the blend mode its texture last had.
+  scene_batch_flush(rc->batch);
 
   SDL_Texture *texture = NULL;
   int tw = 0, th = 0;
