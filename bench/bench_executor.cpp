@@ -152,7 +152,7 @@ int main(int argc, char **argv) {
   cvar_init();
   register_renderer_cvars();
   cvar_set("renderer.vsync", "false");
-  cvar_set("renderer.start_headless", "true");
+  if (!getenv("HV_BENCH_SHOW")) cvar_set("renderer.start_headless", "true");
   threadstream_init();
   RenderContext *rc = render_context_new(1280, 720, 1280, 720, 1.0f);
   if (!rc) {

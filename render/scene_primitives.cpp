@@ -89,32 +89,37 @@ static int scene_texture_size(SDL_Texture *texture, int *w, int *h) {
   return *w > 0 && *h > 0;
 }
 
+// A sprite's payload after its path, in the order packed: read in one piece,
+// since the executor reads tens of thousands of them per second.
+struct SceneSpriteFields {
+  float x, y;
+  uint32_t z;
+  float w, h;
+  uint32_t angle_x, angle_y;
+  float angle;
+  int32_t r, g, b, a;
+  float tile_x, tile_y, tile_w, tile_h;
+  float source_x, source_y, source_w, source_h;
+  uint32_t flip_horizontally, flip_vertically;
+  float anchor_x, anchor_y;
+  int32_t blend;
+};
+static_assert(sizeof(SceneSpriteFields) == 25 * 4, "a sprite's fields are 25 words");
+
 void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
   const char *path = threadstream_unpack_string(scene, NULL);
-  SDL_FRect dst;
-  dst.x = threadstream_unpack_float(scene);
-  dst.y = threadstream_unpack_float(scene);
-  threadstream_unpack_int(scene);  // z
-  dst.w = threadstream_unpack_float(scene);
-  dst.h = threadstream_unpack_float(scene);
-  threadstream_unpack_int(scene);  // angle_x
-  threadstream_unpack_int(scene);  // angle_y
-  const float angle = threadstream_unpack_float(scene);
-  const SceneColor color = scene_read_color(scene);
-  const float tile_x = threadstream_unpack_float(scene);
-  const float tile_y = threadstream_unpack_float(scene);
-  const float tile_w = threadstream_unpack_float(scene);
-  const float tile_h = threadstream_unpack_float(scene);
-  const float source_x = threadstream_unpack_float(scene);
-  const float source_y = threadstream_unpack_float(scene);
-  const float source_w = threadstream_unpack_float(scene);
-  const float source_h = threadstream_unpack_float(scene);
-  const uint32_t flip_horizontally = threadstream_unpack_int(scene);
-  const uint32_t flip_vertically = threadstream_unpack_int(scene);
-  const float anchor_x = threadstream_unpack_float(scene);
-  const float anchor_y = threadstream_unpack_float(scene);
-  const int32_t blend = scene_read_i32(scene);
-  if (!draw || scene->failed) return;
+  const void *payload = threadstream_unpack_bytes(scene, sizeof(SceneSpriteFields));
+  if (!draw || !payload || scene->failed) return;
+  SceneSpriteFields f;
+  SDL_memcpy(&f, payload, sizeof f);
+  SDL_FRect dst = {f.x, f.y, f.w, f.h};
+  const float angle = f.angle;
+  const SceneColor color = {f.r, f.g, f.b, f.a};
+  const float tile_x = f.tile_x, tile_y = f.tile_y, tile_w = f.tile_w, tile_h = f.tile_h;
+  const float source_x = f.source_x, source_y = f.source_y, source_w = f.source_w, source_h = f.source_h;
+  const uint32_t flip_horizontally = f.flip_horizontally, flip_vertically = f.flip_vertically;
+  const float anchor_x = f.anchor_x, anchor_y = f.anchor_y;
+  const int32_t blend = f.blend;
 
   scene_transform_rect(rc, &dst);
   SDL_Texture *texture = lookup_texture(rc, path);
