@@ -102,7 +102,7 @@ if [ "$profile" = 1 ] && [ "$best" -gt 0 ] && command -v perf > /dev/null; then
           printf "  simulation step without the pack (Ruby tick, input, audio, log) %.3f\n", (step - pack) * ms / 100
           printf "  pack (the pass walk)                                            %.3f\n", pack * ms / 100
           printf "  execute (the scene executor)                                    %.3f\n", exec * ms / 100
-          printf "  rest of the render iteration (polling, presenting)              %.3f\n", (iter - exec) * ms / 100
+          printf "  present (and polling events; the rest of the render iteration) %.3f\n", (iter - exec) * ms / 100
           printf "  GL rasterizer threads (llvmpipe), all of them                   %.3f\n", gl / rate * 1000 / frames
         }'
   fi
