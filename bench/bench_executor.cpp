@@ -3,6 +3,8 @@
 // Without a display it runs on SDL's dummy video driver with the software
 // renderer, which measures the executor plus software blitting; under X
 // (HV_BENCH_VIDEO unset and DISPLAY set) it uses whatever renderer SDL picks.
+// Each kind is measured batched (accelerated renderers only) and drawn one
+// SDL call per primitive.
 //   bench_executor [count] [size]   (default 10000 primitives of 32 x 32 pixels per scene;
 //                                   size 1 leaves mostly the executor's own cost)
 #include <SDL.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "render/render_context.h"
+#include "render/scene_batch.h"
 #include "render/scene_executor.h"
 #include "services/cvar.h"
 
@@ -149,7 +152,7 @@ int main(int argc, char **argv) {
   cvar_init();
   register_renderer_cvars();
   cvar_set("renderer.vsync", "false");
-  cvar_set("renderer.start_headless", "true");
+  if (!getenv("HV_BENCH_SHOW")) cvar_set("renderer.start_headless", "true");
   threadstream_init();
   RenderContext *rc = render_context_new(1280, 720, 1280, 720, 1.0f);
   if (!rc) {
@@ -174,9 +177,17 @@ int main(int argc, char **argv) {
   renderstream_execute(rc, upload, 0, 0);
   threadstream_free(upload);
 
-  measure(rc, "sprites", count, pack_sprite);
-  measure(rc, "solids", count, pack_solid);
-  measure(rc, "labels", count / 10, pack_label);
+  // Batched (on an accelerated renderer), then one SDL call per primitive.
+  SceneBatch *batch = rc->batch;
+  for (int batched = 1; batched >= 0; batched--) {
+    if (batched && !batch) continue;
+    rc->batch = batched ? batch : NULL;
+    std::printf("%s\n", batched ? "batched:" : "one SDL call per primitive:");
+    measure(rc, "sprites", count, pack_sprite);
+    measure(rc, "solids", count, pack_solid);
+    measure(rc, "labels", count / 10, pack_label);
+  }
+  rc->batch = batch;
 
   render_context_delete(rc);
   threadstream_quit();

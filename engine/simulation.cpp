@@ -3,7 +3,9 @@
 #include <mruby/array.h>
 #include <mruby/string.h>
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "audio/audio_sync.h"
 #include "engine/crash_handler.h"
@@ -158,6 +160,24 @@ int simulation_step(void) {
   return go_on;
 }
 
+// Waits for the performance counter to reach target: one sleep up to a
+// quarter of a millisecond before it, then a spin over the rest. A thread of
+// time-critical priority that woke every millisecond and spun for two would
+// take the core from the renderer's rasterizer threads (which draw a frame
+// only when every one of them has finished its part) for nothing.
+static void simulation_wait_until(Sint64 target, Uint64 frequency) {
+  const Sint64 spin = (Sint64)frequency / 4000;
+  const Sint64 left = target - spin - (Sint64)SDL_GetPerformanceCounter();
+  if (left > 0) {
+    const uint64_t nanoseconds = (uint64_t)((double)left * 1e9 / (double)frequency);
+    struct timespec pause = {(time_t)(nanoseconds / 1000000000u), (long)(nanoseconds % 1000000000u)};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
+  while ((Sint64)SDL_GetPerformanceCounter() < target) {
+  }
+}
+
 int simulation_thread(void *render_context) {
   simulation_set_render_context((RenderContext *)render_context);
   crash_handler_thread_init();
@@ -181,11 +201,7 @@ int simulation_thread(void *render_context) {
       target = (Sint64)SDL_GetPerformanceCounter() - one_ms;
     } else {
       target += period;
-      if (target - (Sint64)SDL_GetPerformanceCounter() >= 1) {
-        while (target - one_ms - (Sint64)SDL_GetPerformanceCounter() >= one_ms) SDL_Delay(1);
-        while ((Sint64)SDL_GetPerformanceCounter() < target) {
-        }
-      }
+      simulation_wait_until(target, frequency);
       // A late step leaves the target behind: the next ones start at once
       // until the schedule is caught up.
     }

@@ -4,6 +4,7 @@
 #include "render/font_atlas.h"
 #include "render/font_map.h"
 #include "render/image.h"
+#include "render/scene_batch.h"
 #include "render/texture_map.h"
 #include "services/cvar.h"
 
@@ -99,6 +100,14 @@ RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32
   SDL_RenderPresent(rc->renderer);
   SDL_GetRendererOutputSize(rc->renderer, &rc->output_width, &rc->output_height);
   rc->screen_target = SDL_GetRenderTarget(rc->renderer);
+  // SDL's software renderer takes geometry apart into single copies again
+  // (and fills such rectangles with the blend mode BLEND whatever was asked),
+  // so it draws primitive by primitive. Without memory for a batch the
+  // executor does the same.
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(rc->renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+    rc->batch = scene_batch_new(rc->renderer);
+  }
 
   rc->fallback_texture = fallback_texture_new(rc->renderer);
   if (!rc->fallback_texture) return render_context_fail(rc);
@@ -123,6 +132,7 @@ void render_context_delete(RenderContext *rc) {
   fontatlas_delete(rc->default_font);
   if (rc->fallback_texture) SDL_DestroyTexture(rc->fallback_texture);
   if (rc->canvas) SDL_DestroyTexture(rc->canvas);
+  scene_batch_delete(rc->batch);
   if (rc->renderer) SDL_DestroyRenderer(rc->renderer);
   if (rc->window) SDL_DestroyWindow(rc->window);
   threadstream_free(rc->shown_scene);

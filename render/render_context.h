@@ -23,6 +23,7 @@ struct texture_map;
 struct cursor_map;
 struct font_map;
 struct fontatlas;
+struct SceneBatch;
 
 struct RenderContext {
   threadstreamqueue *scene_queue;  // scenes, simulation -> main, oldest first
@@ -33,6 +34,7 @@ struct RenderContext {
   SDL_Texture *screen_target;      // the renderer's default target (NULL: the window)
   SDL_Texture *fallback_texture;   // drawn in place of an image that cannot be loaded
   SDL_Texture *canvas;             // screenshot target of the logical size, made on first need
+  SceneBatch *batch;               // runs of primitives drawn in one call; NULL: each by its own SDL call
   cursor_map *cursors;             // NULL until the first lookup
   texture_map *textures;           // NULL until the first lookup
   fontatlas *default_font;         // "font.ttf"

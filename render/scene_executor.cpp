@@ -1,5 +1,6 @@
 #include "render/scene_executor.h"
 
+#include "render/scene_batch.h"
 #include "render/scene_commands.h"
 #include "render/texture_map.h"
 
@@ -113,7 +114,7 @@ static void scene_switch_target(RenderContext *rc, SceneTarget *current, SDL_Tex
 
 // Executes the commands of one pass up to its command 9. 0 when the scene
 // ends inside the pass (end of stream, or an id whose payload is unknown).
-static int scene_run_pass_commands(RenderContext *rc, threadstream *scene, int draw, int output_text) {
+static int scene_run_pass_loop(RenderContext *rc, threadstream *scene, int draw, int output_text) {
   for (;;) {
     if (threadstream_eos(scene)) return 0;
     const uint32_t id = threadstream_unpack_int(scene);
@@ -139,6 +140,15 @@ static int scene_run_pass_commands(RenderContext *rc, threadstream *scene, int d
         break;
     }
   }
+}
+
+// The same; consecutive primitives are batched and the last run is drawn
+// when the pass ends, before the next pass may replace a texture it uses or
+// switch the target.
+static int scene_run_pass_commands(RenderContext *rc, threadstream *scene, int draw, int output_text) {
+  const int completed = scene_run_pass_loop(rc, scene, draw, output_text);
+  scene_batch_flush(rc->batch);
+  return completed;
 }
 
 // Command 8: every render pass, the last one first into the screenshot canvas

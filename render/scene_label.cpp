@@ -1,6 +1,7 @@
 // Labels: text drawn glyph by glyph from the font atlas's page textures.
 #include "render/font_atlas.h"
 #include "render/font_map.h"
+#include "render/scene_batch.h"
 #include "render/scene_commands.h"
 #include "render/scene_executor.h"
 #include "services/text.h"
@@ -12,8 +13,9 @@ enum {
 };
 
 // Rasterizes the glyphs of text not yet cached at px, a batch at a time, so
-// that the atlas can sort each batch by size and pack it densely.
-static void scene_label_cache(fontatlas *atlas, const char *text, int px) {
+// that the atlas can sort each batch by size and pack it densely. Glyphs
+// already batched for drawing are drawn first, before their page changes.
+static void scene_label_cache(RenderContext *rc, fontatlas *atlas, const char *text, int px) {
   uint32_t missing[SCENE_LABEL_BATCH];
   int count = 0;
   for (const char *p = text;;) {
@@ -25,11 +27,15 @@ static void scene_label_cache(fontatlas *atlas, const char *text, int px) {
     if (listed) continue;
     missing[count++] = cp;
     if (count == SCENE_LABEL_BATCH) {
+      scene_batch_flush(rc->batch);
       fontatlas_cacheglyphs(atlas, px, missing, count);
       count = 0;
     }
   }
-  if (count > 0) fontatlas_cacheglyphs(atlas, px, missing, count);
+  if (count > 0) {
+    scene_batch_flush(rc->batch);
+    fontatlas_cacheglyphs(atlas, px, missing, count);
+  }
 }
 
 // The advance of every glyph the text has, with kerning between neighbours.
@@ -64,7 +70,7 @@ static void scene_label_draw(RenderContext *rc, const SceneLabel &label, int out
   float x = label.x, y = label.y;
   scene_transform_point(rc, &x, &y);
   if (label.alignment != 0) {
-    scene_label_cache(atlas, label.text, px);
+    scene_label_cache(rc, atlas, label.text, px);
     const float width = scene_label_width(atlas, label.text, px, scale);
     if (label.alignment == 1) x -= width / 2.0f;
     if (label.alignment == 2) x -= width;
@@ -74,6 +80,8 @@ static void scene_label_draw(RenderContext *rc, const SceneLabel &label, int out
   // Text at the window's own resolution: glyphs rasterized at the output
   // size stay sharp where the logical size is scaled up.
   if (output_text) {
+    // What is batched so far belongs to the logical size.
+    scene_batch_flush(rc->batch);
     float sx = 1.0f, sy = 1.0f;
     SDL_Rect viewport;
     SDL_RenderGetScale(rc->renderer, &sx, &sy);
@@ -93,8 +101,12 @@ static void scene_label_draw(RenderContext *rc, const SceneLabel &label, int out
     const int h = scene_trunc(line_height);
     const float offset = label.vertical_alignment == 0 ? (float)-h : label.vertical_alignment == 1 ? (float)-(h / 2) : 0.0f;
 
-    scene_label_cache(atlas, label.text, px);
+    scene_label_cache(rc, atlas, label.text, px);
     const SDL_BlendMode blend = scene_executor_blend_mode(label.blend);
+    const SDL_Color color = {scene_channel(label.r), scene_channel(label.g), scene_channel(label.b),
+                             scene_channel(label.a)};
+    SDL_Texture *page = NULL;
+    int page_w = 0, page_h = 0;
     const char *p = label.text;
     uint32_t cp = utf8codepoint(&p);
     while (cp != 0) {
@@ -104,10 +116,18 @@ static void scene_label_draw(RenderContext *rc, const SceneLabel &label, int out
         if (glyph->texture) {
           const SDL_FRect dst = {x + glyph->xoff, y + glyph->yoff + offset, (float)glyph->width, (float)glyph->height};
           const SDL_Rect src = {(int)glyph->x, (int)glyph->y, (int)glyph->width, (int)glyph->height};
-          SDL_SetTextureColorMod(glyph->texture, scene_channel(label.r), scene_channel(label.g), scene_channel(label.b));
-          SDL_SetTextureAlphaMod(glyph->texture, scene_channel(label.a));
-          SDL_SetTextureBlendMode(glyph->texture, blend);
-          SDL_RenderCopyF(rc->renderer, glyph->texture, &src, &dst);
+          if (rc->batch) {
+            if (glyph->texture != page) {
+              page = glyph->texture;
+              if (SDL_QueryTexture(page, NULL, NULL, &page_w, &page_h) != 0) page_w = page_h = 0;
+            }
+            scene_batch_copy(rc->batch, page, page_w, page_h, blend, &src, &dst, 0.0, NULL, SDL_FLIP_NONE, color);
+          } else {
+            SDL_SetTextureColorMod(glyph->texture, scene_channel(label.r), scene_channel(label.g), scene_channel(label.b));
+            SDL_SetTextureAlphaMod(glyph->texture, scene_channel(label.a));
+            SDL_SetTextureBlendMode(glyph->texture, blend);
+            SDL_RenderCopyF(rc->renderer, glyph->texture, &src, &dst);
+          }
         }
         x += glyph->advance + fontatlas_get_kerningadvance(atlas, cp, next, scale);
       }
@@ -116,6 +136,7 @@ static void scene_label_draw(RenderContext *rc, const SceneLabel &label, int out
   }
 
   if (output_text) {
+    scene_batch_flush(rc->batch);
     SDL_RenderSetClipRect(rc->renderer, NULL);
     SDL_RenderSetLogicalSize(rc->renderer, rc->logical_width, rc->logical_height);
   }

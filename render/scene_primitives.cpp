@@ -1,4 +1,5 @@
 // Solids, borders, lines, sprites and triangles.
+#include "render/scene_batch.h"
 #include "render/scene_commands.h"
 #include "render/scene_executor.h"
 #include "render/texture_map.h"
@@ -16,6 +17,10 @@ static SceneColor scene_read_color(threadstream *scene) {
   c.b = scene_read_i32(scene);
   c.a = scene_read_i32(scene);
   return c;
+}
+
+static SDL_Color scene_sdl_color(const SceneColor &c) {
+  return SDL_Color{scene_channel(c.r), scene_channel(c.g), scene_channel(c.b), scene_channel(c.a)};
 }
 
 static void scene_set_draw_color(RenderContext *rc, const SceneColor &c, int32_t blendmode_enum) {
@@ -36,6 +41,18 @@ void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
   if (!draw || scene->failed) return;
 
   scene_transform_rect(rc, &rect);
+  if (rc->batch) {
+    const SDL_BlendMode mode = scene_executor_blend_mode(blend);
+    if (!border) {
+      scene_batch_fill(rc->batch, mode, &rect, scene_sdl_color(color));
+      return;
+    }
+    // The outline SDL_RenderDrawRectF draws: through the centres of the edge pixels.
+    const float right = rect.x + rect.w - 1, bottom = rect.y + rect.h - 1;
+    const SDL_FPoint outline[5] = {{rect.x, rect.y}, {right, rect.y}, {right, bottom}, {rect.x, bottom}, {rect.x, rect.y}};
+    if (scene_batch_lines(rc->batch, mode, outline, 5, scene_sdl_color(color))) return;
+    scene_batch_flush(rc->batch);
+  }
   scene_set_draw_color(rc, color, blend);
   if (border) {
     SDL_RenderDrawRectF(rc->renderer, &rect);
@@ -56,6 +73,11 @@ void scene_line(RenderContext *rc, threadstream *scene, int draw) {
 
   scene_transform_point(rc, &x, &y);
   scene_transform_point(rc, &x2, &y2);
+  if (rc->batch) {
+    const SDL_FPoint ends[2] = {{(float)scene_trunc(x), (float)scene_trunc(y)}, {(float)scene_trunc(x2), (float)scene_trunc(y2)}};
+    if (scene_batch_lines(rc->batch, scene_executor_blend_mode(blend), ends, 2, scene_sdl_color(color))) return;
+    scene_batch_flush(rc->batch);
+  }
   scene_set_draw_color(rc, color, blend);
   SDL_RenderDrawLine(rc->renderer, scene_trunc(x), scene_trunc(y), scene_trunc(x2), scene_trunc(y2));
 }
@@ -67,32 +89,37 @@ static int scene_texture_size(SDL_Texture *texture, int *w, int *h) {
   return *w > 0 && *h > 0;
 }
 
+// A sprite's payload after its path, in the order packed: read in one piece,
+// since the executor reads tens of thousands of them per second.
+struct SceneSpriteFields {
+  float x, y;
+  uint32_t z;
+  float w, h;
+  uint32_t angle_x, angle_y;
+  float angle;
+  int32_t r, g, b, a;
+  float tile_x, tile_y, tile_w, tile_h;
+  float source_x, source_y, source_w, source_h;
+  uint32_t flip_horizontally, flip_vertically;
+  float anchor_x, anchor_y;
+  int32_t blend;
+};
+static_assert(sizeof(SceneSpriteFields) == 25 * 4, "a sprite's fields are 25 words");
+
 void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
   const char *path = threadstream_unpack_string(scene, NULL);
-  SDL_FRect dst;
-  dst.x = threadstream_unpack_float(scene);
-  dst.y = threadstream_unpack_float(scene);
-  threadstream_unpack_int(scene);  // z
-  dst.w = threadstream_unpack_float(scene);
-  dst.h = threadstream_unpack_float(scene);
-  threadstream_unpack_int(scene);  // angle_x
-  threadstream_unpack_int(scene);  // angle_y
-  const float angle = threadstream_unpack_float(scene);
-  const SceneColor color = scene_read_color(scene);
-  const float tile_x = threadstream_unpack_float(scene);
-  const float tile_y = threadstream_unpack_float(scene);
-  const float tile_w = threadstream_unpack_float(scene);
-  const float tile_h = threadstream_unpack_float(scene);
-  const float source_x = threadstream_unpack_float(scene);
-  const float source_y = threadstream_unpack_float(scene);
-  const float source_w = threadstream_unpack_float(scene);
-  const float source_h = threadstream_unpack_float(scene);
-  const uint32_t flip_horizontally = threadstream_unpack_int(scene);
-  const uint32_t flip_vertically = threadstream_unpack_int(scene);
-  const float anchor_x = threadstream_unpack_float(scene);
-  const float anchor_y = threadstream_unpack_float(scene);
-  const int32_t blend = scene_read_i32(scene);
-  if (!draw || scene->failed) return;
+  const void *payload = threadstream_unpack_bytes(scene, sizeof(SceneSpriteFields));
+  if (!draw || !payload || scene->failed) return;
+  SceneSpriteFields f;
+  SDL_memcpy(&f, payload, sizeof f);
+  SDL_FRect dst = {f.x, f.y, f.w, f.h};
+  const float angle = f.angle;
+  const SceneColor color = {f.r, f.g, f.b, f.a};
+  const float tile_x = f.tile_x, tile_y = f.tile_y, tile_w = f.tile_w, tile_h = f.tile_h;
+  const float source_x = f.source_x, source_y = f.source_y, source_w = f.source_w, source_h = f.source_h;
+  const uint32_t flip_horizontally = f.flip_horizontally, flip_vertically = f.flip_vertically;
+  const float anchor_x = f.anchor_x, anchor_y = f.anchor_y;
+  const int32_t blend = f.blend;
 
   scene_transform_rect(rc, &dst);
   SDL_Texture *texture = lookup_texture(rc, path);
@@ -121,6 +148,11 @@ void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
   int flip = SDL_FLIP_NONE;
   if (flip_horizontally) flip |= SDL_FLIP_HORIZONTAL;
   if (flip_vertically) flip |= SDL_FLIP_VERTICAL;
+  if (rc->batch) {
+    scene_batch_copy(rc->batch, texture, tw, th, scene_executor_blend_mode(blend), &src, &dst, 360.0 - (double)angle,
+                     &center, (SDL_RendererFlip)flip, scene_sdl_color(color));
+    return;
+  }
   SDL_SetTextureColorMod(texture, scene_channel(color.r), scene_channel(color.g), scene_channel(color.b));
   SDL_SetTextureAlphaMod(texture, scene_channel(color.a));
   SDL_SetTextureBlendMode(texture, scene_executor_blend_mode(blend));
@@ -140,6 +172,8 @@ void scene_triangle(RenderContext *rc, threadstream *scene, int draw) {
   for (float &value : source) value = threadstream_unpack_float(scene);
   const int32_t blend = scene_read_i32(scene);
   if (!draw || scene->failed) return;
+  // Drawn on its own: a textured triangle takes the blend mode its texture last had.
+  scene_batch_flush(rc->batch);
 
   SDL_Texture *texture = NULL;
   int tw = 0, th = 0;

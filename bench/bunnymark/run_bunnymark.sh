@@ -7,8 +7,10 @@
 # Ruby side of the simulation step, the pack (the pass walk), the scene
 # execution and the rest of the render iteration (polling and presenting).
 #
-#   run_bunnymark.sh DIST_DIR [--seconds S] [--profile] [COUNT...]
+#   run_bunnymark.sh DIST_DIR [--seconds S] [--mix] [--profile] [COUNT...]
 #
+# --mix turns every fourth bunny, tints every third and adds solids, borders
+# and labels (see app/main.rb).
 # DIST_DIR is an install folder (build/<dir>/dist, best from a RelWithDebInfo
 # build). Counts default to a doubling series from 250. The render loop's
 # background sleep is turned off: under Xvfb without a window manager the
@@ -18,11 +20,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 dist=$(cd "$1" && pwd); shift
 seconds=6
 profile=0
+mix=0
 counts=()
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --profile) profile=1; shift ;;
+    --mix) mix=1; shift ;;
     *) counts+=("$1"); shift ;;
   esac
 done
@@ -41,8 +45,8 @@ run_count() {
   rm -f "$work/game/bunnymark.txt" "$work/pid"
   (cd "$work/dist" && SDL_AUDIODRIVER=dummy timeout --kill-after=5 $((seconds + 60)) \
     xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" \
-    sh -c 'echo $$ > "$0"; exec ./halvane "$1" --bunnies "$2" --seconds "$3" set renderer.background_sleep 0' \
-    "$work/pid" "$work/game" "$count" "$seconds" > "$work/log.txt" 2>&1) || true
+    sh -c 'echo $$ > "$0"; exec ./halvane "$1" --bunnies "$2" --seconds "$3" --mix "$4" --set renderer.background_sleep 0' \
+    "$work/pid" "$work/game" "$count" "$seconds" "$mix" > "$work/log.txt" 2>&1) || true
   if [ -f "$work/game/bunnymark.txt" ]; then cat "$work/game/bunnymark.txt"; else echo "failed 1"; fi
 }
 
@@ -98,7 +102,7 @@ if [ "$profile" = 1 ] && [ "$best" -gt 0 ] && command -v perf > /dev/null; then
           printf "  simulation step without the pack (Ruby tick, input, audio, log) %.3f\n", (step - pack) * ms / 100
           printf "  pack (the pass walk)                                            %.3f\n", pack * ms / 100
           printf "  execute (the scene executor)                                    %.3f\n", exec * ms / 100
-          printf "  rest of the render iteration (polling, presenting)              %.3f\n", (iter - exec) * ms / 100
+          printf "  present (and polling events; the rest of the render iteration) %.3f\n", (iter - exec) * ms / 100
           printf "  GL rasterizer threads (llvmpipe), all of them                   %.3f\n", gl / rate * 1000 / frames
         }'
   fi

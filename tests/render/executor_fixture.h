@@ -160,11 +160,15 @@ class ExecutorTest : public VfsTest {
   static constexpr int W = 320;
   static constexpr int H = 180;
 
+  // The video and render drivers; a fixture on a real display names its own.
+  virtual const char *video_driver() const { return "dummy"; }
+  virtual const char *render_driver() const { return "software"; }
+
   void SetUp() override {
     VfsTest::SetUp();
     dir.write("font.ttf", read_host_file(system_font_path()));
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (video_driver()) SDL_SetHint(SDL_HINT_VIDEODRIVER, video_driver());
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, render_driver());
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     cvar_init();
     ASSERT_TRUE(register_renderer_cvars());

@@ -2,18 +2,40 @@
 # and drawn as Hashes. Started by bench/bunnymark/run_bunnymark.sh with
 #   --bunnies N     how many (default 1000)
 #   --seconds S     how long to measure before writing the figures and quitting (default 10)
+#   --mix 1         every fourth bunny turned, every third tinted and see-through, and
+#                   per 20 bunnies a solid, per 100 a border and a label beside them
 # It writes "bunnymark.txt" (one "key value" line each) into the game directory.
 
 GRAVITY = 0.5
-MAX_X = 1280 - 26
-MAX_Y = 720 - 37
+SIZE = 32
+MAX_X = 1280 - SIZE
+MAX_Y = 720 - SIZE
 WARM_UP_TICKS = 120
 
-def make_bunnies(count)
+def make_bunnies(count, mix)
   Array.new(count) do |i|
-    { x: (i * 37) % MAX_X, y: (i * 91) % MAX_Y, w: 26, h: 37, path: "sprites/bunny.png",
-      dx: (i % 11) - 5 + 0.5, dy: (i % 7) - 3 }
+    bunny = { x: (i * 37) % MAX_X, y: (i * 91) % MAX_Y, w: SIZE, h: SIZE, path: "sprites/bunny.png",
+              dx: (i % 11) - 5 + 0.5, dy: (i % 7) - 3 }
+    if mix
+      bunny[:angle] = (i * 29) % 360 if i % 4 == 0
+      bunny.merge!(r: 255, g: (i * 7) % 256, b: (i * 13) % 256, a: 160) if i % 3 == 0
+    end
+    bunny
   end
+end
+
+# The rest of the mix: still solids, borders and labels spread over the screen.
+def make_mix(count)
+  solids = Array.new(count.idiv(20)) do |i|
+    { x: (i * 53) % 1240, y: (i * 29) % 680, w: 40, h: 40, r: (i * 5) % 256, g: 90, b: 200, a: 128 }
+  end
+  borders = Array.new(count.idiv(100)) do |i|
+    { x: (i * 71) % 1200, y: (i * 43) % 660, w: 80, h: 60, r: 255, g: 255, b: 0 }
+  end
+  labels = Array.new(count.idiv(100)) do |i|
+    { x: (i * 97) % 1150, y: 20 + (i * 61) % 680, text: "label #{i}", r: 255, g: 255, b: 255 }
+  end
+  [solids, borders, labels]
 end
 
 def move(bunnies)
@@ -44,7 +66,9 @@ end
 def tick(args)
   if $bunnies.nil?
     options = $tarvik.cli_arguments
-    $bunnies = make_bunnies((options[:bunnies] || 1000).to_i)
+    mix = options[:mix].to_s == "1"
+    $bunnies = make_bunnies((options[:bunnies] || 1000).to_i, mix)
+    $solids, $borders, $labels = mix ? make_mix($bunnies.size) : [[], [], []]
     $seconds = (options[:seconds] || 10).to_f
     $measured_ticks = 0
     $tick_seconds = 0.0
@@ -54,7 +78,10 @@ def tick(args)
 
   started = Time.now
   move($bunnies)
+  args.outputs.solids << $solids
   args.outputs.sprites << $bunnies
+  args.outputs.borders << $borders
+  args.outputs.labels << $labels
   args.outputs.labels << { x: 10, y: 710, text: "#{$bunnies.size} bunnies", r: 255, g: 0, b: 0 }
   elapsed = Time.now - started
 

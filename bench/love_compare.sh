@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Halvane against LÖVE (a Lua engine on the same SDL2 stack, Debian's `love`),
+# side by side in one run, both under Xvfb with the same software OpenGL:
+#
+# 1. Sprites: for each program the largest count of 32 x 32 bouncing sprites
+#    it draws at 60 frames per second, found by a search that alternates the
+#    two programs run by run. Ours is bench/bunnymark (Hash sprites moved in
+#    Ruby; it holds when the median of its one-second samples is at least 59
+#    in both the simulation and the render loop); LÖVE's is the yardstick game
+#    love-bunnymark (vsync off; it holds when its mean rate over 240 frames is
+#    at least 59). Repeated for each round; the medians and their ratio are
+#    printed, then our count with the mix of turned and tinted sprites,
+#    solids, borders and labels.
+# 2. The split of one frame at our count (bench/bunnymark/run_bunnymark.sh
+#    --profile: Ruby, pack, execute, present, GL threads).
+# 3. Start-up: our program on a game that quits at its first tick against
+#    LÖVE's love-startup (quits at its first frame), alternated, each timed
+#    from its start to its exit with its peak resident memory; medians and
+#    ratios.
+#
+#   love_compare.sh DIST_DIR [--yardsticks DIR] [--rounds R] [--startup-runs N] [--seconds S]
+#
+# DIST_DIR is our install folder (build/default/dist). The yardstick games are
+# looked up in DIR (default: ../shared/bench beside the repository, or
+# $HV_LOVE_YARDSTICKS). The machine's load moves every figure: compare the two
+# programs only within one run, and read the ratios rather than the counts.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dist=$(cd "$1" && pwd); shift
+yardsticks=${HV_LOVE_YARDSTICKS:-$(cd "$here/../.." && pwd)/shared/bench}
+rounds=3
+startup_runs=9
+seconds=5
+while [ $# -gt 0 ]; do
+  case $1 in
+    --yardsticks) yardsticks=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --startup-runs) startup_runs=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ -f "$yardsticks/love-bunnymark/main.lua" ] || { echo "no yardstick games in $yardsticks" >&2; exit 2; }
+"$here/install_bench_packages.sh"
+
+work=$(mktemp -d /tmp/love_compare.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp -a "$dist" "$work/dist"
+cp -a "$here/bunnymark" "$work/bunnymark"
+cp -a "$here/startup" "$work/startup"
+xvfb=(xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp")
+export SDL_AUDIODRIVER=dummy
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Whether our bunnymark holds 60 fps with $1 bunnies ($2: 1 for the mix).
+ours_holds() {
+  rm -f "$work/bunnymark/bunnymark.txt"
+  (cd "$work/dist" && timeout --kill-after=5 $((seconds + 60)) "${xvfb[@]}" ./halvane "$work/bunnymark" \
+    --bunnies "$1" --seconds "$seconds" --mix "$2" --set renderer.background_sleep 0 > "$work/ours.log" 2>&1) || true
+  [ -f "$work/bunnymark/bunnymark.txt" ] || return 1
+  local sim render
+  sim=$(awk '$1 == "simulation_fps_seconds" { gsub(",", "\n", $2); print $2 }' "$work/bunnymark/bunnymark.txt" | median)
+  render=$(awk '$1 == "render_fps_seconds" { gsub(",", "\n", $2); print $2 }' "$work/bunnymark/bunnymark.txt" | median)
+  local tag=""
+  [ "$2" = 1 ] && tag=" (mix)"
+  echo "    ours $1$tag: simulation $sim, render $render fps (medians)" >&2
+  awk -v s="$sim" -v r="$render" 'BEGIN { exit !(s >= 59 && r >= 59) }'
+}
+
+# Whether LÖVE's bunnymark holds 60 fps with $1 sprites.
+love_holds() {
+  local fps
+  fps=$(BUNNIES=$1 FRAMES=240 timeout --kill-after=5 120 "${xvfb[@]}" love "$yardsticks/love-bunnymark" 2>/dev/null |
+        sed -n 's/.*fps=\([0-9.]*\).*/\1/p' | tail -n 1)
+  echo "    love $1: ${fps:-none} fps" >&2
+  [ -n "$fps" ] && awk -v f="$fps" 'BEGIN { exit !(f >= 59) }'
+}
+
+# A search for the largest count that holds, one step per call so that two
+# searches can be interleaved: doubling from the start until a count fails,
+# then halving the gap until it is within 5 %. State in $work/search.NAME:
+# "lo hi next" (hi 0 while no count has failed).
+search_init() { echo "0 0 $2" > "$work/search.$1"; }
+search_done() {
+  local lo hi next
+  read -r lo hi next < "$work/search.$1"
+  [ "$hi" -gt 0 ] && [ $((hi - lo)) -le $((lo / 20 + 50)) ]
+}
+search_step() {
+  local name=$1 holds=$2 lo hi next
+  read -r lo hi next < "$work/search.$name"
+  if "$holds" "$next" "${3:-0}"; then lo=$next; else hi=$next; fi
+  if [ "$hi" -eq 0 ]; then next=$((lo * 2)); else next=$(((lo + hi) / 2)); fi
+  [ "$next" -gt 0 ] || next=250
+  echo "$lo $hi $next" > "$work/search.$name"
+}
+search_result() { awk '{ print $1 }' "$work/search.$1"; }
+
+date -u +"started %Y-%m-%d %H:%M UTC"
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $(love --version 2>/dev/null | head -n 1)"
+echo
+echo "== Sprites at 60 fps (rounds: $rounds)"
+: > "$work/ours_counts"
+: > "$work/love_counts"
+for round in $(seq 1 "$rounds"); do
+  search_init ours 2000
+  search_init love 2000
+  until search_done ours && search_done love; do
+    search_done ours || search_step ours ours_holds 0
+    search_done love || search_step love love_holds
+  done
+  echo "  round $round: ours $(search_result ours), love $(search_result love)"
+  search_result ours >> "$work/ours_counts"
+  search_result love >> "$work/love_counts"
+done
+ours=$(median < "$work/ours_counts")
+love_count=$(median < "$work/love_counts")
+echo "sprites at 60 fps, median: ours $ours, LÖVE $love_count, ratio $(awk -v a="$ours" -v b="$love_count" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')"
+search_init mix "$ours"
+until search_done mix; do search_step mix ours_holds 1; done
+echo "ours with the mix (a quarter turned, a third tinted, solids, borders, labels): $(search_result mix)"
+
+echo
+echo "== One frame at $ours bunnies"
+"$here/bunnymark/run_bunnymark.sh" "$dist" --seconds 6 --profile "$ours" | sed 's/^/  /'
+
+echo
+echo "== Start-up to the first tick (ours) or frame (LÖVE) and an orderly quit ($startup_runs runs each, alternated)"
+: > "$work/ours_startup"
+: > "$work/love_startup"
+for run in $(seq 1 "$startup_runs"); do
+  (cd "$work/dist" && timeout 60 "${xvfb[@]}" /usr/bin/time -f "%e %M" -o "$work/time" ./halvane "$work/startup" \
+     > /dev/null 2>&1) || true
+  [ -s "$work/time" ] && tail -n 1 "$work/time" >> "$work/ours_startup"
+  rm -f "$work/time"
+  (cd "$work" && timeout 60 "${xvfb[@]}" /usr/bin/time -f "%e %M" -o "$work/time" love "$yardsticks/love-startup" \
+     > /dev/null 2>&1) || true
+  [ -s "$work/time" ] && tail -n 1 "$work/time" >> "$work/love_startup"
+  rm -f "$work/time"
+done
+ours_s=$(awk '{ print $1 }' "$work/ours_startup" | median)
+love_s=$(awk '{ print $1 }' "$work/love_startup" | median)
+ours_kib=$(awk '{ print $2 }' "$work/ours_startup" | median)
+love_kib=$(awk '{ print $2 }' "$work/love_startup" | median)
+printf "wall, median: ours %.2f s, LÖVE %.2f s, ratio %.2f\n" "$ours_s" "$love_s" \
+  "$(awk -v a="$ours_s" -v b="$love_s" 'BEGIN { print b > 0 ? a / b : 0 }')"
+printf "peak memory, median: ours %.1f MiB, LÖVE %.1f MiB, ratio %.2f\n" "$(awk -v k="$ours_kib" 'BEGIN { print k / 1024 }')" \
+  "$(awk -v k="$love_kib" 'BEGIN { print k / 1024 }')" "$(awk -v a="$ours_kib" -v b="$love_kib" 'BEGIN { print b > 0 ? a / b : 0 }')"
+date -u +"finished %H:%M UTC, load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,244 @@
+#include "render/scene_batch.h"
+
+#include <climits>
+
+enum {
+  SCENE_BATCH_VERTICES = 4 * 4096,  // 4096 quads; a full batch is flushed, which costs one more call
+  SCENE_BATCH_INDICES = 6 * 4096,
+  SCENE_BATCH_MAX_LINE_POINTS = 5,  // a border's closed outline
+};
+
+struct SceneBatch {
+  SDL_Renderer *renderer;
+  int rect_order[6];   // the renderer's split of a rectangle (corners clockwise from top-left) into triangles
+  int geometry_lines;  // lines are drawn as geometry, so they can join a batch
+  SDL_Texture *texture;
+  SDL_BlendMode blend;
+  int vertex_count, index_count;
+  uint64_t calls;
+  SDL_Vertex vertices[SCENE_BATCH_VERTICES];
+  int indices[SCENE_BATCH_INDICES];
+};
+
+SceneBatch *scene_batch_new(SDL_Renderer *renderer) {
+  SceneBatch *batch = (SceneBatch *)SDL_calloc(1, sizeof(SceneBatch));
+  if (!batch) {
+    SDL_OutOfMemory();
+    return NULL;
+  }
+  batch->renderer = renderer;
+  // SDL's OpenGL renderer cuts along the other diagonal; the same split keeps
+  // interpolated texture coordinates equal to the last bit.
+  static const int order_default[6] = {0, 1, 2, 0, 2, 3};
+  static const int order_opengl[6] = {0, 1, 3, 1, 3, 2};
+  SDL_RendererInfo info;
+  const int opengl = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "opengl") == 0;
+  SDL_memcpy(batch->rect_order, opengl ? order_opengl : order_default, sizeof(batch->rect_order));
+  const char *line_method = SDL_GetHint(SDL_HINT_RENDER_LINE_METHOD);
+  batch->geometry_lines = line_method && SDL_strcmp(line_method, "3") == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+  return batch;
+}
+
+void scene_batch_delete(SceneBatch *batch) { SDL_free(batch); }
+
+void scene_batch_flush(SceneBatch *batch) {
+  if (!batch || batch->index_count == 0) return;
+  if (batch->texture) {
+    SDL_SetTextureBlendMode(batch->texture, batch->blend);
+  } else {
+    SDL_SetRenderDrawBlendMode(batch->renderer, batch->blend);
+  }
+  SDL_RenderGeometry(batch->renderer, batch->texture, batch->vertices, batch->vertex_count, batch->indices,
+                     batch->index_count);
+  batch->calls++;
+  batch->vertex_count = batch->index_count = 0;
+  batch->texture = NULL;
+}
+
+uint64_t scene_batch_calls(const SceneBatch *batch) { return batch ? batch->calls : 0; }
+
+// Room for one primitive in the run of (texture, blend); the index of its first vertex.
+static int scene_batch_reserve(SceneBatch *batch, SDL_Texture *texture, SDL_BlendMode blend, int vertices,
+                               int indices) {
+  if (batch->index_count > 0 &&
+      (batch->texture != texture || batch->blend != blend || batch->vertex_count + vertices > SCENE_BATCH_VERTICES ||
+       batch->index_count + indices > SCENE_BATCH_INDICES)) {
+    scene_batch_flush(batch);
+  }
+  batch->texture = texture;
+  batch->blend = blend;
+  return batch->vertex_count;
+}
+
+static void scene_batch_vertex(SDL_Vertex *vertex, float x, float y, float u, float v, SDL_Color color) {
+  vertex->position.x = x;
+  vertex->position.y = y;
+  vertex->color = color;
+  vertex->tex_coord.x = u;
+  vertex->tex_coord.y = v;
+}
+
+// Four corners clockwise from the top-left as given, in the renderer's triangle order.
+static void scene_batch_rect_indices(SceneBatch *batch, int first) {
+  int *out = &batch->indices[batch->index_count];
+  for (int k = 0; k < 6; k++) out[k] = first + batch->rect_order[k];
+  batch->vertex_count += 4;
+  batch->index_count += 6;
+}
+
+// Whether SDL_RenderCopyExF takes its unrotated path: a whole number of turns
+// (the range test keeps NaN and huge angles on the rotated path, where SDL's
+// own int conversion sends them too).
+static int scene_batch_whole_turns(double angle) {
+  const double turns = angle / 360;
+  return turns >= (double)INT_MIN && turns <= (double)INT_MAX && (double)(int)turns == turns;
+}
+
+void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, int texture_h, SDL_BlendMode blend,
+                      const SDL_Rect *src, const SDL_FRect *dst, double angle, const SDL_FPoint *center,
+                      SDL_RendererFlip flip, SDL_Color color) {
+  if (!batch || !texture || texture_w <= 0 || texture_h <= 0) return;
+  SDL_Rect s = {0, 0, texture_w, texture_h};
+  if (src && !SDL_IntersectRect(src, &s, &s)) return;
+  const float minu = (float)s.x / (float)texture_w;
+  const float minv = (float)s.y / (float)texture_h;
+  const float maxu = (float)(s.x + s.w) / (float)texture_w;
+  const float maxv = (float)(s.y + s.h) / (float)texture_h;
+
+  const int first = scene_batch_reserve(batch, texture, blend, 4, 6);
+  SDL_Vertex *v = &batch->vertices[first];
+  if (flip == SDL_FLIP_NONE && scene_batch_whole_turns(angle)) {
+    const float minx = dst->x, miny = dst->y, maxx = dst->x + dst->w, maxy = dst->y + dst->h;
+    scene_batch_vertex(&v[0], minx, miny, minu, minv, color);
+    scene_batch_vertex(&v[1], maxx, miny, maxu, minv, color);
+    scene_batch_vertex(&v[2], maxx, maxy, maxu, maxv, color);
+    scene_batch_vertex(&v[3], minx, maxy, minu, maxv, color);
+  } else {
+    // SDL's arithmetic step by step (single precision, the angle turned to
+    // radians in double), so rotated edges land on the same pixels.
+    const float radian_angle = (float)((M_PI * angle) / 180.0);
+    const float sn = SDL_sinf(radian_angle);
+    const float cs = SDL_cosf(radian_angle);
+    const float centerx = center->x + dst->x;
+    const float centery = center->y + dst->y;
+    float minx, maxx, miny, maxy;
+    if (flip & SDL_FLIP_HORIZONTAL) {
+      minx = dst->x + dst->w;
+      maxx = dst->x;
+    } else {
+      minx = dst->x;
+      maxx = dst->x + dst->w;
+    }
+    if (flip & SDL_FLIP_VERTICAL) {
+      miny = dst->y + dst->h;
+      maxy = dst->y;
+    } else {
+      miny = dst->y;
+      maxy = dst->y + dst->h;
+    }
+    const float s_minx = sn * (minx - centerx), s_miny = sn * (miny - centery);
+    const float s_maxx = sn * (maxx - centerx), s_maxy = sn * (maxy - centery);
+    const float c_minx = cs * (minx - centerx), c_miny = cs * (miny - centery);
+    const float c_maxx = cs * (maxx - centerx), c_maxy = cs * (maxy - centery);
+    scene_batch_vertex(&v[0], (c_minx - s_miny) + centerx, (s_minx + c_miny) + centery, minu, minv, color);
+    scene_batch_vertex(&v[1], (c_maxx - s_miny) + centerx, (s_maxx + c_miny) + centery, maxu, minv, color);
+    scene_batch_vertex(&v[2], (c_maxx - s_maxy) + centerx, (s_maxx + c_maxy) + centery, maxu, maxv, color);
+    scene_batch_vertex(&v[3], (c_minx - s_maxy) + centerx, (s_minx + c_maxy) + centery, minu, maxv, color);
+  }
+  scene_batch_rect_indices(batch, first);
+}
+
+void scene_batch_fill(SceneBatch *batch, SDL_BlendMode blend, const SDL_FRect *rect, SDL_Color color) {
+  if (!batch) return;
+  const int first = scene_batch_reserve(batch, NULL, blend, 4, 6);
+  SDL_Vertex *v = &batch->vertices[first];
+  const float minx = rect->x, miny = rect->y, maxx = rect->x + rect->w, maxy = rect->y + rect->h;
+  scene_batch_vertex(&v[0], minx, miny, 0.0f, 0.0f, color);
+  scene_batch_vertex(&v[1], maxx, miny, 0.0f, 0.0f, color);
+  scene_batch_vertex(&v[2], maxx, maxy, 0.0f, 0.0f, color);
+  scene_batch_vertex(&v[3], minx, maxy, 0.0f, 0.0f, color);
+  scene_batch_rect_indices(batch, first);
+}
+
+int scene_batch_lines(SceneBatch *batch, SDL_BlendMode blend, const SDL_FPoint *points, int count,
+                      SDL_Color color) {
+  if (!batch || !batch->geometry_lines || count < 2 || count > SCENE_BATCH_MAX_LINE_POINTS) return 0;
+  // At most a square per point and four triangles per segment.
+  const int first = scene_batch_reserve(batch, NULL, blend, 4 * count, 6 * count + 12 * (count - 1));
+  SDL_Vertex *v = &batch->vertices[first];
+  int *out = &batch->indices[batch->index_count];
+  int n = 0;
+  // Point i owns vertices cur + 4 .. cur + 7: its square's corners clockwise
+  // from the top-left; a segment joins the previous point's square (cur + 0
+  // .. cur + 3) to the current one's along the sides that face each other.
+  int cur = first - 4;
+  const auto triangle = [&](int a, int b, int c) {
+    out[n++] = cur + a;
+    out[n++] = cur + b;
+    out[n++] = cur + c;
+  };
+  const int looping = points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
+  SDL_FPoint p = {0.0f, 0.0f};
+  for (int i = 0; i < count; i++) {
+    const SDL_FPoint q = points[i];
+    SDL_Vertex *corner = &v[4 * i];
+    scene_batch_vertex(&corner[0], q.x, q.y, 0.0f, 0.0f, color);
+    scene_batch_vertex(&corner[1], q.x + 1.0f, q.y, 0.0f, 0.0f, color);
+    scene_batch_vertex(&corner[2], q.x + 1.0f, q.y + 1.0f, 0.0f, 0.0f, color);
+    scene_batch_vertex(&corner[3], q.x, q.y + 1.0f, 0.0f, 0.0f, color);
+    // A closed outline does not draw its first point twice.
+    if (i || !looping) {
+      triangle(4, 5, 6);
+      triangle(4, 6, 7);
+    }
+    if (i == 0) {
+      p = q;
+      cur += 4;
+      continue;
+    }
+    if (p.y == q.y) {
+      if (p.x < q.x) {
+        triangle(1, 4, 7);
+        triangle(1, 7, 2);
+      } else {
+        triangle(5, 0, 3);
+        triangle(5, 3, 6);
+      }
+    } else if (p.x == q.x) {
+      if (p.y < q.y) {
+        triangle(2, 5, 4);
+        triangle(2, 4, 3);
+      } else {
+        triangle(6, 1, 0);
+        triangle(6, 0, 7);
+      }
+    } else if (p.y < q.y) {
+      if (p.x < q.x) {
+        triangle(1, 5, 4);
+        triangle(1, 4, 2);
+        triangle(2, 4, 7);
+        triangle(2, 7, 3);
+      } else {
+        triangle(4, 0, 5);
+        triangle(5, 0, 3);
+        triangle(5, 3, 6);
+        triangle(6, 3, 2);
+      }
+    } else if (p.x < q.x) {
+      triangle(0, 4, 7);
+      triangle(0, 7, 1);
+      triangle(1, 7, 6);
+      triangle(1, 6, 2);
+    } else {
+      triangle(6, 5, 1);
+      triangle(6, 1, 0);
+      triangle(7, 6, 0);
+      triangle(7, 0, 3);
+    }
+    p = q;
+    cur += 4;
+  }
+  batch->vertex_count += 4 * count;
+  batch->index_count += n;
+  return 1;
+}
