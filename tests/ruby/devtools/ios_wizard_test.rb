@@ -46,7 +46,9 @@ module IOSFixture
                  "devcert=#{HOSTILE_CERT}\nprodcert=#{HOSTILE_CERT}\n"
 
   def self.scratch
-    dir = "/tmp/halvane_ios_#{Time.now.to_i}_#{rand(1000000)}"
+    # Below the runner's own scratch folder: suites running at the same time never share it.
+    @count = (@count || 0) + 1
+    dir = "#{FFI::File.new.get_base_dir.chomp("/")}/ios_#{@count}"
     `mkdir -p '#{dir}'`
     dir
   end
