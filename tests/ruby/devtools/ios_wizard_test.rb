@@ -35,7 +35,7 @@ class DiskFfiFile < FakeFfiFile
   end
 
   def self.write(full_path, data)
-    `mkdir -p '#{File.dirname(full_path)}'`
+    `#{TARVIK::CommandRunner.build("mkdir -p %s", File.dirname(full_path))}`
     File.open(full_path, "w") { |f| f.write(data) }
   end
 end
@@ -46,9 +46,7 @@ module IOSFixture
                  "devcert=#{HOSTILE_CERT}\nprodcert=#{HOSTILE_CERT}\n"
 
   def self.scratch
-    dir = "/tmp/halvane_ios_#{Time.now.to_i}_#{rand(1000000)}"
-    `mkdir -p '#{dir}'`
-    dir
+    `mktemp -d /tmp/halvane_ios.XXXXXX`.strip
   end
 
   # Every tool answers as a Mac with a device would.
