@@ -180,7 +180,7 @@ class DocsExportTest < HvTest
     rt.ffi_file.put("docs/source.txt", "* Evil <script>alert(1)</script> & co\n[[javascript:alert(1)]]\n* Evil <script>alert(1)</script> & co\n")
     Kernel.export_docs!
     html = rt.ffi_file.root["docs/docs.html"]
-    path = "#{FFI::File.new.get_base_dir.chomp("/")}/exported_docs.html"
+    path = `mktemp /tmp/halvane_docs.XXXXXX`.strip
     File.open(path, "w") { |f| f.write(html) }
     verdict = `/usr/bin/python3 tests/devtools/check_docs_html.py #{path} 2>&1`
     File.delete(path)

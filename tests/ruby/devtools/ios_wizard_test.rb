@@ -35,7 +35,7 @@ class DiskFfiFile < FakeFfiFile
   end
 
   def self.write(full_path, data)
-    `mkdir -p '#{File.dirname(full_path)}'`
+    `#{TARVIK::CommandRunner.build("mkdir -p %s", File.dirname(full_path))}`
     File.open(full_path, "w") { |f| f.write(data) }
   end
 end
@@ -46,11 +46,7 @@ module IOSFixture
                  "devcert=#{HOSTILE_CERT}\nprodcert=#{HOSTILE_CERT}\n"
 
   def self.scratch
-    # Below the runner's own scratch folder: suites running at the same time never share it.
-    @count = (@count || 0) + 1
-    dir = "#{FFI::File.new.get_base_dir.chomp("/")}/ios_#{@count}"
-    `mkdir -p '#{dir}'`
-    dir
+    `mktemp -d /tmp/halvane_ios.XXXXXX`.strip
   end
 
   # Every tool answers as a Mac with a device would.
