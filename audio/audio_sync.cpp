@@ -376,7 +376,8 @@ float *audio_input_samples(void *argument, size_t *count) {
 
 void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check)(mrb_state *mrb)) {
   if (!mrb) return;
-  if (sync_mrb != mrb) sync_names_init(mrb);
+  // Interned each time: cheap, and right even for a new VM that got the old one's address.
+  sync_names_init(mrb);
   sync_mrb = mrb;
   sync_check = exception_check;
   const int arena = mrb_gc_arena_save(mrb);
