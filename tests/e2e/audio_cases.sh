@@ -71,9 +71,10 @@ case $case_name in
     awk -v q="$quiet" 'BEGIN { exit !(q >= 0.7) }' || fail "only $quiet s of silence after everything was stopped"
 
     "$probe" records "$copy/capture.hvr" "$work/mix.raw" >>"$work/probe" || fail "no render stream"
-    read -r _ records _ matched _ bytes < <(grep '^audio_records' "$work/probe")
+    read -r _ records _ matched _ bytes _ offset < <(grep '^audio_records' "$work/probe")
     [ "$records" -gt 200 ] || fail "only $records audio records"
     [ "$matched" -eq "$records" ] || fail "$matched of $records audio records match the mix"
+    [ "$offset" -le 5 ] || fail "the records begin $offset blocks into the mix"
     [ $((bytes % 8192)) -eq 0 ] || fail "the records hold part blocks ($bytes bytes)"
     ;;
   *)
