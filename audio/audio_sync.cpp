@@ -159,8 +159,7 @@ uint32_t whole(mrb_value v) {
   return (uint32_t)d;
 }
 
-float *samples_of(mrb_state *mrb, mrb_value array, size_t *count) {
-  (void)mrb;
+float *samples_of(mrb_value array, size_t *count) {
   const size_t length = (size_t)RARRAY_LEN(array);
   float *samples = (float *)SDL_malloc((length ? length : 1) * sizeof(float));
   if (!samples) return NULL;
@@ -281,7 +280,7 @@ AudioSource *start_source(mrb_state *mrb, mrb_value entry) {
     const mrb_value samples = RARRAY_PTR(input)[2];
     if (mrb_array_p(samples)) {
       request.kind = AUDIO_KIND_STATIC;
-      request.input.samples = samples_of(mrb, samples, &request.source_data.samples.count);
+      request.input.samples = samples_of(samples, &request.source_data.samples.count);
       if (!request.input.samples) return NULL;
     } else if (mrb_respond_to(mrb, samples, n.call)) {
       request.kind = AUDIO_KIND_STREAM;
@@ -370,14 +369,15 @@ float *audio_input_samples(void *argument, size_t *count) {
   Op op = {OP_CALL, held->value, sync_names.call, mrb_nil_value(), mrb_nil_value(), NULL};
   mrb_value result;
   float *samples = NULL;
-  if (run(mrb, &op, &result) && mrb_array_p(result)) samples = samples_of(mrb, result, count);
+  if (run(mrb, &op, &result) && mrb_array_p(result)) samples = samples_of(result, count);
   mrb_gc_arena_restore(mrb, arena);
   return samples;
 }
 
 void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check)(mrb_state *mrb)) {
   if (!mrb) return;
-  if (sync_mrb != mrb) sync_names_init(mrb);
+  // Interned each time: cheap, and right even for a new VM that got the old one's address.
+  sync_names_init(mrb);
   sync_mrb = mrb;
   sync_check = exception_check;
   const int arena = mrb_gc_arena_save(mrb);

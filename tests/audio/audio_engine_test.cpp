@@ -38,6 +38,9 @@ const DecodeCase kDecodeCases[] = {
     {"tone_s16_3ch.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
     {"tone_s16_4ch.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
     {"text.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
+    // MPEG-like frames inside a 24-bit WAV and a damaged Ogg: never taken for MP3.
+    {"false_frames.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
+    {"false_frames.ogg", false, AUDIO_FILE_NONE, 0, 0, 0},
     {"missing.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
 };
 
@@ -78,7 +81,8 @@ TEST_F(AudioEngine, DamagedFilesAreNeverTakenForMp3AndNonFiniteFloatDataIsCleane
   AudioDecoded decoded;
   SDL_zero(decoded);
   size_t size = 0;
-  for (const char *path : {"damaged.ogg", "tone_s16_mono.wav", "tone_u8_mono.wav", "text.wav", "tone_mono.ogg"}) {
+  for (const char *path : {"false_frames.wav", "false_frames.ogg", "damaged.ogg", "tone_s16_mono.wav",
+                           "tone_u8_mono.wav", "text.wav", "tone_mono.ogg"}) {
     SCOPED_TRACE(path);
     std::string full = fixtures_dir() + "/" + path;
     FILE *f = std::fopen(full.c_str(), "rb");

@@ -183,13 +183,15 @@ TEST_F(AudioSync, PlaytimeSeeksAndRemovingTheHandleRestarts) {
   eval("audio[:a][:playtime] = 0");
   sync();
   EXPECT_EQ(eval("audio[:a][:playtime] < 0.05"), "true") << "playtime 0 restarts";
-  AudioSource *old = audio_live_sources();
-  eval("audio[:a].delete(:cptr)");
+  // Without its handle the entry is new again: a fresh source (from the entry's playtime), the old one stopped.
+  render(0.3);
+  sync();
+  eval("$old_handle = audio[:a].delete(:cptr)");
   sync();
   EXPECT_EQ(audio_live_count(), 1u);
-  EXPECT_NE(audio_live_sources(), nullptr);
   EXPECT_EQ(eval("audio[:a][:cptr].class"), "FFI::CPtr");
-  (void)old;
+  EXPECT_EQ(eval("audio[:a][:cptr].equal?($old_handle)"), "false");
+  EXPECT_EQ(eval("(audio[:a][:playtime] - 0.3).abs < 0.01"), "true");
 }
 
 TEST_F(AudioSync, ACopiedEntryLeavesTheSourceWithTheFirstAndStaleHandlesAreDropped) {

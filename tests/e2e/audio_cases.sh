@@ -43,10 +43,14 @@ case $case_name in
     "$probe" mix "$work/mix.raw" 440 660 880 1100 >"$work/probe" || fail "no mix written"
     grep -qx "nonfinite 0" "$work/probe" || fail "non-finite samples in the mix"
 
-    # The timetable in seconds after the 440 Hz tone starts (ticks / 60). A file
-    # plays its own length of the mix exactly; what the ticks time (starts,
-    # pauses, stops) moves with the simulation's schedule on a busy machine
-    # (steps late by a few hundred milliseconds when the cores are all taken).
+    # Where each sound starts and how long it lasts, against when the game
+    # made the change on the host's clock: a file plays its own length of the
+    # mix exactly; the rest follows the steps, which a busy machine delays.
+    at() { sed -n "s/.*\] at $1 \([0-9.]*\)$/\1/p" "$work/out" | head -n 1; }
+    minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
+    for event in tone gen pause resume delete legacy stop; do
+      [ -n "$(at $event)" ] || fail "the game did not log its $event event"
+    done
     [ "$(tones 440 | wc -l)" -eq 1 ] || fail "the 440 Hz tone should sound once"
     read -r t0 len440 < <(tones 440)
     near "$len440" 0.5 0.06 || fail "the 440 Hz tone lasted $len440 s, not 0.5 s"
@@ -54,26 +58,26 @@ case $case_name in
     [ "${#gen[@]}" -eq 2 ] || fail "the generator should sound twice (paused between), not ${#gen[@]} times"
     read -r g1 glen1 <<<"${gen[0]}"
     read -r g2 glen2 <<<"${gen[1]}"
-    near "$(awk -v a="$g1" -v b="$t0" 'BEGIN { print a - b }')" 1.0 0.35 || fail "the generator started at $g1 (tone at $t0)"
-    near "$glen1" 0.5 0.25 || fail "the generator played $glen1 s before its pause"
-    near "$(awk -v a="$g2" -v b="$g1" 'BEGIN { print a - b }')" 1.0 0.35 || fail "the generator resumed at $g2"
-    near "$glen2" 0.5 0.25 || fail "the generator played $glen2 s after it resumed"
+    near "$(minus "$g1" "$t0")" "$(minus "$(at gen)" "$(at tone)")" 0.2 || fail "the generator started at $g1 (tone at $t0)"
+    near "$glen1" "$(minus "$(at pause)" "$(at gen)")" 0.15 || fail "the generator played $glen1 s before its pause"
+    near "$(minus "$g2" "$g1")" "$(minus "$(at resume)" "$(at gen)")" 0.2 || fail "the generator resumed at $g2"
+    near "$glen2" "$(minus "$(at delete)" "$(at resume)")" 0.15 || fail "the generator played $glen2 s after it resumed"
     [ "$(tones 880 | wc -l)" -eq 1 ] || fail "the legacy one-shot should sound once"
     read -r s880 len880 < <(tones 880)
-    near "$(awk -v a="$s880" -v b="$t0" 'BEGIN { print a - b }')" 3.0 0.35 || fail "the one-shot started at $s880"
+    near "$(minus "$s880" "$t0")" "$(minus "$(at legacy)" "$(at tone)")" 0.25 || fail "the one-shot started at $s880"
     near "$len880" 0.5 0.06 || fail "the one-shot lasted $len880 s"
     [ "$(tones 1100 | wc -l)" -eq 1 ] || fail "the music should sound in one stretch"
     read -r s1100 len1100 < <(tones 1100)
-    near "$(awk -v a="$s1100" -v b="$t0" 'BEGIN { print a - b }')" 3.0 0.35 || fail "the music started at $s1100"
     near "$s1100" "$s880" 0.04 || fail "queued in one tick, the music ($s1100) and the one-shot ($s880) start apart"
-    near "$len1100" 1.0 0.25 || fail "the looping music played $len1100 s until stop_music, not 1.0 s"
+    near "$len1100" "$(minus "$(at stop)" "$(at legacy)")" 0.15 || fail "the looping music played $len1100 s until stop_music"
     quiet=$(awk '$1 == "quiet_tail" { print $2 }' "$work/probe")
     awk -v q="$quiet" 'BEGIN { exit !(q >= 0.7) }' || fail "only $quiet s of silence after everything was stopped"
 
     "$probe" records "$copy/capture.hvr" "$work/mix.raw" >>"$work/probe" || fail "no render stream"
-    read -r _ records _ matched _ bytes < <(grep '^audio_records' "$work/probe")
+    read -r _ records _ matched _ bytes _ offset < <(grep '^audio_records' "$work/probe")
     [ "$records" -gt 200 ] || fail "only $records audio records"
     [ "$matched" -eq "$records" ] || fail "$matched of $records audio records match the mix"
+    [ "$offset" -le 5 ] || fail "the records begin $offset blocks into the mix"
     [ $((bytes % 8192)) -eq 0 ] || fail "the records hold part blocks ($bytes bytes)"
     ;;
   *)

@@ -6,8 +6,9 @@
 //     which it sounds: "tone FREQ START LENGTH" (seconds, in 20 ms steps).
 //   audio_probe records STREAM MIX
 //     compares the render stream's audio records with the mix: prints
-//     "audio_records N matched M bytes B", where a record matches when its
-//     payload equals the mix's bytes of the same block.
+//     "audio_records N matched M bytes B offset O", where a record matches
+//     when its payload equals the mix's block O places further on (the
+//     blocks of silence SDL writes before the first callback).
 // Exit status 0 when the files could be read, 1 otherwise.
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 static bool read_file(const char *path, std::string *out) {
@@ -84,29 +86,51 @@ static uint32_t u32(const std::string &bytes, size_t offset) {
   return v;
 }
 
+static bool silent(const char *bytes, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    if (bytes[i]) return false;
+  }
+  return true;
+}
+
 static int probe_records(const char *stream_path, const char *mix_path) {
   std::string stream, mix;
   if (!read_file(stream_path, &stream) || !read_file(mix_path, &mix) || stream.size() < 12) {
     std::printf("missing\n");
     return 1;
   }
-  size_t at = 12, records = 0, matched = 0, bytes = 0, mix_at = 0;
-  while (at + 4 <= stream.size()) {
+  std::vector<std::pair<size_t, size_t>> records;  // payload offset and length in the stream
+  for (size_t at = 12; at + 4 <= stream.size();) {
     const uint32_t n = u32(stream, at);
     if (at + 4 + n > stream.size() || n < 8) break;
-    if (u32(stream, at + 8) == 0) {
-      const size_t length = n - 8;
-      records++;
-      bytes += length;
-      // Blocks come in order; a record matches the next block of the mix.
-      if (mix_at + length <= mix.size() && std::memcmp(stream.data() + at + 12, mix.data() + mix_at, length) == 0) {
-        matched++;
-      }
-      mix_at += length;
-    }
+    if (u32(stream, at + 8) == 0) records.push_back({at + 12, n - 8});
     at += 4 + n;
   }
-  std::printf("audio_records %zu matched %zu bytes %zu\n", records, matched, bytes);
+  // SDL writes silence to the device while it is still paused, before the
+  // first callback: the records line up with the mix from some block on,
+  // found by the first record that is not silence.
+  size_t bytes = 0, offset = 0, matched = 0;
+  for (const auto &r : records) bytes += r.second;
+  const size_t block = records.empty() ? 0 : records[0].second;
+  for (size_t k = 0; k < records.size() && block; k++) {
+    const char *payload = stream.data() + records[k].first;
+    if (silent(payload, records[k].second)) continue;
+    for (size_t at = 0; at + block <= mix.size(); at += block) {
+      if (std::memcmp(mix.data() + at, payload, block) == 0) {
+        offset = at / block - k;
+        break;
+      }
+    }
+    break;
+  }
+  for (size_t k = 0; k < records.size(); k++) {
+    const size_t at = (offset + k) * block;
+    if (records[k].second == block && at + block <= mix.size() &&
+        std::memcmp(stream.data() + records[k].first, mix.data() + at, block) == 0) {
+      matched++;
+    }
+  }
+  std::printf("audio_records %zu matched %zu bytes %zu offset %zu\n", records.size(), matched, bytes, offset);
   return 0;
 }
 
