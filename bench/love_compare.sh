@@ -51,6 +51,7 @@ cp -a "$here/startup" "$work/startup"
 xvfb=(xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp")
 export SDL_AUDIODRIVER=dummy
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Whether our bunnymark holds 60 fps with $1 bunnies ($2: 1 for the mix).
@@ -116,7 +117,7 @@ for round in $(seq 1 "$rounds"); do
 done
 ours=$(median < "$work/ours_counts")
 love_count=$(median < "$work/love_counts")
-echo "sprites at 60 fps, median: ours $ours, LÖVE $love_count, ratio $(awk -v a="$ours" -v b="$love_count" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')"
+echo "sprites at 60 fps, median: ours $ours, LÖVE $love_count, ratio $(ratio "$ours" "$love_count")"
 search_init mix "$ours"
 until search_done mix; do search_step mix ours_holds 1; done
 echo "ours with the mix (a quarter turned, a third tinted, solids, borders, labels): $(search_result mix)"
@@ -143,8 +144,7 @@ ours_s=$(awk '{ print $1 }' "$work/ours_startup" | median)
 love_s=$(awk '{ print $1 }' "$work/love_startup" | median)
 ours_kib=$(awk '{ print $2 }' "$work/ours_startup" | median)
 love_kib=$(awk '{ print $2 }' "$work/love_startup" | median)
-printf "wall, median: ours %.2f s, LÖVE %.2f s, ratio %.2f\n" "$ours_s" "$love_s" \
-  "$(awk -v a="$ours_s" -v b="$love_s" 'BEGIN { print b > 0 ? a / b : 0 }')"
-printf "peak memory, median: ours %.1f MiB, LÖVE %.1f MiB, ratio %.2f\n" "$(awk -v k="$ours_kib" 'BEGIN { print k / 1024 }')" \
-  "$(awk -v k="$love_kib" 'BEGIN { print k / 1024 }')" "$(awk -v a="$ours_kib" -v b="$love_kib" 'BEGIN { print b > 0 ? a / b : 0 }')"
+printf "wall, median: ours %.2f s, LÖVE %.2f s, ratio %s\n" "$ours_s" "$love_s" "$(ratio "$ours_s" "$love_s")"
+printf "peak memory, median: ours %.1f MiB, LÖVE %.1f MiB, ratio %s\n" "$(awk -v k="$ours_kib" 'BEGIN { print k / 1024 }')" \
+  "$(awk -v k="$love_kib" 'BEGIN { print k / 1024 }')" "$(ratio "$ours_kib" "$love_kib")"
 date -u +"finished %H:%M UTC, load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -53,6 +53,9 @@ void engine_main_loop(void) {
   while (!engine_quit_flag()) main_loop_iteration(rc);
   SDL_WaitThread(thread, NULL);
 
+  // The last frame shows what the game left; waiting for a vertical blank
+  // (simulated where the display has none) would only delay the quit.
+  if (rc) SDL_RenderSetVSync(rc->renderer, 0);
   main_loop_iteration(rc);
   if (rc) {
     renderstream_queue_scene(rc->shown_scene);

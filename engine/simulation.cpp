@@ -181,7 +181,11 @@ static void simulation_wait_until(Sint64 target, Uint64 frequency) {
 int simulation_thread(void *render_context) {
   simulation_set_render_context((RenderContext *)render_context);
   crash_handler_thread_init();
-  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+  // High, not time-critical: on Linux time-critical is the strongest nice
+  // value, and a busy step at it starves the renderer's rasterizer threads
+  // whenever the cores are shared, so that the render rate collapses while
+  // the simulation would keep its 60 steps at high priority just as well.
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
 
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   const Sint64 period = (Sint64)(frequency / 60);

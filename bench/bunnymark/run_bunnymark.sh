@@ -3,7 +3,8 @@
 # reports, for each count, the game's Ruby tick time and the lowest simulation
 # and render frame rates over the measured seconds; then the largest count at
 # which both loops held 60 frames per second. With --profile, the largest such
-# count runs once more under perf and the CPU time per frame is split into the
+# count (else the first count given) runs once more under perf and the CPU
+# time per frame is split into the
 # Ruby side of the simulation step, the pack (the pass walk), the scene
 # execution and the rest of the render iteration (polling and presenting).
 #
@@ -70,12 +71,16 @@ for count in "${counts[@]}"; do
 done
 echo "largest count with both loops at 60 fps: ${best}"
 
-if [ "$profile" = 1 ] && [ "$best" -gt 0 ] && command -v perf > /dev/null; then
+# The profile runs at the largest count that held, else at the first count
+# given (a comparison asks for the split at a count it has already measured).
+target=$best
+[ "$target" -gt 0 ] || target=${counts[0]}
+if [ "$profile" = 1 ] && command -v perf > /dev/null; then
   # Attach once the game is warm, for a window inside its measured seconds.
   window=$((seconds - 2))
   [ "$window" -ge 1 ] || window=1
   rate=499
-  run_count "$best" > /dev/null 2>&1 &
+  run_count "$target" > /dev/null 2>&1 &
   runner=$!
   sleep 5
   pid=$(cat "$work/pid" 2>/dev/null || true)
@@ -90,7 +95,7 @@ if [ "$profile" = 1 ] && [ "$best" -gt 0 ] && command -v perf > /dev/null; then
       awk '$1 ~ /%$/ { n += $3; if ($4 ~ /^llvmpipe/) gl += $3 } END { print n + 0, gl + 0 }' > "$work/threads"
     read -r samples gl_samples < "$work/threads"
     perf report -i "$work/perf.data" --children --sort symbol -g none --percent-limit 0 --stdio 2>/dev/null |
-      awk -v rate="$rate" -v frames="$((window * 60))" -v n="$samples" -v gl="$gl_samples" -v best="$best" '
+      awk -v rate="$rate" -v frames="$((window * 60))" -v n="$samples" -v gl="$gl_samples" -v best="$target" '
         $3 == "[.]" && $5 == "-" && $4 == "simulation_step" { step = $1 + 0 }
         $3 == "[.]" && $5 == "-" && $4 == "pack_render_passes" { pack = $1 + 0 }
         $3 == "[.]" && $5 == "-" && $4 == "draw_iteration" { iter = $1 + 0 }
