@@ -43,6 +43,12 @@ uint8_t *load_image(const char *path, int *width, int *height) {
   stbi_uc *pixels = stbi_load_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels, 4);
   PHYSFS_close(file);
   if (!pixels) return NULL;
+  // The decoder hands back a buffer for a header of zero width or height
+  // (a PNM header without digits); there is no image in it.
+  if (w < 1 || h < 1) {
+    stbi_image_free(pixels);
+    return NULL;
+  }
   if (width) *width = w;
   if (height) *height = h;
   return pixels;

@@ -60,7 +60,10 @@ TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
   dir.write("cut.png", png.substr(0, png.size() / 2));
   dir.write("headless.png", png.substr(8));
   dir.write("folder/inside.txt", "x");
-  for (const char *path : {"missing.png", "empty.png", "text.png", "cut.png", "headless.png", "folder"}) {
+  dir.write("no_width.ppm", std::string("P6\0\0\0\0\0\0\5\0\3\0\x18\0\xc8\4'\5\6\7\10\11\12\13", 24));
+  dir.write("zero_height.ppm", "P6\n2 0\n255\n");
+  for (const char *path :
+       {"missing.png", "empty.png", "text.png", "cut.png", "headless.png", "folder", "no_width.ppm", "zero_height.ppm"}) {
     int w = 5, h = 5;
     EXPECT_EQ(load_image(path, &w, &h), nullptr) << path;
     EXPECT_EQ(w, 0) << path;
