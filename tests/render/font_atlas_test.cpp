@@ -82,6 +82,63 @@ TEST_F(FontAtlasTest, CutOrDamagedFontsAreBogus) {
   }
 }
 
+// Outlines the glyph parser would follow out of the glyph (or, for
+// components, round in circles): damaged in one glyph of DejaVu Sans each.
+TEST_F(FontAtlasTest, DamagedGlyphOutlinesAreBogus) {
+  const std::string good = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  auto u16_at = [&](size_t at) -> uint32_t { return (unsigned char)good[at] << 8 | (unsigned char)good[at + 1]; };
+  auto u32_at = [&](size_t at) -> uint32_t { return u16_at(at) << 16 | u16_at(at + 2); };
+  auto table = [&](const char *tag) -> size_t {
+    for (uint32_t i = 0; i < u16_at(4); i++) {
+      if (good.compare(12 + 16 * i, 4, tag) == 0) return u32_at(12 + 16 * i + 8);
+    }
+    ADD_FAILURE() << tag;
+    return 0;
+  };
+  const size_t glyf = table("glyf"), loca = table("loca");
+  const uint32_t glyphs = u16_at(table("maxp") + 4);
+  const bool long_offsets = u16_at(table("head") + 50) != 0;
+  auto glyph_start = [&](uint32_t i) -> size_t {
+    return glyf + (long_offsets ? u32_at(loca + 4 * i) : 2 * u16_at(loca + 2 * i));
+  };
+  // The first glyph of two or more contours, and the first composite.
+  uint32_t simple = 0, composite = 0;
+  for (uint32_t i = 0; i < glyphs && (!simple || !composite); i++) {
+    if (glyph_start(i) == glyph_start(i + 1)) continue;
+    const int16_t contours = (int16_t)u16_at(glyph_start(i));
+    if (!simple && contours >= 2) simple = i;
+    if (!composite && contours < 0) composite = i;
+  }
+  ASSERT_TRUE(simple && composite);
+  const size_t s = glyph_start(simple), c = glyph_start(composite);
+  const uint32_t contours = u16_at(s);
+  // The composite's last component record, whose flags say no more follow.
+  size_t last = c + 10;
+  for (uint32_t flags = u16_at(last); flags & 32; flags = u16_at(last)) {
+    last += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 64) ? 4 : (flags & 128) ? 8 : 0);
+  }
+  auto with_u16 = [&](size_t at, uint32_t value) {
+    std::string bad = good;
+    bad[at] = (char)(value >> 8);
+    bad[at + 1] = (char)value;
+    return bad;
+  };
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"instructions longer than the glyph", with_u16(s + 10 + 2 * contours, 0xFFFF)},
+      {"more points than the glyph holds", with_u16(s + 10 + 2 * contours - 2, 0xFFF0)},
+      {"contour ends that fall", with_u16(s + 10, u16_at(s + 12))},
+      {"composite made of itself", with_u16(c + 12, composite)},
+      {"component placed by matching points", with_u16(c + 10, u16_at(c + 10) & ~2u)},
+      {"more components than the glyph holds", with_u16(last, u16_at(last) | 32u)},
+  };
+  for (const auto &bad : cases) {
+    EXPECT_EQ(font_tables_check((const unsigned char *)bad.bytes.data(), bad.bytes.size(), nullptr), 0) << bad.name;
+  }
+}
+
 TEST_F(FontAtlasTest, EveryDejaVuFontPassesTheTableCheck) {
   for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"}) {
     const std::string bytes = read_host_file(std::string(TEST_FONT_DIR) + name);
