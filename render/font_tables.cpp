@@ -220,6 +220,94 @@ int glyphs_fit(const unsigned char *glyf, uint64_t glyf_length, const unsigned c
   return fits;
 }
 
+// What the kerning lookup reads of GPOS, bounded: the lookup list, every
+// lookup's header, and for pair adjustment lookups each subtable's coverage,
+// pair sets (format 1) or class definitions and class matrix (format 2). The
+// parser reads a pair set's offset for any index the coverage can give before
+// it compares the index with the count, so every such offset must fit too.
+struct Span {
+  const unsigned char *base;
+  uint64_t length;
+  // Whether n bytes from offset at lie inside.
+  bool has(uint64_t at, uint64_t n) const { return at + n <= length; }
+};
+
+// The largest index the coverage table at offset gives plus one; -1 when it does not fit.
+int64_t coverage_extent(const Span &gpos, uint64_t at) {
+  if (!gpos.has(at, 2)) return -1;
+  const uint32_t format = read_u16(gpos.base + at);
+  if (format != 1 && format != 2) return 0;
+  if (!gpos.has(at, 4)) return -1;
+  const uint64_t count = read_u16(gpos.base + at + 2);
+  if (format == 1) return gpos.has(at + 4, 2 * count) ? (int64_t)count : -1;
+  if (!gpos.has(at + 4, 6 * count)) return -1;
+  int64_t extent = 0;
+  for (uint64_t i = 0; i < count; i++) {
+    const unsigned char *range = gpos.base + at + 4 + 6 * i;
+    const int64_t start = read_u16(range), end = read_u16(range + 2), first = read_u16(range + 4);
+    if (end >= start && first + end - start + 1 > extent) extent = first + end - start + 1;
+  }
+  return extent;
+}
+
+bool class_def_fits(const Span &gpos, uint64_t at) {
+  if (!gpos.has(at, 2)) return false;
+  switch (read_u16(gpos.base + at)) {
+    case 1: return gpos.has(at, 6) && gpos.has(at + 6, 2 * (uint64_t)read_u16(gpos.base + at + 4));
+    case 2: return gpos.has(at, 4) && gpos.has(at + 4, 6 * (uint64_t)read_u16(gpos.base + at + 2));
+    default: return true;
+  }
+}
+
+bool pair_subtable_fits(const Span &gpos, uint64_t at) {
+  if (!gpos.has(at, 4)) return false;
+  const int64_t covered = coverage_extent(gpos, at + read_u16(gpos.base + at + 2));
+  if (covered < 0) return false;
+  const uint32_t format = read_u16(gpos.base + at);
+  if (format != 1 && format != 2) return true;
+  if (!gpos.has(at, 8)) return false;
+  // Only value formats 4 (x advance) and 0 are read further.
+  if (read_u16(gpos.base + at + 4) != 4 || read_u16(gpos.base + at + 6) != 0) return true;
+  if (format == 1) {
+    if (!gpos.has(at, 10) || !gpos.has(at + 10, 2 * (uint64_t)covered)) return false;
+    const uint64_t sets = read_u16(gpos.base + at + 8);
+    for (int64_t i = 0; i < covered; i++) {
+      const uint64_t set = at + read_u16(gpos.base + at + 10 + 2 * i);
+      if (!gpos.has(set, 2)) return false;
+      if ((uint64_t)i < sets && !gpos.has(set + 2, 4 * (uint64_t)read_u16(gpos.base + set))) return false;
+    }
+    return true;
+  }
+  if (!gpos.has(at, 16)) return false;
+  const uint64_t class1 = read_u16(gpos.base + at + 12), class2 = read_u16(gpos.base + at + 14);
+  return class_def_fits(gpos, at + read_u16(gpos.base + at + 8)) &&
+         class_def_fits(gpos, at + read_u16(gpos.base + at + 10)) && gpos.has(at + 16, 2 * class1 * class2);
+}
+
+int gpos_fits(const unsigned char *data, const Table &table) {
+  if (table.length == 0) return 1;
+  const Span gpos = {data + table.offset, table.length};
+  if (!gpos.has(0, 4)) return 0;
+  // Only version 1.0 is read.
+  if (read_u16(gpos.base) != 1 || read_u16(gpos.base + 2) != 0) return 1;
+  if (!gpos.has(0, 10)) return 0;
+  const uint64_t list = read_u16(gpos.base + 8);
+  if (!gpos.has(list, 2)) return 0;
+  const uint64_t lookups = read_u16(gpos.base + list);
+  if (!gpos.has(list + 2, 2 * lookups)) return 0;
+  for (uint64_t i = 0; i < lookups; i++) {
+    const uint64_t lookup = list + read_u16(gpos.base + list + 2 + 2 * i);
+    if (!gpos.has(lookup, 6)) return 0;
+    if (read_u16(gpos.base + lookup) != 2) continue;
+    const uint64_t subtables = read_u16(gpos.base + lookup + 4);
+    if (!gpos.has(lookup + 6, 2 * subtables)) return 0;
+    for (uint64_t k = 0; k < subtables; k++) {
+      if (!pair_subtable_fits(gpos, lookup + read_u16(gpos.base + lookup + 6 + 2 * k))) return 0;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *summary) {
@@ -234,7 +322,7 @@ int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *
     return 0;
   }
   if (!cmap.length || head.length < 54 || hhea.length < 36 || maxp.length < 6) return 0;
-  if (!cmap_fits(data, cmap) || !kern_fits(data, kern)) return 0;
+  if (!cmap_fits(data, cmap) || !kern_fits(data, kern) || !gpos_fits(data, gpos)) return 0;
 
   const uint64_t glyphs = read_u16(data + maxp.offset + 4);
   const uint64_t long_metrics = read_u16(data + hhea.offset + 34);

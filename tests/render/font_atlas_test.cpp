@@ -83,8 +83,9 @@ TEST_F(FontAtlasTest, CutOrDamagedFontsAreBogus) {
 }
 
 // Outlines the glyph parser would follow out of the glyph (or, for
-// components, round in circles): damaged in one glyph of DejaVu Sans each.
-TEST_F(FontAtlasTest, DamagedGlyphOutlinesAreBogus) {
+// components, round in circles), and pair adjustments the kerning lookup
+// would follow out of GPOS: damaged in one place of DejaVu Sans each.
+TEST_F(FontAtlasTest, DamagedGlyphOutlinesAndPairAdjustmentsAreBogus) {
   const std::string good = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
   auto u16_at = [&](size_t at) -> uint32_t { return (unsigned char)good[at] << 8 | (unsigned char)good[at + 1]; };
   auto u32_at = [&](size_t at) -> uint32_t { return u16_at(at) << 16 | u16_at(at + 2); };
@@ -123,10 +124,21 @@ TEST_F(FontAtlasTest, DamagedGlyphOutlinesAreBogus) {
     bad[at + 1] = (char)value;
     return bad;
   };
+  // GPOS's lookup list and its first pair adjustment subtable.
+  const size_t gpos = table("GPOS"), list = gpos + u16_at(gpos + 8);
+  size_t pair_subtable = 0;
+  for (uint32_t i = 0; i < u16_at(list) && !pair_subtable; i++) {
+    const size_t lookup = list + u16_at(list + 2 + 2 * i);
+    if (u16_at(lookup) == 2) pair_subtable = lookup + u16_at(lookup + 6);
+  }
+  ASSERT_NE(pair_subtable, 0u);
   const struct {
     const char *name;
     std::string bytes;
   } cases[] = {
+      {"lookup list beyond GPOS", with_u16(gpos + 8, 0xFFF0)},
+      {"more lookups than GPOS holds", with_u16(list, 0xFFFF)},
+      {"pair coverage beyond GPOS", with_u16(pair_subtable + 2, 0xFFFF)},
       {"instructions longer than the glyph", with_u16(s + 10 + 2 * contours, 0xFFFF)},
       {"more points than the glyph holds", with_u16(s + 10 + 2 * contours - 2, 0xFFF0)},
       {"contour ends that fall", with_u16(s + 10, u16_at(s + 12))},
