@@ -1,5 +1,7 @@
 #include "render/image.h"
 
+#include "render/jpeg_tables.h"
+
 #include <physfs.h>
 #include <stb/stb_image.h>
 #include <lodepng.h>
@@ -37,6 +39,10 @@ uint8_t *load_image(const char *path, int *width, int *height) {
   if (!path) return NULL;
   PHYSFS_File *file = PHYSFS_openRead(path);
   if (!file) return NULL;
+  if (!jpeg_tables_check(file, 0)) {
+    PHYSFS_close(file);
+    return NULL;
+  }
   int w = 0, h = 0, channels = 0;
   // With 4 channels requested, 16-bit images come back as 8 bits per sample
   // holding each sample's high byte.
@@ -62,6 +68,10 @@ int image_size(const char *path, int *width, int *height) {
   if (!path) return 0;
   PHYSFS_File *file = PHYSFS_openRead(path);
   if (!file) return 0;
+  if (!jpeg_tables_check(file, 1)) {
+    PHYSFS_close(file);
+    return 0;
+  }
   int w = 0, h = 0, channels = 0;
   const int known = stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels);
   PHYSFS_close(file);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +71,47 @@ TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
     EXPECT_EQ(h, 0) << path;
   }
   EXPECT_EQ(load_image(nullptr, nullptr, nullptr), nullptr);
+}
+
+// A Huffman table whose code counts add up to more symbols than the decoder
+// has room for would have it write past that room (the sanitizer build shows
+// the write; the decoder goes on regardless): such a JPEG is no image,
+// wherever the table stands. Reading the size looks only at the tables before
+// the frame header, as the decoder does then.
+TEST_F(ImageTest, AJpegWithAnOverfullHuffmanTableIsRefused) {
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string good = read_host_file(std::string(source) + "/tests/fuzz/corpus/image_load/rgb.jpg");
+  const size_t table = good.find("\xFF\xC4");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_LT(good.find("\xFF\xC0"), table) << "the encoder writes its tables after the frame header";
+  // 16 code counts of 20: 320 symbols.
+  const std::string overfull_table = std::string("\xFF\xC4\x01\x53\x10", 5) + std::string(16, (char)20) +
+                                     std::string(320, (char)1);
+  std::string in_place = good;
+  for (int i = 0; i < 16; i++) in_place[table + 5 + i] = (char)20;
+  const struct {
+    const char *name;
+    std::string bytes;
+    int size_known;
+  } cases[] = {
+      {"before the frame", good.substr(0, 2) + overfull_table + good.substr(2), 0},
+      {"after the frame", in_place, 1},
+      {"between scans", good.substr(0, good.size() - 2) + overfull_table + "\xFF\xD9", 1},
+  };
+  for (const auto &c : cases) {
+    dir.write("bad.jpg", c.bytes);
+    int w = 0, h = 0;
+    EXPECT_EQ(load_image("bad.jpg", &w, &h), nullptr) << c.name;
+    EXPECT_EQ(image_size("bad.jpg", &w, &h), c.size_known) << c.name;
+  }
+  dir.write("good.jpg", good);
+  int w = 0, h = 0;
+  uint8_t *pixels = load_image("good.jpg", &w, &h);
+  EXPECT_NE(pixels, nullptr);
+  free_image(pixels);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 3);
 }
 
 TEST_F(ImageTest, ImageSizeReadsOnlyTheHeader) {
