@@ -443,19 +443,32 @@ TEST_F(SceneExecutorTest, RenderTargetsKeepTheirPixelsWithoutClearAndAreDrawnAsS
   EXPECT_EQ(unpack(pixels[31 * 32 + 16]), kBlue);
 }
 
-TEST_F(SceneExecutorTest, ASpriteTurnedByNoNumberIsNotDrawnAndTheSceneGoesOn) {
+TEST_F(SceneExecutorTest, ASpriteWithNoNumberInItsPlaceIsNotDrawnAndTheSceneGoesOn) {
   make();
-  for (float angle : {NAN, INFINITY, -INFINITY}) {
+  const struct {
+    const char *name;
+    void (*spoil)(Sprite &);
+  } cases[] = {
+      {"angle NaN", [](Sprite &sp) { sp.angle = NAN; }},
+      {"angle Infinity", [](Sprite &sp) { sp.angle = INFINITY; }},
+      {"angle -Infinity", [](Sprite &sp) { sp.angle = -INFINITY; }},
+      {"anchor_x NaN", [](Sprite &sp) { sp.anchor_x = NAN; }},
+      {"anchor_y Infinity", [](Sprite &sp) { sp.anchor_y = INFINITY; }},
+      {"w NaN", [](Sprite &sp) { sp.w = NAN; }},
+      {"x Infinity", [](Sprite &sp) { sp.x = INFINITY; }},
+  };
+  for (const auto &c : cases) {
     SceneBuilder scene;
     scene.grid(0, H, -1);
     Sprite sp;
-    sp.x = 10, sp.y = 10, sp.w = 48, sp.h = 48, sp.angle = angle;
+    sp.x = 10, sp.y = 10, sp.w = 48, sp.h = 48;
     sp.flip_v = 1, sp.anchor_x = 0, sp.anchor_y = 1;
+    c.spoil(sp);
     screen_pass(scene, [&](SceneBuilder &s) { s.sprite(sp).solid(100, 10, 10, 10, 0, 255, 0); });
     run(scene);
     read_screen();
-    EXPECT_EQ(at(30, H - 30), kGrey) << angle;
-    EXPECT_EQ(at(105, H - 15), kGreen) << angle;
+    EXPECT_EQ(at(30, H - 30), kGrey) << c.name;
+    EXPECT_EQ(at(105, H - 15), kGreen) << c.name;
   }
 }
 
