@@ -346,6 +346,7 @@ int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *
     summary->ascender = read_s16(data + hhea.offset + 4);
     summary->descender = read_s16(data + hhea.offset + 6);
     summary->line_gap = read_s16(data + hhea.offset + 8);
+    summary->cff_outlines = glyf.length == 0;
   }
   return 1;
 }

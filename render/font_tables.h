@@ -11,6 +11,7 @@
 
 struct FontTableSummary {
   int16_t ascender, descender, line_gap;  // hhea, in font units
+  int cff_outlines;                        // 1 when the glyphs come from CFF data (no glyf table)
 };
 
 // 1 with the hhea metrics stored when the file's tables are where they say and

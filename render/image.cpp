@@ -33,17 +33,27 @@ static int image_stream_eof(void *user) { return PHYSFS_eof((PHYSFS_File *)user)
 
 static const stbi_io_callbacks image_stream_callbacks = {image_stream_read, image_stream_skip, image_stream_eof};
 
+static int image_within_limits(int w, int h) {
+  return w > 0 && h > 0 && w <= IMAGE_MAX_SIDE && h <= IMAGE_MAX_SIDE && (int64_t)w * h <= IMAGE_MAX_PIXELS;
+}
+
 uint8_t *load_image(const char *path, int *width, int *height) {
   if (width) *width = 0;
   if (height) *height = 0;
   if (!path) return NULL;
   PHYSFS_File *file = PHYSFS_openRead(path);
   if (!file) return NULL;
-  if (!jpeg_tables_check(file, 0)) {
+  int w = 0, h = 0, channels = 0;
+  // The header first: the size decides whether the image is decoded at all.
+  int refused = !jpeg_tables_check(file, 0);
+  if (!refused && stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels)) {
+    refused = !image_within_limits(w, h);
+  }
+  PHYSFS_seek(file, 0);
+  if (refused) {
     PHYSFS_close(file);
     return NULL;
   }
-  int w = 0, h = 0, channels = 0;
   // With 4 channels requested, 16-bit images come back as 8 bits per sample
   // holding each sample's high byte.
   stbi_uc *pixels = stbi_load_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels, 4);
@@ -75,7 +85,7 @@ int image_size(const char *path, int *width, int *height) {
   int w = 0, h = 0, channels = 0;
   const int known = stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels);
   PHYSFS_close(file);
-  if (!known || w <= 0 || h <= 0) return 0;
+  if (!known || !image_within_limits(w, h)) return 0;
   if (width) *width = w;
   if (height) *height = h;
   return 1;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -149,6 +150,36 @@ TEST_F(FontAtlasTest, DamagedGlyphOutlinesAndPairAdjustmentsAreBogus) {
   for (const auto &bad : cases) {
     EXPECT_EQ(font_tables_check((const unsigned char *)bad.bytes.data(), bad.bytes.size(), nullptr), 0) << bad.name;
   }
+}
+
+// CFF outlines are read by a parser that takes their table to run on for
+// 512 MiB; a damaged one (here an index whose offset size the parser cannot
+// read) must not have it read outside the font (the sanitizer build shows
+// such a read), and a sound one measures and draws.
+TEST_F(FontAtlasTest, CffOutlinesLoadAndDamagedOnesReadNothingOutsideTheFont) {
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string corpus = std::string(source) + "/tests/fuzz/corpus/font_tables/";
+  dir.write("cff.otf", read_host_file(corpus + "cff_outlines.otf"));
+  dir.write("damaged.otf", read_host_file(corpus + "cff_index_of_bad_offset_size"));
+
+  fontatlas *atlas = fontatlas_new(rc->renderer, "cff.otf");
+  ASSERT_NE(atlas, nullptr) << SDL_GetError();
+  float width = 0, height = 0;
+  fontatlas_calcstringrect(atlas, "AV", 100, &width, &height);
+  EXPECT_EQ(width, 2 * std::trunc(600 * fontatlas_get_scale(atlas, 100)));
+  const fontatlas_glyph *a = fontatlas_getglyph(atlas, 'A', 40);
+  ASSERT_NE(a, nullptr);
+  EXPECT_GT(a->width, 10u);
+  EXPECT_GT(a->height, 10u);
+  fontatlas_delete(atlas);
+
+  atlas = fontatlas_new(rc->renderer, "damaged.otf");
+  if (atlas) {
+    fontatlas_calcstringrect(atlas, "AV", 100, &width, &height);
+    fontatlas_getglyph(atlas, 'A', 40);
+  }
+  fontatlas_delete(atlas);
 }
 
 TEST_F(FontAtlasTest, EveryDejaVuFontPassesTheTableCheck) {

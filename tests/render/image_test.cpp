@@ -114,6 +114,32 @@ TEST_F(ImageTest, AJpegWithAnOverfullHuffmanTableIsRefused) {
   EXPECT_EQ(h, 3);
 }
 
+// A few bytes of header can ask for gigabytes: a 50-byte GIF of 17410 x 17742
+// made the decoder allocate 2.8 GB. Beyond the limits nothing is decoded.
+TEST_F(ImageTest, ImagesBeyondTheLargestSideOrPixelCountAreRefusedFromTheirHeader) {
+  // A GIF header of w x h with one 2 x 2 frame.
+  auto gif = [](int w, int h) {
+    std::string out = "GIF89a";
+    out += (char)(w & 0xFF), out += (char)(w >> 8), out += (char)(h & 0xFF), out += (char)(h >> 8);
+    out += std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9);
+    out += std::string("\x2c\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+    return out;
+  };
+  const struct {
+    int w, h;
+    bool loads;
+  } cases[] = {{2, 2, true}, {IMAGE_MAX_SIDE, 2, true}, {IMAGE_MAX_SIDE + 1, 2, false}, {2, IMAGE_MAX_SIDE + 1, false},
+               {8192, 8193, false}, {17410, 17742, false}};
+  for (const auto &c : cases) {
+    dir.write("big.gif", gif(c.w, c.h));
+    int w = 0, h = 0;
+    uint8_t *pixels = load_image("big.gif", &w, &h);
+    EXPECT_EQ(pixels != nullptr, c.loads) << c.w << " x " << c.h;
+    free_image(pixels);
+    EXPECT_EQ(image_size("big.gif", &w, &h), c.loads ? 1 : 0) << c.w << " x " << c.h;
+  }
+}
+
 TEST_F(ImageTest, ImageSizeReadsOnlyTheHeader) {
   const std::string png = make_png(coordinate_pixels(32, 48), 32, 48);
   dir.write("whole.png", png);

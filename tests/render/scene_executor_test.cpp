@@ -443,7 +443,7 @@ TEST_F(SceneExecutorTest, RenderTargetsKeepTheirPixelsWithoutClearAndAreDrawnAsS
   EXPECT_EQ(unpack(pixels[31 * 32 + 16]), kBlue);
 }
 
-TEST_F(SceneExecutorTest, ASpriteWithNoNumberInItsPlaceIsNotDrawnAndTheSceneGoesOn) {
+TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSceneGoesOn) {
   make();
   const struct {
     const char *name;
@@ -456,6 +456,8 @@ TEST_F(SceneExecutorTest, ASpriteWithNoNumberInItsPlaceIsNotDrawnAndTheSceneGoes
       {"anchor_y Infinity", [](Sprite &sp) { sp.anchor_y = INFINITY; }},
       {"w NaN", [](Sprite &sp) { sp.w = NAN; }},
       {"x Infinity", [](Sprite &sp) { sp.x = INFINITY; }},
+      {"flipped about a centre 1e34 away", [](Sprite &sp) { sp.anchor_x = 1e34f; }},
+      {"turned about a centre 1e7 away", [](Sprite &sp) { sp.flip_v = 0, sp.angle = 33, sp.anchor_y = 1e7f; }},
   };
   for (const auto &c : cases) {
     SceneBuilder scene;
