@@ -70,7 +70,10 @@ static uint32_t fontatlas_bucket(uint32_t codepoint, int pixel_size) {
 // outside Unicode, which the cmap readers are not made to be asked about.
 static int fontatlas_glyph_index(const fontatlas *atlas, uint32_t codepoint) {
   if (codepoint == 0 || codepoint > FONTATLAS_MAX_CODEPOINT) return 0;
-  return stbtt_FindGlyphIndex(&atlas->info, (int)codepoint);
+  // A character map may name glyphs the font does not have; the parser would
+  // read their metrics from past the end of hmtx.
+  const int index = stbtt_FindGlyphIndex(&atlas->info, (int)codepoint);
+  return index < atlas->info.numGlyphs ? index : 0;
 }
 
 static int fontatlas_page_dimension(int reported) {

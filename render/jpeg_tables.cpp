@@ -39,11 +39,12 @@ bool huffman_segment_fits(JpegReader &in, int length) {
     if (slot < 0) return true;  // a cut file: the decoder stops there too
     // Classes 0 and 1, slots 0 to 3: anything else the decoder refuses itself.
     if ((slot >> 4) > 1 || (slot & 15) > 3) return true;
+    // Past the end of a cut file the decoder reads zeros and goes on: the
+    // counts it has read by then still count.
     int symbols = 0;
     for (int i = 0; i < 16; i++) {
       const int count = in.next();
-      if (count < 0) return true;
-      symbols += count;
+      if (count > 0) symbols += count;
     }
     if (symbols > 256) return false;
     for (int i = 0; i < symbols; i++) {

@@ -4,9 +4,9 @@
 // first as the newest scene, then shown again, then as an older scene in skip
 // mode, as the render iteration does. The scratch game directory holds the
 // default font and two small images that the seeds draw, and screenshots are
-// written there. The context is made once (opening it costs far more than a
-// scene); before each input its textures, screenshot canvas and grid are
-// dropped, so that a finding replays from its input alone.
+// written there. The context is kept from input to input (opening it costs
+// far more than a scene); before each input its textures, screenshot canvas
+// and grid are dropped, so that a finding replays from its input alone.
 #include <SDL.h>
 
 #include <cstdint>
@@ -77,7 +77,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static RenderContext *rc = render_context_new(320, 180, 320, 180, 1.0f);
+  // Made anew now and then all the same: its glyph cache keeps every size
+  // a label ever asked for.
+  static RenderContext *rc = nullptr;
+  static unsigned inputs = 0;
+  if (rc && ++inputs % 256 == 0) {
+    render_context_delete(rc);
+    rc = nullptr;
+  }
+  if (!rc) rc = render_context_new(320, 180, 320, 180, 1.0f);
   if (!rc) {
     std::fprintf(stderr, "no render context: %s\n", SDL_GetError());
     std::abort();

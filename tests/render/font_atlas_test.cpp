@@ -182,6 +182,32 @@ TEST_F(FontAtlasTest, CffOutlinesLoadAndDamagedOnesReadNothingOutsideTheFont) {
   fontatlas_delete(atlas);
 }
 
+// DejaVu Sans cut down to its first glyph in maxp and hhea while its
+// character map still names the rest: those glyphs are missing, not read
+// from past the end of the metrics.
+TEST_F(FontAtlasTest, ACharacterMapNamingGlyphsTheFontLacksMeasuresThemAsMissing) {
+  std::string bytes = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  auto u16_at = [&](size_t at) -> uint32_t { return (unsigned char)bytes[at] << 8 | (unsigned char)bytes[at + 1]; };
+  auto table = [&](const char *tag) -> size_t {
+    for (uint32_t i = 0; i < u16_at(4); i++) {
+      if (bytes.compare(12 + 16 * i, 4, tag) == 0) return u16_at(12 + 16 * i + 8) << 16 | u16_at(12 + 16 * i + 10);
+    }
+    ADD_FAILURE() << tag;
+    return 0;
+  };
+  const size_t maxp = table("maxp"), hhea = table("hhea");
+  bytes[maxp + 4] = 0, bytes[maxp + 5] = 1;    // one glyph
+  bytes[hhea + 34] = 0, bytes[hhea + 35] = 1;  // one long metric
+  dir.write("one_glyph.ttf", bytes);
+  fontatlas *atlas = fontatlas_new(rc->renderer, "one_glyph.ttf");
+  ASSERT_NE(atlas, nullptr) << SDL_GetError();
+  float width = -1, height = 0;
+  fontatlas_calcstringrect(atlas, "AV", 40, &width, &height);
+  EXPECT_EQ(width, 0.0f);
+  EXPECT_EQ(fontatlas_getglyph(atlas, 'A', 40), nullptr);
+  fontatlas_delete(atlas);
+}
+
 TEST_F(FontAtlasTest, EveryDejaVuFontPassesTheTableCheck) {
   for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"}) {
     const std::string bytes = read_host_file(std::string(TEST_FONT_DIR) + name);

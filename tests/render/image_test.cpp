@@ -98,6 +98,8 @@ TEST_F(ImageTest, AJpegWithAnOverfullHuffmanTableIsRefused) {
       {"before the frame", good.substr(0, 2) + overfull_table + good.substr(2), 0},
       {"after the frame", in_place, 1},
       {"between scans", good.substr(0, good.size() - 2) + overfull_table + "\xFF\xD9", 1},
+      // The decoder reads zeros past the end and goes on with the counts it has.
+      {"cut in its counts", good.substr(0, 2) + overfull_table.substr(0, 5 + 15), 0},
   };
   for (const auto &c : cases) {
     dir.write("bad.jpg", c.bytes);

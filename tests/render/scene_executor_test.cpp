@@ -458,6 +458,10 @@ TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSc
       {"x Infinity", [](Sprite &sp) { sp.x = INFINITY; }},
       {"flipped about a centre 1e34 away", [](Sprite &sp) { sp.anchor_x = 1e34f; }},
       {"turned about a centre 1e7 away", [](Sprite &sp) { sp.flip_v = 0, sp.angle = 33, sp.anchor_y = 1e7f; }},
+      // The software renderer would allocate the turned box: 2 GB.
+      {"64 x 32800 turned about (30, 30)", [](Sprite &sp) {
+         sp.x = -2, sp.y = -16370, sp.w = 64, sp.h = 32800, sp.angle = 33, sp.flip_v = 0, sp.anchor_x = sp.anchor_y = 0.5f;
+       }},
   };
   for (const auto &c : cases) {
     SceneBuilder scene;
