@@ -11,6 +11,7 @@
 #include "bridge/ffi_file.h"
 #include "bridge/ffi_measure.h"
 #include "bridge/ffi_misc.h"
+#include "bridge/float_text.h"
 #include "bridge/iteration.h"
 #include "bridge/parse_bindings.h"
 #include "bridge/window_requests.h"
@@ -32,6 +33,7 @@ static mrb_value ffi_define_all(mrb_state *mrb, void *userdata) {
   GameContext *ctx = definition->ctx;
   RenderContext *rc = definition->rc;
 
+  float_text_define(mrb);
   struct RClass *ffi = mrb_define_module(mrb, "FFI");
   ctx->ffi_module = ffi;
   ctx->ffi_file_class = ffi_file_define(mrb, ffi, ctx);

@@ -1,5 +1,6 @@
 #pragma once
-// The classes through which the Ruby layer reaches the host: module FFI with
+// The classes through which the Ruby layer reaches the host: Float#to_s and
+// #inspect (bridge/float_text.h), module FFI with
 // FFI::File, FFI::Misc (its measuring methods from bridge/ffi_measure.h),
 // FFI::MRB, FFI::CPtr and FFI::Compiler, the class Fn, Array#a_map,
 // #a_each and #value, TARVIK::Geometry.find_collisions,

@@ -2,6 +2,7 @@
 
 #include <physfs.h>
 #include <stb/stb_truetype.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@ struct fontatlas_entry {
 
 struct fontatlas {
   unsigned char *data;  // the font file, whole
+  size_t mapped_size;   // nonzero: data is a mapping of this many bytes (CFF outlines), else SDL's memory
   stbtt_fontinfo info;
   int16_t ascender, descender, line_gap;  // hhea, in font units
   SDL_Renderer *renderer;
@@ -68,12 +70,40 @@ static uint32_t fontatlas_bucket(uint32_t codepoint, int pixel_size) {
 // outside Unicode, which the cmap readers are not made to be asked about.
 static int fontatlas_glyph_index(const fontatlas *atlas, uint32_t codepoint) {
   if (codepoint == 0 || codepoint > FONTATLAS_MAX_CODEPOINT) return 0;
-  return stbtt_FindGlyphIndex(&atlas->info, (int)codepoint);
+  // A character map may name glyphs the font does not have; the parser would
+  // read their metrics from past the end of hmtx.
+  const int index = stbtt_FindGlyphIndex(&atlas->info, (int)codepoint);
+  return index < atlas->info.numGlyphs ? index : 0;
 }
 
 static int fontatlas_page_dimension(int reported) {
   if (reported == 0) reported = FONTATLAS_UNREPORTED_TEXTURE_SIZE;
   return std::min(reported, FONTATLAS_MAX_PAGE_SIZE);
+}
+
+// The parser reads CFF outlines as if the table went on for 512 MiB, past
+// any end the file has, so a damaged CFF font would have it read far outside
+// the font's bytes. Such a font is kept in a mapping that is followed by that
+// much of zero pages: they cost address space only, and whatever the parser
+// reads there is zeros. NULL when the address space cannot be had.
+#define FONTATLAS_CFF_REACH ((size_t)512 * 1024 * 1024)
+
+static unsigned char *fontatlas_map_cff(const unsigned char *data, size_t size, size_t *mapped_size) {
+  const size_t length = size + FONTATLAS_CFF_REACH;
+  void *map = mmap(NULL, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (map == MAP_FAILED) return NULL;
+  SDL_memcpy(map, data, size);
+  *mapped_size = length;
+  return (unsigned char *)map;
+}
+
+static void fontatlas_free_data(fontatlas *atlas) {
+  if (atlas->mapped_size) {
+    munmap(atlas->data, atlas->mapped_size);
+  } else {
+    SDL_free(atlas->data);
+  }
+  atlas->data = NULL;
 }
 
 fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path) {
@@ -97,9 +127,14 @@ fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path) {
   // The parser trusts the offsets it reads, so a cut or damaged file is turned
   // away before it gets to them.
   FontTableSummary tables;
-  if (!font_tables_check(data, size, &tables) || !stbtt_InitFont(&atlas->info, data, 0) ||
-      tables.ascender - tables.descender <= 0) {
+  int usable = font_tables_check(data, size, &tables);
+  if (usable && tables.cff_outlines) {
+    atlas->data = fontatlas_map_cff(data, size, &atlas->mapped_size);
     SDL_free(data);
+    usable = atlas->data != NULL;
+  }
+  if (!usable || !stbtt_InitFont(&atlas->info, atlas->data, 0) || tables.ascender - tables.descender <= 0) {
+    fontatlas_free_data(atlas);
     SDL_free(atlas);
     SDL_SetError("Font '%s' is bogus or corrupt", path);
     return NULL;
@@ -144,7 +179,7 @@ void fontatlas_delete(fontatlas *atlas) {
       entry = next;
     }
   }
-  SDL_free(atlas->data);
+  fontatlas_free_data(atlas);
   SDL_free(atlas);
 }
 

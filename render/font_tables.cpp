@@ -1,5 +1,7 @@
 #include "render/font_tables.h"
 
+#include <SDL.h>
+
 #include <cstring>
 
 namespace {
@@ -87,6 +89,225 @@ int kern_fits(const unsigned char *data, const Table &kern) {
   return 18 + 6 * (uint64_t)read_u16(base + 10) <= kern.length;
 }
 
+// What the glyph parser does with glyf data, bounded: a simple glyph's
+// contour ends, instructions, flags and coordinates, and a composite's
+// component records, must lie inside the glyph's own bytes; components that
+// nest deeper than this, refer back to a glyph being built, or expand to more
+// outlines than this in all are refused, since the parser builds them by
+// recursion without limit.
+enum { GLYPH_MAX_NESTING = 16, GLYPH_MAX_EXPANDED = 1 << 16 };
+
+struct GlyphWalk {
+  const unsigned char *glyf, *loca;
+  uint64_t glyf_length, glyphs;
+  int long_offsets;
+  // Per glyph: 0 not walked yet, GLYPH_WALKING while its components are,
+  // else 1 + the outlines it expands to; and how deep its components nest.
+  uint32_t *expanded;
+  uint8_t *nesting;
+};
+#define GLYPH_WALKING UINT32_MAX
+
+// The glyph's bytes [start, end) inside glyf; 0 when the glyph has none.
+int glyph_extent(const GlyphWalk &walk, uint64_t glyph, uint64_t *start, uint64_t *end) {
+  if (walk.long_offsets) {
+    *start = read_u32(walk.loca + 4 * glyph);
+    *end = read_u32(walk.loca + 4 * glyph + 4);
+  } else {
+    *start = 2 * (uint64_t)read_u16(walk.loca + 2 * glyph);
+    *end = 2 * (uint64_t)read_u16(walk.loca + 2 * glyph + 2);
+  }
+  return *start != *end;
+}
+
+int simple_glyph_fits(const unsigned char *g, uint64_t length, uint64_t contours) {
+  uint64_t at = 10 + 2 * contours;
+  if (at + 2 > length) return 0;
+  // Contour ends rise strictly, so that the parser starts contours where they are.
+  for (uint64_t i = 1; i < contours; i++) {
+    if (read_u16(g + 10 + 2 * i) <= read_u16(g + 8 + 2 * i)) return 0;
+  }
+  at += 2 + read_u16(g + at);
+  const uint64_t points = 1 + (uint64_t)read_u16(g + 10 + 2 * contours - 2);
+  const int last_contour_one_point = contours == 1 ? points == 1 : read_u16(g + 6 + 2 * contours) + 2 == points;
+  // Flags, with their repeat counts, then the bytes each coordinate takes.
+  uint64_t x_bytes = 0, y_bytes = 0, read = 0;
+  uint8_t flags = 0;
+  while (read < points) {
+    if (at >= length) return 0;
+    flags = g[at++];
+    uint64_t repeat = 1;
+    if (flags & 8) {
+      if (at >= length) return 0;
+      repeat += g[at++];
+    }
+    if (repeat > points - read) repeat = points - read;
+    x_bytes += repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
+    y_bytes += repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
+    read += repeat;
+  }
+  // A last contour of one point off the curve makes the parser read the point after it.
+  if (last_contour_one_point && !(flags & 1)) return 0;
+  return at + x_bytes + y_bytes <= length;
+}
+
+int glyph_fits(GlyphWalk &walk, uint64_t glyph, uint32_t depth);
+
+int composite_glyph_fits(GlyphWalk &walk, const unsigned char *g, uint64_t length, uint32_t depth,
+                         uint64_t *outlines, uint32_t *nesting) {
+  uint64_t at = 10;
+  *outlines = 0;
+  *nesting = 1;
+  for (;;) {
+    if (at + 4 > length) return 0;
+    const uint32_t flags = read_u16(g + at), component = read_u16(g + at + 2);
+    // Components placed by matching points are not understood by the parser.
+    if (!(flags & 2)) return 0;
+    at += 4 + ((flags & 1) ? 4 : 2);
+    if (flags & 8) {
+      at += 2;
+    } else if (flags & 64) {
+      at += 4;
+    } else if (flags & 128) {
+      at += 8;
+    }
+    if (at > length) return 0;
+    if (component < walk.glyphs) {
+      if (!glyph_fits(walk, component, depth + 1)) return 0;
+      *outlines += walk.expanded[component] - 1;
+      if (walk.nesting[component] + 1u > *nesting) *nesting = walk.nesting[component] + 1u;
+      if (*outlines > GLYPH_MAX_EXPANDED || *nesting > GLYPH_MAX_NESTING) return 0;
+    }
+    if (!(flags & 32)) return 1;
+  }
+}
+
+// depth: how far below the glyph being checked this one is used as a component.
+int glyph_fits(GlyphWalk &walk, uint64_t glyph, uint32_t depth) {
+  if (walk.expanded[glyph] == GLYPH_WALKING || depth > GLYPH_MAX_NESTING) return 0;
+  if (walk.expanded[glyph] != 0) return 1;
+  uint64_t start, end;
+  if (!glyph_extent(walk, glyph, &start, &end)) {
+    walk.expanded[glyph] = 1;
+    return 1;
+  }
+  if (end < start || end - start < 10) return 0;
+  const unsigned char *g = walk.glyf + start;
+  const int contours = read_s16(g);
+  uint64_t outlines = 1;
+  uint32_t nesting = 0;
+  walk.expanded[glyph] = GLYPH_WALKING;
+  // The walk recurses no deeper than the nesting allowed.
+  const int fits = contours > 0   ? simple_glyph_fits(g, end - start, (uint64_t)contours)
+                   : contours < 0 ? composite_glyph_fits(walk, g, end - start, depth, &outlines, &nesting)
+                                  : 1;
+  if (!fits) return 0;
+  walk.expanded[glyph] = (uint32_t)outlines + 1;
+  walk.nesting[glyph] = (uint8_t)nesting;
+  return 1;
+}
+
+int glyphs_fit(const unsigned char *glyf, uint64_t glyf_length, const unsigned char *loca, int long_offsets,
+               uint64_t glyphs) {
+  GlyphWalk walk = {glyf, loca, glyf_length, glyphs, long_offsets, nullptr, nullptr};
+  const size_t count = glyphs ? (size_t)glyphs : 1;
+  walk.expanded = (uint32_t *)SDL_calloc(count, sizeof(uint32_t));
+  walk.nesting = (uint8_t *)SDL_calloc(count, 1);
+  int fits = walk.expanded && walk.nesting;
+  for (uint64_t i = 0; i < glyphs && fits; i++) fits = glyph_fits(walk, i, 0);
+  SDL_free(walk.expanded);
+  SDL_free(walk.nesting);
+  return fits;
+}
+
+// What the kerning lookup reads of GPOS, bounded: the lookup list, every
+// lookup's header, and for pair adjustment lookups each subtable's coverage,
+// pair sets (format 1) or class definitions and class matrix (format 2). The
+// parser reads a pair set's offset for any index the coverage can give before
+// it compares the index with the count, so every such offset must fit too.
+struct Span {
+  const unsigned char *base;
+  uint64_t length;
+  // Whether n bytes from offset at lie inside.
+  bool has(uint64_t at, uint64_t n) const { return at + n <= length; }
+};
+
+// The largest index the coverage table at offset gives plus one; -1 when it does not fit.
+int64_t coverage_extent(const Span &gpos, uint64_t at) {
+  if (!gpos.has(at, 2)) return -1;
+  const uint32_t format = read_u16(gpos.base + at);
+  if (format != 1 && format != 2) return 0;
+  if (!gpos.has(at, 4)) return -1;
+  const uint64_t count = read_u16(gpos.base + at + 2);
+  if (format == 1) return gpos.has(at + 4, 2 * count) ? (int64_t)count : -1;
+  if (!gpos.has(at + 4, 6 * count)) return -1;
+  int64_t extent = 0;
+  for (uint64_t i = 0; i < count; i++) {
+    const unsigned char *range = gpos.base + at + 4 + 6 * i;
+    const int64_t start = read_u16(range), end = read_u16(range + 2), first = read_u16(range + 4);
+    if (end >= start && first + end - start + 1 > extent) extent = first + end - start + 1;
+  }
+  return extent;
+}
+
+bool class_def_fits(const Span &gpos, uint64_t at) {
+  if (!gpos.has(at, 2)) return false;
+  switch (read_u16(gpos.base + at)) {
+    case 1: return gpos.has(at, 6) && gpos.has(at + 6, 2 * (uint64_t)read_u16(gpos.base + at + 4));
+    case 2: return gpos.has(at, 4) && gpos.has(at + 4, 6 * (uint64_t)read_u16(gpos.base + at + 2));
+    default: return true;
+  }
+}
+
+bool pair_subtable_fits(const Span &gpos, uint64_t at) {
+  if (!gpos.has(at, 4)) return false;
+  const int64_t covered = coverage_extent(gpos, at + read_u16(gpos.base + at + 2));
+  if (covered < 0) return false;
+  const uint32_t format = read_u16(gpos.base + at);
+  if (format != 1 && format != 2) return true;
+  if (!gpos.has(at, 8)) return false;
+  // Only value formats 4 (x advance) and 0 are read further.
+  if (read_u16(gpos.base + at + 4) != 4 || read_u16(gpos.base + at + 6) != 0) return true;
+  if (format == 1) {
+    if (!gpos.has(at, 10) || !gpos.has(at + 10, 2 * (uint64_t)covered)) return false;
+    const uint64_t sets = read_u16(gpos.base + at + 8);
+    for (int64_t i = 0; i < covered; i++) {
+      const uint64_t set = at + read_u16(gpos.base + at + 10 + 2 * i);
+      if (!gpos.has(set, 2)) return false;
+      if ((uint64_t)i < sets && !gpos.has(set + 2, 4 * (uint64_t)read_u16(gpos.base + set))) return false;
+    }
+    return true;
+  }
+  if (!gpos.has(at, 16)) return false;
+  const uint64_t class1 = read_u16(gpos.base + at + 12), class2 = read_u16(gpos.base + at + 14);
+  return class_def_fits(gpos, at + read_u16(gpos.base + at + 8)) &&
+         class_def_fits(gpos, at + read_u16(gpos.base + at + 10)) && gpos.has(at + 16, 2 * class1 * class2);
+}
+
+int gpos_fits(const unsigned char *data, const Table &table) {
+  if (table.length == 0) return 1;
+  const Span gpos = {data + table.offset, table.length};
+  if (!gpos.has(0, 4)) return 0;
+  // Only version 1.0 is read.
+  if (read_u16(gpos.base) != 1 || read_u16(gpos.base + 2) != 0) return 1;
+  if (!gpos.has(0, 10)) return 0;
+  const uint64_t list = read_u16(gpos.base + 8);
+  if (!gpos.has(list, 2)) return 0;
+  const uint64_t lookups = read_u16(gpos.base + list);
+  if (!gpos.has(list + 2, 2 * lookups)) return 0;
+  for (uint64_t i = 0; i < lookups; i++) {
+    const uint64_t lookup = list + read_u16(gpos.base + list + 2 + 2 * i);
+    if (!gpos.has(lookup, 6)) return 0;
+    if (read_u16(gpos.base + lookup) != 2) continue;
+    const uint64_t subtables = read_u16(gpos.base + lookup + 4);
+    if (!gpos.has(lookup + 6, 2 * subtables)) return 0;
+    for (uint64_t k = 0; k < subtables; k++) {
+      if (!pair_subtable_fits(gpos, lookup + read_u16(gpos.base + lookup + 6 + 2 * k))) return 0;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *summary) {
@@ -101,7 +322,7 @@ int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *
     return 0;
   }
   if (!cmap.length || head.length < 54 || hhea.length < 36 || maxp.length < 6) return 0;
-  if (!cmap_fits(data, cmap) || !kern_fits(data, kern)) return 0;
+  if (!cmap_fits(data, cmap) || !kern_fits(data, kern) || !gpos_fits(data, gpos)) return 0;
 
   const uint64_t glyphs = read_u16(data + maxp.offset + 4);
   const uint64_t long_metrics = read_u16(data + hhea.offset + 34);
@@ -117,6 +338,7 @@ int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *
       const uint64_t at = long_offsets ? read_u32(offsets + 4 * i) : 2 * (uint64_t)read_u16(offsets + 2 * i);
       if (at > glyf.length) return 0;
     }
+    if (!glyphs_fit(data + glyf.offset, glyf.length, offsets, long_offsets, glyphs)) return 0;
   } else if (!cff.length) {
     return 0;
   }
@@ -124,6 +346,7 @@ int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *
     summary->ascender = read_s16(data + hhea.offset + 4);
     summary->descender = read_s16(data + hhea.offset + 6);
     summary->line_gap = read_s16(data + hhea.offset + 8);
+    summary->cff_outlines = glyf.length == 0;
   }
   return 1;
 }

@@ -3,14 +3,15 @@
 // let loose on it: the parser follows the offsets it reads without looking
 // at the file's length, so a cut or damaged file would make it read past the
 // buffer. The check covers the table directory and the tables read when a
-// font is opened, measured and kerned (cmap, head, hhea, hmtx, maxp, loca,
-// kern); glyph outlines, GPOS and CFF data are only checked to lie inside the
-// file.
+// font is opened, measured, kerned and rasterized (cmap, head, hhea, hmtx,
+// maxp, loca, kern, the pair adjustments of GPOS, and every glyph outline of
+// glyf with its components); CFF data is only checked to lie inside the file.
 #include <cstddef>
 #include <cstdint>
 
 struct FontTableSummary {
   int16_t ascender, descender, line_gap;  // hhea, in font units
+  int cff_outlines;                        // 1 when the glyphs come from CFF data (no glyf table)
 };
 
 // 1 with the hhea metrics stored when the file's tables are where they say and

@@ -1,5 +1,7 @@
 #include "render/image.h"
 
+#include "render/jpeg_tables.h"
+
 #include <physfs.h>
 #include <stb/stb_image.h>
 #include <lodepng.h>
@@ -31,6 +33,10 @@ static int image_stream_eof(void *user) { return PHYSFS_eof((PHYSFS_File *)user)
 
 static const stbi_io_callbacks image_stream_callbacks = {image_stream_read, image_stream_skip, image_stream_eof};
 
+static int image_within_limits(int w, int h) {
+  return w > 0 && h > 0 && w <= IMAGE_MAX_SIDE && h <= IMAGE_MAX_SIDE && (int64_t)w * h <= IMAGE_MAX_PIXELS;
+}
+
 uint8_t *load_image(const char *path, int *width, int *height) {
   if (width) *width = 0;
   if (height) *height = 0;
@@ -38,11 +44,27 @@ uint8_t *load_image(const char *path, int *width, int *height) {
   PHYSFS_File *file = PHYSFS_openRead(path);
   if (!file) return NULL;
   int w = 0, h = 0, channels = 0;
+  // The header first: the size decides whether the image is decoded at all.
+  int refused = !jpeg_tables_check(file, 0);
+  if (!refused && stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels)) {
+    refused = !image_within_limits(w, h);
+  }
+  PHYSFS_seek(file, 0);
+  if (refused) {
+    PHYSFS_close(file);
+    return NULL;
+  }
   // With 4 channels requested, 16-bit images come back as 8 bits per sample
   // holding each sample's high byte.
   stbi_uc *pixels = stbi_load_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels, 4);
   PHYSFS_close(file);
   if (!pixels) return NULL;
+  // The decoder hands back a buffer for a header of zero width or height
+  // (a PNM header without digits); there is no image in it.
+  if (w < 1 || h < 1) {
+    stbi_image_free(pixels);
+    return NULL;
+  }
   if (width) *width = w;
   if (height) *height = h;
   return pixels;
@@ -56,10 +78,14 @@ int image_size(const char *path, int *width, int *height) {
   if (!path) return 0;
   PHYSFS_File *file = PHYSFS_openRead(path);
   if (!file) return 0;
+  if (!jpeg_tables_check(file, 1)) {
+    PHYSFS_close(file);
+    return 0;
+  }
   int w = 0, h = 0, channels = 0;
   const int known = stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels);
   PHYSFS_close(file);
-  if (!known || w <= 0 || h <= 0) return 0;
+  if (!known || !image_within_limits(w, h)) return 0;
   if (width) *width = w;
   if (height) *height = h;
   return 1;

@@ -13,14 +13,22 @@
 #include <cstdint>
 
 // Decoding (any thread)
+// The largest image decoded: a side beyond what the renderers can hold as one
+// texture, or more pixels than 256 MiB of RGBA, is refused from its header,
+// before a few bytes of a damaged or hostile file make the decoder allocate
+// gigabytes.
+#define IMAGE_MAX_SIDE 16384
+#define IMAGE_MAX_PIXELS (8192 * 8192)
 // Decodes the image at a virtual path into 8-bit RGBA (16-bit samples keep their
-// high byte); the pixels, or NULL when the file is missing or not a decodable image.
+// high byte); the pixels, or NULL when the file is missing, not a decodable image
+// or larger than the limits above.
 // width and height may be NULL.
 uint8_t *load_image(const char *path, int *width, int *height);
 // Frees what load_image returned; NULL is fine.
 void free_image(uint8_t *pixels);
 // Reads only the image header at a virtual path: 1 with the size stored (either
-// pointer may be NULL), 0 when the file is missing or no image format knows it.
+// pointer may be NULL), 0 when the file is missing, no image format knows it or
+// the image is larger than the limits above.
 int image_size(const char *path, int *width, int *height);
 
 // Encoding (any thread)

@@ -69,6 +69,21 @@ static void scene_read_pass_header(threadstream *scene, ScenePassHeader *pass) {
   pass->clear = threadstream_unpack_int(scene);
 }
 
+// The largest render target side on a renderer that reports no limit (the
+// software one, which would otherwise allocate whatever a scene asks for),
+// the same as the largest screenshot.
+enum { SCENE_TARGET_MAX_SIDE = 16384 };
+
+// Whether the renderer can hold a target of the pass's size.
+static int scene_target_size_fits(RenderContext *rc, const ScenePassHeader *pass) {
+  SDL_RendererInfo info;
+  SDL_zero(info);
+  SDL_GetRendererInfo(rc->renderer, &info);
+  const int max_w = info.max_texture_width > 0 ? info.max_texture_width : SCENE_TARGET_MAX_SIDE;
+  const int max_h = info.max_texture_height > 0 ? info.max_texture_height : SCENE_TARGET_MAX_SIDE;
+  return pass->width >= 1 && pass->height >= 1 && pass->width <= max_w && pass->height <= max_h;
+}
+
 // The render target texture of a named pass: the texture-map entry's own when
 // it is a target of exactly the pass's size, else a new one in its place.
 // NULL when the entry or the texture cannot be had.
@@ -84,7 +99,7 @@ static SDL_Texture *scene_render_target(RenderContext *rc, const ScenePassHeader
     SDL_DestroyTexture(entry->texture);
     entry->texture = NULL;
   }
-  if (pass->width < 1 || pass->height < 1) return NULL;
+  if (!scene_target_size_fits(rc, pass)) return NULL;
   entry->texture = SDL_CreateTexture(rc->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, pass->width,
                                      pass->height);
   if (entry->texture) SDL_SetTextureBlendMode(entry->texture, SDL_BLENDMODE_BLEND);

@@ -1,8 +1,15 @@
 // Solids, borders, lines, sprites and triangles.
+#include "render/image.h"
 #include "render/scene_batch.h"
 #include "render/scene_commands.h"
 #include "render/scene_executor.h"
 #include "render/texture_map.h"
+
+#include <cmath>
+#include <initializer_list>
+
+// How far out a turned sprite may reach (see scene_sprite).
+static const float SCENE_TURN_REACH = 1048576.0f;
 
 static int32_t scene_read_i32(threadstream *scene) { return (int32_t)threadstream_unpack_int(scene); }
 
@@ -106,6 +113,19 @@ struct SceneSpriteFields {
 };
 static_assert(sizeof(SceneSpriteFields) == 25 * 4, "a sprite's fields are 25 words");
 
+// The software renderer turns a sprite into a new surface as large as the
+// turned sprite's bounding box, wherever the sprite lies: a 64 x 32800 sprite
+// turned by 33 degrees made it allocate 2 GB. There, a turned sprite whose
+// box holds more pixels than the largest image is not drawn.
+static int scene_turn_fits_software(RenderContext *rc, const SDL_FRect &dst, float angle) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(rc->renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return 1;
+  const double radians = (double)angle * M_PI / 180.0;
+  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+  const double w = std::fabs((double)dst.w), h = std::fabs((double)dst.h);
+  return (w * c + h * s) * (w * s + h * c) <= (double)IMAGE_MAX_PIXELS;
+}
+
 void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
   const char *path = threadstream_unpack_string(scene, NULL);
   const void *payload = threadstream_unpack_bytes(scene, sizeof(SceneSpriteFields));
@@ -148,6 +168,23 @@ void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
   int flip = SDL_FLIP_NONE;
   if (flip_horizontally) flip |= SDL_FLIP_HORIZONTAL;
   if (flip_vertically) flip |= SDL_FLIP_VERTICAL;
+  // A place, size, anchor or angle that is no number (a game's 0 / 0) or
+  // infinite puts the sprite nowhere: it is not drawn, as the GPU renderers
+  // draw nothing for it, where the software renderer would crash working out
+  // its rotated bounds.
+  for (float value : {dst.x, dst.y, dst.w, dst.h, center.x, center.y, angle}) {
+    if (!std::isfinite(value)) return;
+  }
+  // Turned or flipped, a sprite goes through the renderer's rotation, which in
+  // the software renderer works out the turned bounds in int and crashes when
+  // they overflow; a sprite or turning centre that far out (a million pixels)
+  // lies outside any target and is not drawn.
+  if (flip != SDL_FLIP_NONE || std::fmod(angle, 360.0f) != 0.0f) {
+    for (float value : {dst.x, dst.y, dst.w, dst.h, center.x, center.y}) {
+      if (std::fabs(value) > SCENE_TURN_REACH) return;
+    }
+    if (!scene_turn_fits_software(rc, dst, angle)) return;
+  }
   if (rc->batch) {
     scene_batch_copy(rc->batch, texture, tw, th, scene_executor_blend_mode(blend), &src, &dst, 360.0 - (double)angle,
                      &center, (SDL_RendererFlip)flip, scene_sdl_color(color));

@@ -31,13 +31,19 @@ for p in clang-14 libclang-rt-14-dev; do
 done
 tools/setup/install_packages.sh
 tools/mruby/build_mruby.sh build/mruby
+# The VM instrumented too, so that Ruby run by a target (the save-state
+# reader) is fuzzed by the paths it takes through the VM; its mrbc, which
+# compiles the engine library, must not fail the build over what it leaves
+# allocated at exit.
+JOBS=$jobs tools/mruby/build_mruby_variant.sh tools/mruby/fuzz_config.rb build/mruby-fuzz build/mruby
+export ASAN_OPTIONS=detect_leaks=0
 
 # Everything the targets link is instrumented for coverage and the
 # sanitizers; only the targets themselves link libFuzzer's main.
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" -DHALVANE_FUZZ=ON \
-  -DHALVANE_MRUBY_DIR="$root/build/mruby" >"$build/configure.log" 2>&1 \
+  -DHALVANE_MRUBY_DIR="$root/build/mruby-fuzz" >"$build/configure.log" 2>&1 \
   || { tail -n 30 "$build/configure.log"; exit 1; }
 
 mapfile -t registered < "$build/fuzz_targets.txt"

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bridge/float_text.h"
 #include "pelk/image.h"
 
 static mrb_state *mrb;
@@ -58,6 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   }
   mrb_load_irep_buf(mrb, hv_pelk_image, hv_pelk_image_size);
   fail_on_exception("loading the engine library");
+  // As the engine has it once its bindings are defined.
+  float_text_define(mrb);
   mrb_load_string(mrb, kCheck);
   fail_on_exception("loading the check");
   return 0;

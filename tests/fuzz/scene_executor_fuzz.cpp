@@ -1,11 +1,12 @@
 // The scene executor fed arbitrary scenes: the input is a scene's commands
 // (what follows the 8-byte header), executed through renderstream_execute on
-// a fresh render context over SDL's dummy video driver and software renderer,
+// a render context over SDL's dummy video driver and software renderer,
 // first as the newest scene, then shown again, then as an older scene in skip
 // mode, as the render iteration does. The scratch game directory holds the
 // default font and two small images that the seeds draw, and screenshots are
-// written there. Each input gets its own context so that a finding replays
-// from its input alone.
+// written there. The context is kept from input to input (opening it costs
+// far more than a scene); before each input its textures, screenshot canvas
+// and grid are dropped, so that a finding replays from its input alone.
 #include <SDL.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "render/render_context.h"
 #include "render/scene_executor.h"
+#include "render/texture_map.h"
 #include "render/threadstream.h"
 #include "services/cvar.h"
 #include "tests/fuzz/fuzz_scratch.h"
@@ -75,11 +77,25 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  RenderContext *rc = render_context_new(320, 180, 320, 180, 1.0f);
-  if (!rc || !draw_init(rc, fuzz_scratch::directory().c_str())) {
+  // Made anew now and then all the same: its glyph cache keeps every size
+  // a label ever asked for.
+  static RenderContext *rc = nullptr;
+  static unsigned inputs = 0;
+  if (rc && ++inputs % 256 == 0) {
+    render_context_delete(rc);
+    rc = nullptr;
+  }
+  if (!rc) rc = render_context_new(320, 180, 320, 180, 1.0f);
+  if (!rc) {
     std::fprintf(stderr, "no render context: %s\n", SDL_GetError());
     std::abort();
   }
+  texture_map_delete(rc->textures);
+  rc->textures = nullptr;
+  if (rc->canvas) SDL_DestroyTexture(rc->canvas);
+  rc->canvas = nullptr;
+  if (!draw_init(rc, fuzz_scratch::directory().c_str())) std::abort();
+
   threadstream *scene = threadstream_allocate();
   if (!scene || !threadstream_pack_scene_header(scene) || !threadstream_pack_bytes(scene, data, size)) {
     std::fprintf(stderr, "cannot pack a scene of %zu bytes\n", size);
@@ -96,6 +112,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   SDL_RenderPresent(rc->renderer);
   threadstream_free(scene);
-  render_context_delete(rc);
   return 0;
 }

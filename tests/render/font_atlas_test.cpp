@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -80,6 +81,131 @@ TEST_F(FontAtlasTest, CutOrDamagedFontsAreBogus) {
     fontatlas_delete(atlas);
     EXPECT_STREQ(SDL_GetError(), "Font 'bad.ttf' is bogus or corrupt") << c.name;
   }
+}
+
+// Outlines the glyph parser would follow out of the glyph (or, for
+// components, round in circles), and pair adjustments the kerning lookup
+// would follow out of GPOS: damaged in one place of DejaVu Sans each.
+TEST_F(FontAtlasTest, DamagedGlyphOutlinesAndPairAdjustmentsAreBogus) {
+  const std::string good = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  auto u16_at = [&](size_t at) -> uint32_t { return (unsigned char)good[at] << 8 | (unsigned char)good[at + 1]; };
+  auto u32_at = [&](size_t at) -> uint32_t { return u16_at(at) << 16 | u16_at(at + 2); };
+  auto table = [&](const char *tag) -> size_t {
+    for (uint32_t i = 0; i < u16_at(4); i++) {
+      if (good.compare(12 + 16 * i, 4, tag) == 0) return u32_at(12 + 16 * i + 8);
+    }
+    ADD_FAILURE() << tag;
+    return 0;
+  };
+  const size_t glyf = table("glyf"), loca = table("loca");
+  const uint32_t glyphs = u16_at(table("maxp") + 4);
+  const bool long_offsets = u16_at(table("head") + 50) != 0;
+  auto glyph_start = [&](uint32_t i) -> size_t {
+    return glyf + (long_offsets ? u32_at(loca + 4 * i) : 2 * u16_at(loca + 2 * i));
+  };
+  // The first glyph of two or more contours, and the first composite.
+  uint32_t simple = 0, composite = 0;
+  for (uint32_t i = 0; i < glyphs && (!simple || !composite); i++) {
+    if (glyph_start(i) == glyph_start(i + 1)) continue;
+    const int16_t contours = (int16_t)u16_at(glyph_start(i));
+    if (!simple && contours >= 2) simple = i;
+    if (!composite && contours < 0) composite = i;
+  }
+  ASSERT_TRUE(simple && composite);
+  const size_t s = glyph_start(simple), c = glyph_start(composite);
+  const uint32_t contours = u16_at(s);
+  // The composite's last component record, whose flags say no more follow.
+  size_t last = c + 10;
+  for (uint32_t flags = u16_at(last); flags & 32; flags = u16_at(last)) {
+    last += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 64) ? 4 : (flags & 128) ? 8 : 0);
+  }
+  auto with_u16 = [&](size_t at, uint32_t value) {
+    std::string bad = good;
+    bad[at] = (char)(value >> 8);
+    bad[at + 1] = (char)value;
+    return bad;
+  };
+  // GPOS's lookup list and its first pair adjustment subtable.
+  const size_t gpos = table("GPOS"), list = gpos + u16_at(gpos + 8);
+  size_t pair_subtable = 0;
+  for (uint32_t i = 0; i < u16_at(list) && !pair_subtable; i++) {
+    const size_t lookup = list + u16_at(list + 2 + 2 * i);
+    if (u16_at(lookup) == 2) pair_subtable = lookup + u16_at(lookup + 6);
+  }
+  ASSERT_NE(pair_subtable, 0u);
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"lookup list beyond GPOS", with_u16(gpos + 8, 0xFFF0)},
+      {"more lookups than GPOS holds", with_u16(list, 0xFFFF)},
+      {"pair coverage beyond GPOS", with_u16(pair_subtable + 2, 0xFFFF)},
+      {"instructions longer than the glyph", with_u16(s + 10 + 2 * contours, 0xFFFF)},
+      {"more points than the glyph holds", with_u16(s + 10 + 2 * contours - 2, 0xFFF0)},
+      {"contour ends that fall", with_u16(s + 10, u16_at(s + 12))},
+      {"composite made of itself", with_u16(c + 12, composite)},
+      {"component placed by matching points", with_u16(c + 10, u16_at(c + 10) & ~2u)},
+      {"more components than the glyph holds", with_u16(last, u16_at(last) | 32u)},
+  };
+  for (const auto &bad : cases) {
+    EXPECT_EQ(font_tables_check((const unsigned char *)bad.bytes.data(), bad.bytes.size(), nullptr), 0) << bad.name;
+  }
+}
+
+// CFF outlines are read by a parser that takes their table to run on for
+// 512 MiB; a damaged one (here an index whose offset size the parser cannot
+// read) must not have it read outside the font (the sanitizer build shows
+// such a read), and a sound one measures and draws.
+TEST_F(FontAtlasTest, CffOutlinesLoadAndDamagedOnesReadNothingOutsideTheFont) {
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string corpus = std::string(source) + "/tests/fuzz/corpus/font_tables/";
+  dir.write("cff.otf", read_host_file(corpus + "cff_outlines.otf"));
+  dir.write("damaged.otf", read_host_file(corpus + "cff_index_of_bad_offset_size"));
+
+  fontatlas *atlas = fontatlas_new(rc->renderer, "cff.otf");
+  ASSERT_NE(atlas, nullptr) << SDL_GetError();
+  float width = 0, height = 0;
+  fontatlas_calcstringrect(atlas, "AV", 100, &width, &height);
+  EXPECT_EQ(width, 2 * std::trunc(600 * fontatlas_get_scale(atlas, 100)));
+  const fontatlas_glyph *a = fontatlas_getglyph(atlas, 'A', 40);
+  ASSERT_NE(a, nullptr);
+  EXPECT_GT(a->width, 10u);
+  EXPECT_GT(a->height, 10u);
+  fontatlas_delete(atlas);
+
+  atlas = fontatlas_new(rc->renderer, "damaged.otf");
+  if (atlas) {
+    fontatlas_calcstringrect(atlas, "AV", 100, &width, &height);
+    fontatlas_getglyph(atlas, 'A', 40);
+  }
+  fontatlas_delete(atlas);
+}
+
+// DejaVu Sans cut down to its first glyph in maxp and hhea while its
+// character map still names the rest: those glyphs are missing, not read
+// from past the end of the metrics.
+TEST_F(FontAtlasTest, ACharacterMapNamingGlyphsTheFontLacksMeasuresThemAsMissing) {
+  std::string bytes = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  auto u16_at = [&](size_t at) -> uint32_t { return (unsigned char)bytes[at] << 8 | (unsigned char)bytes[at + 1]; };
+  auto table = [&](const char *tag) -> size_t {
+    for (uint32_t i = 0; i < u16_at(4); i++) {
+      if (bytes.compare(12 + 16 * i, 4, tag) == 0) return u16_at(12 + 16 * i + 8) << 16 | u16_at(12 + 16 * i + 10);
+    }
+    ADD_FAILURE() << tag;
+    return 0;
+  };
+  const size_t maxp = table("maxp"), hhea = table("hhea");
+  bytes[maxp + 4] = 0, bytes[maxp + 5] = 1;    // one glyph
+  bytes[hhea + 34] = 0, bytes[hhea + 35] = 1;  // one long metric
+  dir.write("one_glyph.ttf", bytes);
+  fontatlas *atlas = fontatlas_new(rc->renderer, "one_glyph.ttf");
+  ASSERT_NE(atlas, nullptr) << SDL_GetError();
+  float width = -1, height = 0;
+  fontatlas_calcstringrect(atlas, "AV", 40, &width, &height);
+  EXPECT_EQ(width, 0.0f);
+  EXPECT_EQ(fontatlas_getglyph(atlas, 'A', 40), nullptr);
+  fontatlas_delete(atlas);
 }
 
 TEST_F(FontAtlasTest, EveryDejaVuFontPassesTheTableCheck) {

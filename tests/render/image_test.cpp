@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,13 +61,85 @@ TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
   dir.write("cut.png", png.substr(0, png.size() / 2));
   dir.write("headless.png", png.substr(8));
   dir.write("folder/inside.txt", "x");
-  for (const char *path : {"missing.png", "empty.png", "text.png", "cut.png", "headless.png", "folder"}) {
+  dir.write("no_width.ppm", std::string("P6\0\0\0\0\0\0\5\0\3\0\x18\0\xc8\4'\5\6\7\10\11\12\13", 24));
+  dir.write("zero_height.ppm", "P6\n2 0\n255\n");
+  for (const char *path :
+       {"missing.png", "empty.png", "text.png", "cut.png", "headless.png", "folder", "no_width.ppm", "zero_height.ppm"}) {
     int w = 5, h = 5;
     EXPECT_EQ(load_image(path, &w, &h), nullptr) << path;
     EXPECT_EQ(w, 0) << path;
     EXPECT_EQ(h, 0) << path;
   }
   EXPECT_EQ(load_image(nullptr, nullptr, nullptr), nullptr);
+}
+
+// A Huffman table whose code counts add up to more symbols than the decoder
+// has room for would have it write past that room (the sanitizer build shows
+// the write; the decoder goes on regardless): such a JPEG is no image,
+// wherever the table stands. Reading the size looks only at the tables before
+// the frame header, as the decoder does then.
+TEST_F(ImageTest, AJpegWithAnOverfullHuffmanTableIsRefused) {
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string good = read_host_file(std::string(source) + "/tests/fuzz/corpus/image_load/rgb.jpg");
+  const size_t table = good.find("\xFF\xC4");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_LT(good.find("\xFF\xC0"), table) << "the encoder writes its tables after the frame header";
+  // 16 code counts of 20: 320 symbols.
+  const std::string overfull_table = std::string("\xFF\xC4\x01\x53\x10", 5) + std::string(16, (char)20) +
+                                     std::string(320, (char)1);
+  std::string in_place = good;
+  for (int i = 0; i < 16; i++) in_place[table + 5 + i] = (char)20;
+  const struct {
+    const char *name;
+    std::string bytes;
+    int size_known;
+  } cases[] = {
+      {"before the frame", good.substr(0, 2) + overfull_table + good.substr(2), 0},
+      {"after the frame", in_place, 1},
+      {"between scans", good.substr(0, good.size() - 2) + overfull_table + "\xFF\xD9", 1},
+      // The decoder reads zeros past the end and goes on with the counts it has.
+      {"cut in its counts", good.substr(0, 2) + overfull_table.substr(0, 5 + 15), 0},
+  };
+  for (const auto &c : cases) {
+    dir.write("bad.jpg", c.bytes);
+    int w = 0, h = 0;
+    EXPECT_EQ(load_image("bad.jpg", &w, &h), nullptr) << c.name;
+    EXPECT_EQ(image_size("bad.jpg", &w, &h), c.size_known) << c.name;
+  }
+  dir.write("good.jpg", good);
+  int w = 0, h = 0;
+  uint8_t *pixels = load_image("good.jpg", &w, &h);
+  EXPECT_NE(pixels, nullptr);
+  free_image(pixels);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 3);
+}
+
+// A few bytes of header can ask for gigabytes: a 50-byte GIF of 17410 x 17742
+// made the decoder allocate 2.8 GB. Beyond the limits nothing is decoded.
+TEST_F(ImageTest, ImagesBeyondTheLargestSideOrPixelCountAreRefusedFromTheirHeader) {
+  // A GIF header of w x h with one 2 x 2 frame.
+  auto gif = [](int w, int h) {
+    std::string out = "GIF89a";
+    out += (char)(w & 0xFF), out += (char)(w >> 8), out += (char)(h & 0xFF), out += (char)(h >> 8);
+    out += std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9);
+    out += std::string("\x2c\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+    return out;
+  };
+  const struct {
+    int w, h;
+    bool loads;
+  } cases[] = {{2, 2, true}, {IMAGE_MAX_SIDE, 2, true}, {IMAGE_MAX_SIDE + 1, 2, false}, {2, IMAGE_MAX_SIDE + 1, false},
+               {8192, 8193, false}, {17410, 17742, false}};
+  for (const auto &c : cases) {
+    dir.write("big.gif", gif(c.w, c.h));
+    int w = 0, h = 0;
+    uint8_t *pixels = load_image("big.gif", &w, &h);
+    EXPECT_EQ(pixels != nullptr, c.loads) << c.w << " x " << c.h;
+    free_image(pixels);
+    EXPECT_EQ(image_size("big.gif", &w, &h), c.loads ? 1 : 0) << c.w << " x " << c.h;
+  }
 }
 
 TEST_F(ImageTest, ImageSizeReadsOnlyTheHeader) {

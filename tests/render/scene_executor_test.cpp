@@ -443,6 +443,63 @@ TEST_F(SceneExecutorTest, RenderTargetsKeepTheirPixelsWithoutClearAndAreDrawnAsS
   EXPECT_EQ(unpack(pixels[31 * 32 + 16]), kBlue);
 }
 
+TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSceneGoesOn) {
+  make();
+  const struct {
+    const char *name;
+    void (*spoil)(Sprite &);
+  } cases[] = {
+      {"angle NaN", [](Sprite &sp) { sp.angle = NAN; }},
+      {"angle Infinity", [](Sprite &sp) { sp.angle = INFINITY; }},
+      {"angle -Infinity", [](Sprite &sp) { sp.angle = -INFINITY; }},
+      {"anchor_x NaN", [](Sprite &sp) { sp.anchor_x = NAN; }},
+      {"anchor_y Infinity", [](Sprite &sp) { sp.anchor_y = INFINITY; }},
+      {"w NaN", [](Sprite &sp) { sp.w = NAN; }},
+      {"x Infinity", [](Sprite &sp) { sp.x = INFINITY; }},
+      {"flipped about a centre 1e34 away", [](Sprite &sp) { sp.anchor_x = 1e34f; }},
+      {"turned about a centre 1e7 away", [](Sprite &sp) { sp.flip_v = 0, sp.angle = 33, sp.anchor_y = 1e7f; }},
+      // The software renderer would allocate the turned box: 2 GB.
+      {"64 x 32800 turned about (30, 30)", [](Sprite &sp) {
+         sp.x = -2, sp.y = -16370, sp.w = 64, sp.h = 32800, sp.angle = 33, sp.flip_v = 0, sp.anchor_x = sp.anchor_y = 0.5f;
+       }},
+  };
+  for (const auto &c : cases) {
+    SceneBuilder scene;
+    scene.grid(0, H, -1);
+    Sprite sp;
+    sp.x = 10, sp.y = 10, sp.w = 48, sp.h = 48;
+    sp.flip_v = 1, sp.anchor_x = 0, sp.anchor_y = 1;
+    c.spoil(sp);
+    screen_pass(scene, [&](SceneBuilder &s) { s.sprite(sp).solid(100, 10, 10, 10, 0, 255, 0); });
+    run(scene);
+    read_screen();
+    EXPECT_EQ(at(30, H - 30), kGrey) << c.name;
+    EXPECT_EQ(at(105, H - 15), kGreen) << c.name;
+  }
+}
+
+// The software renderer reports no largest texture and would allocate
+// gigabytes for a target of the size a scene names; such a pass is passed
+// over like one whose target cannot be made, and the scene goes on.
+TEST_F(SceneExecutorTest, ARenderTargetBeyondTheLargestSideIsNotMade) {
+  make();
+  const struct {
+    int32_t w, h;
+    bool made;
+  } cases[] = {{16384, 1, true}, {16385, 1, false}, {1, 16385, false}, {INT32_MAX, INT32_MAX, false}, {0, 8, false}};
+  for (const auto &c : cases) {
+    SceneBuilder scene;
+    scene.grid(0, H, -1);
+    scene.passes(2).pass(255, 0, 0, 255, "rt", c.w, c.h).solid(0, 0, 1, 1, 0, 0, 255).end_pass();
+    scene.pass(230, 230, 230, 255, nullptr, W, H).solid(0, 0, 10, 10, 0, 255, 0).end_pass();
+    run(scene);
+    SDL_Texture *rt = texture_of("rt");
+    EXPECT_EQ(rt != nullptr, c.made) << c.w << " x " << c.h;
+    read_screen();
+    EXPECT_EQ(at(5, H - 5), kGreen) << c.w << " x " << c.h;
+  }
+}
+
 TEST_F(SceneExecutorTest, TheGameOriginHoldsOnScreenAfterRenderTargetPasses) {
   make();
   // A centred origin with y up, as a game that moved its origin to the middle.

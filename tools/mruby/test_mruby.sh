@@ -3,34 +3,18 @@
 # from the VM build ($2, default build/mruby) and is built in its own tree
 # ($1, default build/mruby-test) with the engine's build config and the tests
 # compiled in (test_config.rb), so the VM the engine links is never touched.
-# The build is kept under a stamp of its inputs like the VM's; every run then
+# The build is kept under a stamp of its inputs like the VM's
+# (build_mruby_variant.sh); every run then
 # compares the suite's failures with expected_failures.txt and fails on any
 # failure not listed there, or on a listed one that no longer fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mkdir -p "${1:-build/mruby-test}" && cd "${1:-build/mruby-test}" && pwd)
 vm=$(cd "${2:-build/mruby}" && pwd)
-jobs=${JOBS:-4}
-[ -f "$vm/stamp" ] || { echo "no VM build in $vm (tools/mruby/build_mruby.sh)" >&2; exit 1; }
-# The stamp covers what goes into the build (not the comparison below, which
-# runs every time: the suite itself takes a second or two).
-stamp_want=$(cat "$vm/stamp" "$here/build_config.rb" "$here/test_config.rb" | sha256sum | cut -d' ' -f1)
 mrbtest="$out/host/bin/mrbtest"
-if ! { [ -f "$out/stamp" ] && [ "$(cat "$out/stamp")" = "$stamp_want" ] && [ -x "$mrbtest" ]; }; then
-  echo "building mruby's test suite in $out"
-  rm -rf "$out/src" "$out/host" "$out/bin" "$out/stamp"
-  src_in=$(find "$vm/src" -maxdepth 1 -type d -name 'mruby-*' | head -n 1)
-  [ -n "$src_in" ] || { echo "the VM build in $vm kept no source tree" >&2; exit 1; }
-  mkdir -p "$out/src" "$out/bin"
-  # The VM build's tree is already patched; its installed binaries stay behind.
-  (cd "$src_in" && tar --exclude=./bin -cf - .) | (cd "$out/src" && tar -xf -)
-  start=$(date +%s)
-  (cd "$out/src" && MRUBY_CONFIG="$here/test_config.rb" MRUBY_BUILD_DIR="$out" INSTALL_DIR="$out/bin" \
-     rake -m -j"$jobs" -q test:build >"$out/build.log" 2>&1) \
-    || { tail -n 40 "$out/build.log" >&2; exit 1; }
-  echo "built mruby's test suite in $(( $(date +%s) - start )) s"
-  echo "$stamp_want" > "$out/stamp"
-fi
+# Built once; the comparison below runs every time (the suite takes a second or two).
+"$here/build_mruby_variant.sh" "$here/test_config.rb" "$out" "$vm" test:build
+[ -x "$mrbtest" ] || { echo "the test build made no $mrbtest" >&2; exit 1; }
 
 # Each failing case becomes one line "KIND: NAME (WHERE)"; the message after
 # "=>" is left out so that a changed wording does not hide a known case.

@@ -1,0 +1,94 @@
+#include "render/jpeg_tables.h"
+
+#include <cstdint>
+
+namespace {
+
+// Bytes of the file in order through a small buffer: the entropy-coded data
+// between markers is read byte by byte.
+struct JpegReader {
+  PHYSFS_File *file = nullptr;
+  uint8_t buffer[4096];
+  int64_t have = 0, at = 0;
+  bool end = false;
+
+  // The next byte, or -1 at the end of the file.
+  int next() {
+    if (at == have) {
+      if (end) return -1;
+      have = PHYSFS_readBytes(file, buffer, sizeof buffer);
+      at = 0;
+      if (have <= 0) {
+        have = 0;
+        end = true;
+        return -1;
+      }
+    }
+    return buffer[at++];
+  }
+  int u16() {
+    const int high = next(), low = next();
+    return high < 0 || low < 0 ? -1 : high << 8 | low;
+  }
+};
+
+// One table definition segment of length bytes (after its length field).
+bool huffman_segment_fits(JpegReader &in, int length) {
+  while (length > 0) {
+    const int slot = in.next();
+    if (slot < 0) return true;  // a cut file: the decoder stops there too
+    // Classes 0 and 1, slots 0 to 3: anything else the decoder refuses itself.
+    if ((slot >> 4) > 1 || (slot & 15) > 3) return true;
+    // Past the end of a cut file the decoder reads zeros and goes on: the
+    // counts it has read by then still count.
+    int symbols = 0;
+    for (int i = 0; i < 16; i++) {
+      const int count = in.next();
+      if (count > 0) symbols += count;
+    }
+    if (symbols > 256) return false;
+    for (int i = 0; i < symbols; i++) {
+      if (in.next() < 0) return true;
+    }
+    length -= 17 + symbols;
+  }
+  return true;
+}
+
+}  // namespace
+
+int jpeg_tables_check(PHYSFS_File *file, int header_only) {
+  if (!file) return 1;
+  JpegReader in;
+  in.file = file;
+  int fits = 1;
+  if (in.next() == 0xFF && in.next() == 0xD8) {
+    int marker = 0;
+    for (;;) {
+      // A marker is 0xFF (any number of them) and a code; between the scans'
+      // entropy-coded bytes 0xFF 0x00 and the restart markers are data.
+      int byte = in.next();
+      while (byte >= 0 && byte != 0xFF) byte = in.next();
+      while (byte == 0xFF) byte = in.next();
+      if (byte < 0 || byte == 0xD9) break;
+      marker = byte;
+      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (header_only && (frame || marker == 0xDA)) break;
+      if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+      const int length = in.u16();
+      if (length < 2) break;
+      if (marker == 0xC4) {
+        if (!huffman_segment_fits(in, length - 2)) {
+          fits = 0;
+          break;
+        }
+        continue;
+      }
+      for (int i = 0; i < length - 2; i++) {
+        if (in.next() < 0) break;
+      }
+    }
+  }
+  PHYSFS_seek(file, 0);
+  return fits;
+}
