@@ -5,11 +5,14 @@ module TARVIK
   module ConsoleInput
     INERTIA_DECAY = 0.7
     INERTIA_REST = 0.01
+    # Keys whose quick tap must not be lost when its press and release reach the same tick.
+    TAP_KEYS = [:enter, :backtick, :tilde, :superscript_two, :section_sign, :ordinal_indicator, :circumflex].freeze
 
     def process_inputs(args)
       inputs = args.inputs
       keyboard = inputs.keyboard
       release_swallowed_keys(keyboard)
+      recover_taps(keyboard)
 
       pressed = keyboard.key_down.truthy_keys
       if console_toggle_key_down?(args)
@@ -30,6 +33,23 @@ module TARVIK
       @log_offset = 0 if @log_offset < 0
       route_keys(keyboard)
       swallow_keys(keyboard)
+    end
+
+    # A press released before the tick that would have seen it leaves only
+    # its release (the runtime drops the press then): for Enter and the
+    # toggle keys the console counts such a release as the press it missed.
+    def recover_taps(keyboard)
+      @taps_down ||= {}
+      down = keyboard.key_down
+      up = keyboard.key_up
+      TAP_KEYS.each do |name|
+        if down.send(name)
+          @taps_down[name] = true
+        elsif up.send(name)
+          down.set(name) unless @taps_down[name] || (name == :enter && !@visible)
+          @taps_down.delete(name)
+        end
+      end
     end
 
     def toggle_key_name?(name)

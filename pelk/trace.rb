@@ -167,7 +167,8 @@ module TARVIK
 
       def append(piece)
         $trace_puts ||= []
-        $trace_puts.shift if $trace_puts.length >= MAX_PENDING_PIECES
+        # The older half goes at once, so a long run drops pieces in rare batches.
+        $trace_puts = $trace_puts[(MAX_PENDING_PIECES / 2).to_i..-1] if $trace_puts.length >= MAX_PENDING_PIECES
         $trace_puts << piece
       end
 

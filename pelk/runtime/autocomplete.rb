@@ -173,8 +173,9 @@ module TARVIK
         hits = []
         text.lines.each_with_index do |line, index|
           number = index + 1
+          # Every run of spaces becomes one, however long ("x    = 1" matches "x =").
           squeezed = line
-          [2, 3, 4, 5, 6, 7].each { |n| squeezed = squeezed.gsub(" " * n, " ") }
+          squeezed = squeezed.gsub("  ", " ") while squeezed.include?("  ")
           pairs.each do |word, recommendation|
             word = word.to_s
             recommendation = recommendation.to_s

@@ -36,10 +36,15 @@ module TARVIK
         return unless copy
 
         changes[file] = { time: copy[:at], latest_file: copy[:path], key: file }
+        backup_remember_changes(changes)
         backup_write_changes(changes)
       end
 
+      # The list starts empty in every run, so the run's own copy is the truth;
+      # the file is read only before the first backup of the run.
       def backup_load_changes
+        return @backup_changes if @backup_changes
+
         changes = {}
         text = read_file("#{backup_directory}/#{CHANGES_TXT}") || ""
         text.each_line do |line|
@@ -49,6 +54,10 @@ module TARVIK
           changes[path] = { time: time, latest_file: latest_file, key: path }
         end
         changes
+      end
+
+      def backup_remember_changes(changes)
+        @backup_changes = changes
       end
 
       def backup_name(file)

@@ -232,6 +232,29 @@ class ConsoleInputTest < HvTest
     assert_equal [[:key_down, [:a]], [:key_up, [:a]]], $seen, "with the console closed the game gets its keys"
   end
 
+  # Under load a quick tap's press and release reach the same tick, and the
+  # runtime then keeps only the release; Enter and the toggle keys still act once.
+  def test_taps_whose_press_was_dropped_still_act_once
+    rt, driver = booted_game
+    press(rt, BACKTICK)
+    release(rt, BACKTICK)
+    driver.step
+    assert rt.console.visible?
+    driver.steps(10)
+    rt.console.current_input_str = "$tapped = 1"
+    press(rt, ENTER)
+    release(rt, ENTER)
+    driver.step
+    assert rt.ffi_misc.texts.include?("-> $tapped = 1")
+    rt.console.current_input_str = "$tapped = 2"
+    press(rt, ENTER)
+    driver.step
+    release(rt, ENTER)
+    driver.step
+    assert_equal 1, rt.ffi_misc.texts.count("-> $tapped = 2"), "a press seen down acts once, not again on release"
+    assert_equal [], $seen
+  end
+
   def test_editing_keys_route_to_the_prompt
     rt = RuntimeFixture.create
     c = rt.console

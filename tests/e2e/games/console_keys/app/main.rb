@@ -20,6 +20,10 @@ def tick args
   end
 
   console = $tarvik.console
+  if console.current_input_str != state.last_prompt.to_s
+    state.last_prompt = console.current_input_str
+    $tarvik.log_info("prompt now #{console.current_input_str.inspect}")
+  end
   if console.ready? && !state.open_shot
     state.open_shot = true
     args.outputs.screenshots << { x: 0, y: 0, w: 1280, h: 720, path: "shots/open.png" }
