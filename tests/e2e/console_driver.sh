@@ -50,6 +50,9 @@ type_line() {
   done
 }
 
+# A loaded machine can hold a key past the autorepeat delay: no repeats, so
+# every key typed reaches the prompt once.
+xset r off || echo "driver: could not turn autorepeat off"
 cp -r "$game" game
 ./halvane game >halvane.out 2>halvane.err &
 pid=$!
