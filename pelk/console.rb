@@ -241,19 +241,31 @@ module TARVIK
     end
 
     # A sprite with the id of the previous one replaces it where it still
-    # stands; once the log moved on (trimmed, cleared, archived) it is added anew.
+    # stands; once the log moved on (trimmed, cleared, archived) it is added
+    # anew. Sprite lines count against the log's bound like text lines.
     def add_sprite(obj)
       obj[:id] ||= "id_#{obj[:path]}_#{Time.now.to_i}".to_sym
       index = @last_sprite_index
-      if @last_sprite && @last_sprite[:id] == obj[:id] && index && @log[index].equal?(@last_sprite)
+      same = @last_sprite && @last_sprite[:id] == obj[:id]
+      # Lines trimmed from the front move it: look for the very object again.
+      index = find_line(@last_sprite) if same && !(index && @log[index].equal?(@last_sprite))
+      if same && index
         @log[index] = obj
       else
+        @log.shift if @log.length > @max_log_lines
         @log << obj
         index = @log.length - 1
       end
       @last_sprite_index = index
       @last_sprite = obj
       nil
+    end
+
+    # The position of this very object in the log, newest first; nil when gone.
+    def find_line(obj)
+      index = @log.length - 1
+      index -= 1 while index >= 0 && !@log[index].equal?(obj)
+      index >= 0 ? index : nil
     end
 
     def add_primitive(obj)

@@ -102,6 +102,14 @@ class ConsoleLogTest < HvTest
     assert c.log.last[:id].to_s.start_with?("id_d.png_")
     c.add_primitive(42)
     assert_equal "42", c.log.last
+    1200.times { |i| c.add_sprite({ path: "s#{i}.png", w: 1, h: 1, id: "s#{i}".to_sym }) }
+    assert_equal 1001, c.log.length, "sprite lines are bounded too"
+    c.add_sprite({ path: "again.png", w: 1, h: 1, id: :s1199 })
+    assert_equal "again.png", c.log.last[:path]
+    assert_equal 1001, c.log.length
+    c.add_text("pushes the sprite one line towards the front")
+    c.add_sprite({ path: "third.png", w: 1, h: 1, id: :s1199 })
+    assert_equal ["third.png", 1], [c.log[-2][:path], c.log.count { |l| l.is_a?(Hash) && l[:id] == :s1199 }]
   end
 
   def test_renamed_methods_raise_their_messages
