@@ -20,8 +20,7 @@ module TARVIK
       end
 
       def backup_create(file)
-        write_file_root("#{backup_directory}/#{CSS}", backup_css)
-        write_file_root("#{backup_directory}/#{INDEX_HTML}", backup_html)
+        backup_create_index
         return if @production
 
         file = file.to_s
@@ -42,6 +41,12 @@ module TARVIK
 
       # The list starts empty in every run, so the run's own copy is the truth;
       # the file is read only before the first backup of the run.
+      # The stylesheet and the index page, rewritten on every backup (in a production build too).
+      def backup_create_index
+        write_file_root("#{backup_directory}/#{CSS}", backup_css)
+        write_file_root("#{backup_directory}/#{INDEX_HTML}", backup_html)
+      end
+
       def backup_load_changes
         return @backup_changes if @backup_changes
 
