@@ -89,6 +89,41 @@ static mrb_value ffi_file_append_root(mrb_state *mrb, mrb_value self) {
   return ffi_file_write_below(mrb, "append_root", ffi_file_base_dir(), 1);
 }
 
+// The names collected by list_root, pushed as they come.
+struct FfiFileListing {
+  mrb_state *mrb;
+  mrb_value names;
+};
+
+static void ffi_file_push_name(void *userdata, const char *name) {
+  FfiFileListing *listing = (FfiFileListing *)userdata;
+  const int arena = mrb_gc_arena_save(listing->mrb);
+  mrb_ary_push(listing->mrb, listing->names, mrb_str_new_cstr(listing->mrb, name));
+  mrb_gc_arena_restore(listing->mrb, arena);
+}
+
+// list_root(path): the names in the directory base directory + "/" + path, in
+// no particular order; nil when it cannot be read.
+static mrb_value ffi_file_list_root(mrb_state *mrb, mrb_value self) {
+  (void)self;
+  const char *path;
+  mrb_get_args(mrb, "z", &path);
+  FfiFileListing listing = {mrb, mrb_ary_new(mrb)};
+  if (!listdir_override(ffi_file_base_dir(), path, ffi_file_push_name, &listing)) return mrb_nil_value();
+  return listing.names;
+}
+
+// delete_root(path): deletes the file base directory + "/" + path; true or false.
+static mrb_value ffi_file_delete_root(mrb_state *mrb, mrb_value self) {
+  (void)self;
+  const char *path;
+  mrb_get_args(mrb, "z", &path);
+  SDL_ClearError();
+  if (removefile_override(ffi_file_base_dir(), path)) return mrb_true_value();
+  log_warn("Engine", "FFI::File#delete_root of '%s' failed: %s", path, SDL_GetError());
+  return mrb_false_value();
+}
+
 static mrb_value ffi_file_directory(mrb_state *mrb, const char *directory) {
   return directory ? mrb_str_new_cstr(mrb, directory) : mrb_nil_value();
 }
@@ -141,6 +176,8 @@ struct RClass *ffi_file_define(mrb_state *mrb, struct RClass *ffi_module, GameCo
   mrb_define_method(mrb, file, "append", ffi_file_append, MRB_ARGS_REQ(2));
   mrb_define_method(mrb, file, "write_root", ffi_file_write_root, MRB_ARGS_REQ(2));
   mrb_define_method(mrb, file, "append_root", ffi_file_append_root, MRB_ARGS_REQ(2));
+  mrb_define_method(mrb, file, "list_root", ffi_file_list_root, MRB_ARGS_REQ(1));
+  mrb_define_method(mrb, file, "delete_root", ffi_file_delete_root, MRB_ARGS_REQ(1));
   mrb_define_method(mrb, file, "get_base_dir", ffi_file_get_base_dir, MRB_ARGS_ANY());
   mrb_define_method(mrb, file, "get_game_dir", ffi_file_get_game_dir, MRB_ARGS_ANY());
   mrb_define_method(mrb, file, "load_image", ffi_file_load_image, MRB_ARGS_REQ(1));

@@ -83,7 +83,9 @@ module TARVIK
       log_info("Recording has begun with RNG seed value set to #{seed_number}.\n" \
                "To stop recording use stop_recording(filename).\n" \
                "The recording will stop without saving a file if a filename is nil.\n")
-      @runtime.console.set_command("$recording.stop #{'replay.txt'.inspect}")
+      # Placed without opening the console: an open console takes every key,
+      # and the recording is of the game being played.
+      @runtime.console.set_command_silent("$recording.stop #{'replay.txt'.inspect}")
       @runtime.__reset__
       @seed_number = seed_number
       @runtime.set_rng(seed_number)

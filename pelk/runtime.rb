@@ -119,6 +119,7 @@ module TARVIK
       @recording = Recording.new(self)
       @console = Console.new
       @tests = Tests.new
+      Trace.remember_engine_object_methods
       @args = Args.new(self, @recording)
       @quit_requested = false
       @exit_status = 0
@@ -1191,10 +1192,19 @@ module TARVIK
           mark_ruby_file_for_reload(@test_path)
         elsif reload_completed?(@test_path)
           @test_path = nil
-          $tests.start
-          request_quit
+          run_tests_and_quit
         end
       end
+    end
+
+    # A headless test run always ends, with status 1 unless the file loaded
+    # and every test that ran passed (or made no assertion).
+    def run_tests_and_quit
+      succeeded = false
+      load_failed = @exception_occured || paused?
+      succeeded = $tests.start && !load_failed
+    ensure
+      succeeded ? request_quit : request_quit_with_failure
     end
 
     def quit_after_startup_eval?

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <physfs.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -123,6 +125,47 @@ int writefile_override(int append, const char *base, const char *path, const voi
   if (len != 0) written = SDL_RWwrite(rw, data, 1, len);
   const int closed = SDL_RWclose(rw) == 0;
   return closed && written == len;
+}
+
+// base + "/" + path for a path that stays inside base; NULL with SDL's error set otherwise.
+static char *path_below_base(const char *base, const char *path) {
+  if (!base || !path) {
+    SDL_InvalidParamError(!base ? "base" : "path");
+    return nullptr;
+  }
+  if (path_escapes_base(path)) {
+    SDL_SetError("Refusing a path outside the base directory: '%s'", path);
+    return nullptr;
+  }
+  char *full = sprintf_alloc("%s/%s", base, path);
+  if (!full) SDL_OutOfMemory();
+  return full;
+}
+
+int listdir_override(const char *base, const char *path, void (*fn)(void *userdata, const char *name), void *userdata) {
+  char *full = path_below_base(base, path);
+  if (!full) return 0;
+  DIR *dir = opendir(full);
+  SDL_free(full);
+  if (!dir) {
+    SDL_SetError("Cannot read the directory '%s': %s", path, strerror(errno));
+    return 0;
+  }
+  while (struct dirent *entry = readdir(dir)) {
+    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+    fn(userdata, entry->d_name);
+  }
+  closedir(dir);
+  return 1;
+}
+
+int removefile_override(const char *base, const char *path) {
+  char *full = path_below_base(base, path);
+  if (!full) return 0;
+  const int removed = unlink(full) == 0;
+  if (!removed) SDL_SetError("Cannot delete '%s': %s", path, strerror(errno));
+  SDL_free(full);
+  return removed;
 }
 
 int storefile_write_override(const char *base, const char *path, const void *data, size_t len) {

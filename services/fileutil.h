@@ -30,6 +30,13 @@ int writefile_physfs(int append, const char *path, const void *data, size_t len)
 // 0 with SDL's error set when path is absolute or has a ".." component:
 // nothing is written outside base.
 int writefile_override(int append, const char *base, const char *path, const void *data, size_t len);
+// Calls fn(userdata, name) for every entry of the directory base + "/" + path
+// except "." and ".."; 1 when the directory could be read, else 0 with SDL's
+// error set (also for a path that escapes base, as above).
+int listdir_override(const char *base, const char *path, void (*fn)(void *userdata, const char *name), void *userdata);
+// Deletes the file base + "/" + path; 1 when it is gone, else 0 with SDL's
+// error set. A directory, an absolute path or a ".." component is refused.
+int removefile_override(const char *base, const char *path);
 // writefile_override, truncating.
 int storefile_write_override(const char *base, const char *path, const void *data, size_t len);
 // writefile_override, appending.

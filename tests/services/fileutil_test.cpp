@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -164,6 +165,36 @@ TEST_F(WritefileOverrideTest, UnwritableTargetFails) {
   EXPECT_EQ(storefile_write_override(base().c_str(), "file/inner.txt", "x", 1), 0);
   fs::create_directories(dir.file("b/adir"));
   EXPECT_EQ(storefile_write_override(base().c_str(), "adir", "x", 1), 0);
+}
+
+void collect_name(void *userdata, const char *name) { static_cast<std::vector<std::string> *>(userdata)->push_back(name); }
+
+TEST_F(WritefileOverrideTest, ListsAndDeletesBelowTheBaseDirectoryOnly) {
+  for (const char *path : {"arch/a_1.rb", "arch/a_2.rb", "arch/sub/x.txt"}) dir.write(std::string("b/") + path, "x");
+  dir.write("outside.txt", "keep");
+  std::vector<std::string> names;
+  ASSERT_EQ(listdir_override(base().c_str(), "arch", collect_name, &names), 1);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a_1.rb", "a_2.rb", "sub"})) << "no . or .., directories by name";
+
+  ASSERT_EQ(removefile_override(base().c_str(), "arch/a_1.rb"), 1);
+  EXPECT_FALSE(dir.exists("b/arch/a_1.rb"));
+  EXPECT_TRUE(dir.exists("b/arch/a_2.rb"));
+  EXPECT_EQ(removefile_override(base().c_str(), "arch/a_1.rb"), 0) << "already gone";
+  EXPECT_EQ(removefile_override(base().c_str(), "arch/sub"), 0) << "a directory is not a file";
+  EXPECT_TRUE(dir.exists("b/arch/sub/x.txt"));
+
+  for (const std::string &path : {std::string("../outside.txt"), dir.file("outside.txt"), std::string("arch/../../outside.txt")}) {
+    SCOPED_TRACE(path);
+    SDL_ClearError();
+    EXPECT_EQ(removefile_override(base().c_str(), path.c_str()), 0);
+    EXPECT_EQ(std::string(SDL_GetError()), "Refusing a path outside the base directory: '" + path + "'");
+    names.clear();
+    EXPECT_EQ(listdir_override(base().c_str(), path.c_str(), collect_name, &names), 0);
+    EXPECT_TRUE(names.empty());
+  }
+  EXPECT_EQ(dir.read("outside.txt"), "keep");
+  EXPECT_EQ(listdir_override(base().c_str(), "missing", collect_name, &names), 0);
 }
 
 // WritefileOverrideTest runs without the virtual file system: writing onto

@@ -87,7 +87,7 @@ class CBridgeTest < HvTest
     rt.current_fps(59, 61)
     assert_equal [59, 61], [rt.current_framerate_calc, rt.current_framerate_render]
     rt.new_log_entry(2, 1234, "Engine", "hello")
-    assert_equal "hello", rt.console.log.last
+    assert_equal "!c!2hello", rt.console.log.last, "the level's colour marker comes first"
     rt.textinput("a")
     rt.textinput("b")
     assert_equal ["a", "b"], rt.args.inputs.text

@@ -89,14 +89,18 @@ class CliOptionsTest < HvTest
   end
 
   def test_test_file_loads_then_tests_run_then_quit
-    rt, driver = start("--test app/t.rb", "app/main.rb" => "x = 1", "app/t.rb" => "$game_events << :test_file\n")
+    test_file = "$game_events << :test_file\ndef test_cli_passing(args, assert)\n  assert.ok!\nend\n"
+    rt, driver = start("--test app/t.rb", "app/main.rb" => "x = 1", "app/t.rb" => test_file)
+    started = lambda { rt.ffi_misc.texts.include?("* TEST: tarvik.test.start has been invoked.") }
     driver.step
-    assert !$tests.started
+    assert !started.call
     driver.steps(2)
     assert_equal [:test_file], $game_events, "the game never ticks"
-    assert $tests.started
+    assert started.call
     assert rt.quit_requested?
     assert_equal 0, rt.exit_status
+  ensure
+    Object.send(:remove_method, :test_cli_passing) if Object.method_defined?(:test_cli_passing)
   end
 
   def test_no_tick_with_scheduled_callbacks_waits_for_them

@@ -74,6 +74,18 @@ class FakeFfiFile
     true
   end
 
+  # The names directly inside dir among the files written below the base directory.
+  def list_root(dir)
+    prefix = dir + "/"
+    names = @root.keys.select { |path| path.start_with?(prefix) }.map { |path| path[prefix.length..-1].split("/")[0] }
+    names.empty? ? nil : names.uniq
+  end
+
+  def delete_root(path)
+    @writes << [:delete_root, path]
+    !@root.delete(path).nil?
+  end
+
   def get_base_dir
     " /base "
   end
@@ -107,6 +119,17 @@ class FakeFfiMisc
 
   def device_size
     [0.0, 0.0]
+  end
+
+  # Text at the reference size: 60 pixels a character, 110 high.
+  def calcstringbox(text, size_enum, font)
+    [text.to_s.length * 60.0, 110.0]
+  end
+
+  attr_accessor :clipboard
+
+  def getclipboard
+    @clipboard
   end
 
   def cvar_register(name, desc, type, deflt)
