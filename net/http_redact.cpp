@@ -97,5 +97,21 @@ void http_redact_line(const char *line, size_t length, char *out, size_t size) {
       return;
     }
   }
+  // A request line ("GET /path?query HTTP/1.1"): its target's query goes too.
+  const char *space = (const char *)memchr(line, ' ', length);
+  const char *version = NULL;
+  for (size_t i = length >= 6 ? length - 6 : 0; space && i > (size_t)(space - line); i--) {
+    if (memcmp(line + i, " HTTP/", 6) == 0) {
+      version = line + i;
+      break;
+    }
+  }
+  const char *query = version ? (const char *)memchr(space + 1, '?', (size_t)(version - (space + 1))) : NULL;
+  if (query) {
+    redact_put(out, size, &at, line, (size_t)(query - line));
+    redact_put(out, size, &at, "?" HTTP_REDACTED, sizeof(HTTP_REDACTED));
+    redact_put(out, size, &at, version, (size_t)(line + length - version));
+    return;
+  }
   redact_text(line, length, out, size, &at);
 }
