@@ -442,8 +442,11 @@ void httpserver_send_response(HttpServerConnection *c, int code, const char *con
   c->buffer = response;
   c->length = length;
   c->done = 0;
-  c->deadline = SDL_GetTicks64() + HTTPSERVER_IDLE_TIMEOUT_MS;
+  const uint64_t now = SDL_GetTicks64();
+  c->deadline = now + HTTPSERVER_IDLE_TIMEOUT_MS;
   c->state = HTTP_WRITING;
+  // Most answers fit the socket's buffer: they leave now instead of a step later.
+  server_write(c, now);
 }
 
 static void server_unlink_live(HttpServerRequest *request) {

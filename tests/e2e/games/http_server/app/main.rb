@@ -23,6 +23,10 @@ def answer(req)
     rescue ArgumentError => e
       req.respond(200, "refused: #{e.message}\n", { "Content-Type" => "text/plain" })
     end
+  when "/content_type"
+    req.respond(200, "#{req.headers['Content-Type']}\n", { "Content-Type" => "text/plain" })
+  when "/loop"
+    req.respond(302, "again\n", { "Location" => "/loop", "Content-Type" => "text/plain" })
   when "/status_999"
     req.respond(999, "odd\n", { "Content-Type" => "text/plain" })
   when "/quit"
@@ -39,6 +43,10 @@ def start_clients(args)
             when "HEAD" then $tarvik.http_head(url)
             when "POST" then $tarvik.http_post(url, { "field" => "value" })
             when "BODY" then $tarvik.http_post_body(url, "a\0b\0c", ["Content-Type: application/octet-stream"])
+            when "CANCEL"
+              state = $tarvik.http_get(url)
+              state[:cancel] = true if state
+              state
             else $tarvik.http_get(url, ["Authorization: Bearer very-secret"])
             end
     puts "CLIENT #{name} start=#{state.nil? ? 'nil' : 'ok'}"
