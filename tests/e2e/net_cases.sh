@@ -121,10 +121,11 @@ tls GET https://localhost:$tls_port/
 loop GET $base/loop
 file GET file:///etc/passwd
 cancel CANCEL $base/big
+put PUT $base/echo
 EOF
     start_game
     for _ in $(seq 1 200); do
-      [ "$(grep -c 'CLIENT .* code=' "$work/out")" -ge 8 ] && break
+      [ "$(grep -c 'CLIENT .* code=' "$work/out")" -ge 9 ] && break
       sleep 0.1
     done
     result() { sed -n "s/.*\] CLIENT $1 code=\(.*\)/\1/p" "$work/out" | head -n 1; }
@@ -138,6 +139,8 @@ EOF
     expect_eq "$(result loop)" '-1 bytes=0 data=""' "a redirect loop"
     expect_eq "$(result file)" '-1 bytes=0 data=""' "file://"
     [[ "$(result cancel)" == -1\ * ]] || fail "a cancelled transfer: $(result cancel)"
+    targets_size=$(wc -c <"$game/app/client_targets.txt")
+    [[ "$(result put)" == "200 bytes="*" data=\"$targets_size "* ]] || fail "PUT of a file: $(result put)"
     grep -q "very-secret" "$work/out" && fail "the Authorization value reached the log"
     grep -q "Authorization: \[redacted\]" "$work/out" || fail "the redacted Authorization line is missing"
     stop_game

@@ -3,6 +3,9 @@
 // own so parallel runs never meet.
 #include "net/httpserver.h"
 
+#include "net/network_address.h"
+#include "services/cvar.h"
+
 #include <SDL.h>
 #include <arpa/inet.h>
 #include <errno.h>
@@ -303,6 +306,42 @@ TEST_F(HttpServerTest, ListensOnLoopbackOnly) {
   address.sin_addr.s_addr = inet_addr("127.0.0.2");
   EXPECT_EQ(0, bind(any, (sockaddr *)&address, sizeof(address))) << "127.0.0.2 is not taken";
   close(any);
+}
+
+}  // namespace
+
+namespace {
+
+// Open to every interface: one dual-stack socket. IPv4 clients show as plain
+// IPv4 addresses, and any Host name is taken (peers elsewhere are held to the
+// hot-load routes by the policy, see http_parser_test).
+TEST_F(HttpServerTest, BindAllTakesAnyHostAndShowsPlainIpv4Peers) {
+  ASSERT_TRUE(cvar_init());
+  ASSERT_TRUE(httpserver_register_cvars());
+  ASSERT_TRUE(cvar_set("httpserver.bind_all", "true"));
+  start(19310);
+  int fd = connect_client();
+  send_all(fd, "GET /hello HTTP/1.0\r\nHost: devbox.lan:19310\r\n\r\n");
+  std::vector<HttpServerRequest *> requests = tick_for_requests();
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_STREQ("127.0.0.1", requests[0]->peer);
+  httpserver_respond(requests[0], 200, nullptr, 0, "hi", 2);
+  EXPECT_EQ("HTTP/1.0 200 happy face", status_line(read_answer(fd)));
+  httpserver_quit();
+  cvar_set("httpserver.bind_all", "false");
+  cvar_quit();
+}
+
+TEST(NetworkAddress, NeverLoopbackAndBoundedByTheBuffer) {
+  char small[2];
+  EXPECT_FALSE(network_get_local_address(small, 0));
+  EXPECT_FALSE(network_get_local_address(small, sizeof(small))) << "no address fits in two bytes";
+  char address[64];
+  if (network_get_local_address(address, sizeof(address))) {
+    EXPECT_STRNE("127.0.0.1", address);
+    EXPECT_STRNE("::1", address);
+    EXPECT_LT(strlen(address), sizeof(address));
+  }
 }
 
 }  // namespace

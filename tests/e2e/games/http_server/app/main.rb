@@ -43,6 +43,7 @@ def start_clients(args)
             when "HEAD" then $tarvik.http_head(url)
             when "POST" then $tarvik.http_post(url, { "field" => "value" })
             when "BODY" then $tarvik.http_post_body(url, "a\0b\0c", ["Content-Type: application/octet-stream"])
+            when "PUT" then $tarvik.http_put(url, "app/client_targets.txt")
             when "CANCEL"
               state = $tarvik.http_get(url)
               state[:cancel] = true if state
