@@ -172,13 +172,11 @@ module TARVIK
       end
     end
 
+    # Malformed JSON reads as nothing posted.
     def parse_json_body(req)
-      text = req.body.to_s
-      if $tarvik.ffi_misc.respond_to?(:parse_json)
-        $tarvik.parse_json(text)
-      else
-        JsonPayload.parse(text)
-      end
+      $tarvik.parse_json(req.raw_body.to_s)
+    rescue StandardError
+      nil
     end
 
     # A game-relative file name a page may read or write: no absolute path, no "..".

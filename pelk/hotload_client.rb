@@ -13,7 +13,6 @@ module TARVIK
     DOWNLOAD_RETRIES = 3
     NOTES = "This entity is used by Halvane to provide you hotloading on remote machines."
     LOG_FRAME = "=======\n"
-    FORM_HEADERS = ["Content-Type: application/x-www-form-urlencoded"]
 
     attr_accessor :args
 
@@ -85,9 +84,11 @@ module TARVIK
       state.local_ip_address != ip_address
     end
 
+    # A form post: libcurl labels it multipart with its boundary (a urlencoded
+    # label would misdescribe the body).
     def remote_log(message)
       log_info(message)
-      tarvik.http_post(server_url("/pelk/log/"), { message: LOG_FRAME + message + "\n" + LOG_FRAME }, FORM_HEADERS)
+      tarvik.http_post(server_url("/pelk/log/"), { message: LOG_FRAME + message + "\n" + LOG_FRAME })
     end
 
     def tick

@@ -157,6 +157,11 @@ class FakeFfiMisc
 
   attr_accessor :local_ip_address
 
+  # The engine's own JSON reader.
+  def parse_json(text)
+    FFI::Misc.new.parse_json(text)
+  end
+
   def get_local_ip_address
     @local_ip_address
   end
