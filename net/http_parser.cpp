@@ -255,7 +255,10 @@ int http_request_policy(const char *method, const char *uri, const char *const *
     *reason = "%s is not on this machine and asked for more than the hot-load routes, refused.";
     return 403;
   }
-  if (!open_to_all && hosts == 1 && !http_host_is_loopback(value, value_length, port)) {
+  // A loopback peer naming another host is a page whose name was rebound to this machine,
+  // whether or not the server is open to others.
+  (void)open_to_all;
+  if (peer_is_loopback && hosts == 1 && !http_host_is_loopback(value, value_length, port)) {
     *reason = "%s asked for a Host that is not this machine's loopback, refused.";
     return 403;
   }

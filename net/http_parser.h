@@ -62,9 +62,10 @@ uint32_t http_find_header(const char *const *headers, uint32_t count, const char
 // status to answer (400 or 403) and sets *reason to a log text ("%s" is the peer).
 //   port: the server's own port; open_to_all: the server listens on every interface;
 //   peer_is_loopback: the connection came from 127.0.0.0/8 or ::1.
-// Several Host lines: 400. While closed, a Host that is not a loopback name: 403. A remote peer
-// (only possible when open) may reach the hot-load routes only: 403 otherwise. A method other
-// than GET with an Origin that is not http://loopback-name:port: 403.
+// Several Host lines: 400. A loopback peer whose Host is not a loopback name (a rebound name):
+// 403. A remote peer (only possible when open) may reach the hot-load routes only, under any
+// Host: 403 otherwise. A method other than GET with an Origin that is not
+// http://loopback-name:port: 403. open_to_all changes nothing beyond what the peer shows.
 int http_request_policy(const char *method, const char *uri, const char *const *headers, uint32_t count,
                         uint32_t port, int open_to_all, int peer_is_loopback, const char **reason);
 // 1 when host (length bytes, optionally ":port", IPv6 in brackets) names this machine's

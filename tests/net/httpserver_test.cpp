@@ -312,16 +312,19 @@ TEST_F(HttpServerTest, ListensOnLoopbackOnly) {
 
 namespace {
 
-// Open to every interface: one dual-stack socket. IPv4 clients show as plain
-// IPv4 addresses, and any Host name is taken (peers elsewhere are held to the
-// hot-load routes by the policy, see http_parser_test).
-TEST_F(HttpServerTest, BindAllTakesAnyHostAndShowsPlainIpv4Peers) {
+// Open to every interface: one dual-stack socket, where IPv4 clients show as
+// plain IPv4 addresses. A loopback client still may not name another host
+// (peers elsewhere are held to the hot-load routes, see http_parser_test).
+TEST_F(HttpServerTest, BindAllShowsPlainIpv4PeersAndKeepsTheHostCheck) {
   ASSERT_TRUE(cvar_init());
   ASSERT_TRUE(httpserver_register_cvars());
   ASSERT_TRUE(cvar_set("httpserver.bind_all", "true"));
   start(19310);
+  int rebound = connect_client();
+  send_all(rebound, "GET /hello HTTP/1.0\r\nHost: devbox.lan:19310\r\n\r\n");
+  EXPECT_EQ("HTTP/1.0 403 sad face", status_line(read_answer(rebound)));
   int fd = connect_client();
-  send_all(fd, "GET /hello HTTP/1.0\r\nHost: devbox.lan:19310\r\n\r\n");
+  send_all(fd, "GET /hello HTTP/1.0\r\nHost: localhost:19310\r\n\r\n");
   std::vector<HttpServerRequest *> requests = tick_for_requests();
   ASSERT_EQ(1u, requests.size());
   EXPECT_STREQ("127.0.0.1", requests[0]->peer);
