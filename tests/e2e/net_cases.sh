@@ -161,6 +161,8 @@ EOF
     ;;
   load)
     command -v ab >/dev/null || fail "ab is not installed (apache2-utils)"
+    # In a sanitizer build freed memory is held back in a quarantine that would look like growth.
+    export ASAN_OPTIONS="quarantine_size_mb=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
     start_game
     hello_answers "start"
     for round in 1 2 3; do
