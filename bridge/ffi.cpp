@@ -20,6 +20,7 @@
 #include "engine/game_context.h"
 #include "math/geometry_bindings.h"
 #include "math/matrix_bindings.h"
+#include "net/http_bindings.h"
 #include "render/ffi_outputs.h"
 #include "render/render_context.h"
 
@@ -40,6 +41,7 @@ static mrb_value ffi_define_all(mrb_state *mrb, void *userdata) {
   ctx->ffi_misc_class = ffi_misc_define(mrb, ffi, rc ? rc->window : NULL, rc ? rc->device_width : 0,
                                         rc ? rc->device_height : 0);
   ffi_measure_define(mrb, ctx->ffi_misc_class, rc);
+  http_bindings_define(mrb, ctx->ffi_misc_class);
   ffi_misc_define_joystick(mrb, ctx->ffi_misc_class, ctx->base_directory);
   parse_bindings_define(mrb, ctx->ffi_misc_class);
   ffi_dlopen_define(mrb, ctx->ffi_misc_class);

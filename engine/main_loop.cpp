@@ -9,11 +9,12 @@
 #include "bridge/window_requests.h"
 #include "engine/engine_state.h"
 #include "engine/game_context.h"
-#include "engine/http_standin.h"
 #include "engine/ruby_exception.h"
 #include "engine/simulation.h"
 #include "engine/startup.h"
 #include "input/event_dispatch.h"
+#include "net/http_bindings.h"
+#include "net/httpserver.h"
 #include "render/render_context.h"
 #include "render/renderstream.h"
 #include "services/cvar.h"
@@ -67,7 +68,7 @@ void engine_main_loop(void) {
 
 void engine_shutdown(void) {
   GameContext *ctx = &game_context;
-  http_shutdown();
+  http_client_quit(ruby_exception_check);
   if (ctx->ruby) {
     mrb_funcall_argv(ctx->ruby, ctx->runtime, mrb_intern_lit(ctx->ruby, "quit!"), 0, NULL);
     ruby_exception_check(ctx->ruby);

@@ -11,7 +11,6 @@
 #include "engine/crash_handler.h"
 #include "engine/engine_state.h"
 #include "engine/game.h"
-#include "engine/http_standin.h"
 #include "engine/input_bridge.h"
 #include "engine/log_drain.h"
 #include "engine/ruby_exception.h"
@@ -19,6 +18,7 @@
 #include "engine/scene_handoff.h"
 #include "input/controllers.h"
 #include "input/event_dispatch.h"
+#include "net/http_bindings.h"
 #include "render/pass_walk.h"
 #include "services/fps.h"
 #include "services/log.h"
@@ -132,8 +132,7 @@ int simulation_step(void) {
   }
   simulation_feed_analog_sticks(ctx);
 
-  // No server request can complete yet, so there is none to hand over.
-  httpserver_tick();
+  http_server_step(mrb, ctx->runtime, ruby_exception_check);
 
   // __sdl_tick__ rescues what the game raises, but its rescue can raise too.
   mrb_value now = mrb_int_value(mrb, (mrb_int)SDL_GetTicks64());
@@ -150,7 +149,7 @@ int simulation_step(void) {
   engine_set_current_scene(NULL);
 
   audio_sync_sources(mrb, ctx->runtime, ruby_exception_check);
-  http_tick(ctx);
+  http_client_step(ruby_exception_check);
 
   const int quit_requested = ruby_truthy(ruby_call_checked(mrb, ctx->runtime, "quit_requested?", 0, NULL));
   const int go_on = !quit_requested && ctx->key_slots[0][GAME_QUIT_REQUEST_SLOT] == 0;

@@ -18,6 +18,7 @@
 #include "engine/physfs_allocator.h"
 #include "engine/ruby_exception.h"
 #include "engine/scene_handoff.h"
+#include "net/httpserver.h"
 #include "pelk/image.h"
 #include "render/ffi_draw.h"
 #include "render/primitive_keys.h"
@@ -58,7 +59,7 @@ static const char *startup_string_cvar(const char *name) {
 }
 
 static void startup_register_cvars(void) {
-  if (!register_renderer_cvars() || !register_metadata_cvars()) {
+  if (!register_renderer_cvars() || !register_metadata_cvars() || !httpserver_register_cvars()) {
     startup_failure("Failed to register engine cvars: %s", SDL_GetError());
   }
   char config_ui_default[64];

@@ -65,6 +65,7 @@ module TARVIK
     include Benchmark
     include SaveStateLoadState
     include LegacySounds
+    include HTTP
 
     TICK_GATE_MS = 15
     EXCEPTIONS_DIR = "logs/exceptions"
@@ -353,7 +354,7 @@ module TARVIK
       migrate_legacy_sounds
       next_keyboard_inputs_after_tick
       clear_inputs
-      start_server!(port: DEVELOPMENT_SERVER_PORT, enable_in_prod: false)
+      start_server!(port: development_server_port, enable_in_prod: false)
       args.inputs.touch.each_value { |finger| finger.first_tick_down = false } if @game_tick_ran
       args.temp_state.clear!
     end
@@ -438,27 +439,6 @@ module TARVIK
       args.inputs.mouse.clear
       args.inputs.text.clear
       args.inputs.http_requests.clear
-    end
-
-    # ------------------------------------------------------------------
-    # HTTP requests and the development server (not built yet)
-    # ------------------------------------------------------------------
-
-    # The server that would deliver these is not built yet; requests are kept
-    # until answered or expired, as the game will see them.
-    def new_http_request(address, method, uri, headers, body, request_pointer)
-      request = HTTPRequest.new(self, address, method, uri, headers, body, request_pointer)
-      @http_requests << request
-      request
-    end
-
-    def http_request_answered(request)
-      @http_requests.delete(request)
-    end
-
-    # The development HTTP server is not built yet; nothing is started.
-    def start_server!(opts = {})
-      nil
     end
 
     # ------------------------------------------------------------------

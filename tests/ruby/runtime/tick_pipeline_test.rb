@@ -266,12 +266,15 @@ class PipelineOrderTest < HvTest
     rt = RuntimeFixture.create(files: { "app/main.rb" => MAIN_RB })
     StepDriver.new(rt).boot.step
     assert_equal false, rt.quit_requested?
-    request = rt.new_http_request("127.0.0.1", "GET", "/", {}, "", Object.new)
+    pointer = Object.new
+    request = rt.new_http_request("127.0.0.1", "GET", "/", {}, "", pointer)
     rt.request_quit
     assert_equal true, rt.quit_requested?
     assert rt.ffi_misc.texts.include?("* INFO: Quit requested (#{Kernel.global_tick_count}).")
     rt.quit!
-    assert_equal 400, request.status, "pending requests are rejected at shutdown"
+    assert_equal [[pointer, 400, "This request was rejected, sorry.\n", ["Content-Type: text/plain; charset=utf-8"]]],
+                 rt.ffi_misc.answers, "pending requests are rejected at shutdown"
+    assert request.answered?
     assert_equal 0, rt.exit_status
   end
 end

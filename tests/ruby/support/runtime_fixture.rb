@@ -156,6 +156,51 @@ class FakeFfiMisc
     @title = title
     nil
   end
+
+  # HTTP: answers as [pointer, code, body, header lines], server starts as ports,
+  # client requests as [method, url, headers, data] with the state Hash each returned.
+  def answers
+    @answers ||= []
+  end
+
+  def server_ports
+    @server_ports ||= []
+  end
+
+  def client_requests
+    @client_requests ||= []
+  end
+
+  def http_respond(pointer, code, body, headers)
+    raise ArgumentError, "this HTTP request was already answered" if answers.any? { |a| a[0].equal?(pointer) }
+
+    answers << [pointer, code, body, headers]
+    nil
+  end
+
+  attr_accessor :local_ip_address
+
+  # The engine's own JSON reader.
+  def parse_json(text)
+    FFI::Misc.new.parse_json(text)
+  end
+
+  def get_local_ip_address
+    @local_ip_address
+  end
+
+  def httpserver_init(port)
+    server_ports << port
+    nil
+  end
+
+  [:http_get, :http_head, :http_post, :http_post_body, :http_put].each do |name|
+    define_method(name) do |callbacks, url, headers, data = nil|
+      state = {}
+      client_requests << { method: name, url: url, headers: headers, data: data, callbacks: callbacks, state: state }
+      state
+    end
+  end
 end
 
 # "Syntax OK" unless the source holds the marker "SYNTAX ERROR".

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# End-to-end cases of the development HTTP server and the HTTP client: the
+# real program serves the fixture game games/http_server on a port of the
+# case's own, and the case talks to it with curl, raw sockets, a load tool or
+# a browser.
+#   net_cases.sh CASE DIST_DIR PORT
+# Prints PASS, or FAIL with the program's output, and exits 0 or 1.
+set -uo pipefail
+case_name=$1; dist=$2; port=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/hvnet.XXXXXX)
+copy=$work/copy
+game=$work/game
+pid=
+export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# The program itself (not xvfb-run or the wrappers around it).
+game_pid() {
+  local p
+  for p in $(pgrep -f "httpserver.port $port"); do
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "halvane" ] && { echo "$p"; return; }
+  done
+}
+
+cleanup() {
+  if [ -n "$pid" ]; then
+    # The program first (it shuts down cleanly on TERM), then what wraps it.
+    local program
+    program=$(game_pid)
+    [ -n "$program" ] && kill -TERM "$program" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  [ -n "${helper_pid:-}" ] && kill "$helper_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work/out" "$work/err"; do
+    [ -f "$f" ] && { echo "--- $f"; grep -v '^[.?] ' "$f" | tail -n 60; }
+  done
+  exit 1
+}
+
+base="http://127.0.0.1:$port"
+CURL=(curl -s --max-time 20 --noproxy '*')
+
+# Starts the program on the game copy, in the background, and waits until it listens.
+start_game() {
+  HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" "${RUN_SECONDS:-240}" ${ULIMIT_PREFIX:-} ./halvane \
+    --set httpserver.port "$port" "$game" >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q "Listening on port $port" "$work/out" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before it listened"
+    sleep 0.1
+  done
+  fail "the server never listened on $port"
+}
+
+# Asks the game to quit and expects a clean exit.
+stop_game() {
+  "${CURL[@]}" "$base/quit" >/dev/null
+  wait "$pid"
+  local status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  grep -q "Logging shutting down" "$work/out" || fail "shutdown did not finish the log"
+}
+
+expect_eq() { [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"; }
+alive() { kill -0 "$pid" 2>/dev/null || fail "the program died ($1)"; }
+hello_answers() {
+  local got
+  got=$("${CURL[@]}" "$base/hello")
+  [ "$got" = "hello" ] || fail "/hello stopped answering after: $1 (got '$got')"
+}
+
+cp -r "$here/games/http_server" "$game"
+: >"$game/app/client_targets.txt"
+
+case $case_name in
+  curl)
+    start_game
+    expect_eq "$("${CURL[@]}" "$base/hello")" "hello" "GET over IPv4"
+    expect_eq "$("${CURL[@]}" "http://[::1]:$port/hello")" "hello" "GET over IPv6"
+    head=$("${CURL[@]}" -I "$base/hello" | tr -d '\r')
+    grep -qx "HTTP/1.0 200 happy face" <<<"$head" || fail "HEAD status: $head"
+    grep -qx "Content-Length: 6" <<<"$head" || fail "HEAD length: $head"
+    head -c 409600 /dev/urandom >"$work/post.bin"
+    echo_answer=$("${CURL[@]}" -X POST --data-binary @"$work/post.bin" "$base/echo")
+    expect_eq "${echo_answer%% *}" "409600" "400 KiB POST body length"
+    expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code} %{size_download}' "$base/big")" "200 4194304" "4 MiB answer"
+    expect_eq "$("${CURL[@]}" "$base/twice")" "first" "a second answer is ignored"
+    expect_eq "$("${CURL[@]}" "$base/bad_header")" "refused: an HTTP header may not hold a line break" "header splitting"
+    expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code}' "$base/status_999")" "500" "status out of range"
+    expect_eq "$("${CURL[@]}" "$base/nothing-here")" "not found: /nothing-here" "404 page"
+    expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code}' -X POST -H 'Origin: http://evil.example' \
+      -H 'Content-Type: text/plain' -d hi "$base/pelk/log/")" "403" "a post from another origin"
+    expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code}' -H 'Host: rebind.example' "$base/hello")" "403" \
+      "a rebinding Host"
+    expect_eq "$("${CURL[@]}" -X POST -H 'Content-Type: application/json' -d '{"code": "6 * 7"}' "$base/pelk/eval/")" \
+      "42" "the eval endpoint"
+    "${CURL[@]}" "$base/" | grep -qF '<a href="/pelk/eval/">Console</a>' || fail "the index page"
+    stop_game
+    ;;
+  client)
+    openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 1 -keyout "$work/key.pem" \
+      -out "$work/cert.pem" >/dev/null 2>&1 || fail "openssl could not make a certificate"
+    tls_port=$((port + 1))
+    openssl s_server -quiet -accept "$tls_port" -cert "$work/cert.pem" -key "$work/key.pem" -www \
+      >/dev/null 2>&1 &
+    helper_pid=$!
+    cat >"$game/app/client_targets.txt" <<EOF
+self GET $base/hello
+head HEAD $base/hello
+form POST $base/content_type
+body BODY $base/echo
+tls GET https://localhost:$tls_port/
+loop GET $base/loop
+file GET file:///etc/passwd
+cancel CANCEL $base/big
+put PUT $base/echo
+EOF
+    start_game
+    for _ in $(seq 1 200); do
+      [ "$(grep -c 'CLIENT .* code=' "$work/out")" -ge 9 ] && break
+      sleep 0.1
+    done
+    result() { sed -n "s/.*\] CLIENT $1 code=\(.*\)/\1/p" "$work/out" | head -n 1; }
+    expect_eq "$(result self)" '200 bytes=6 data="hello\n"' "the game's request to its own server"
+    expect_eq "$(result head)" '200 bytes=0 data=""' "HEAD"
+    # The multipart type libcurl chose went out, with its boundary.
+    [[ "$(result form)" == '200 bytes='*' data="multipart/form-data; boundary='* ]] ||
+      fail "the form POST lost its multipart type: $(result form)"
+    expect_eq "$(result body)" '200 bytes=16 data="5 \"a\\x00b\\x00c\"\n"' "a raw body with NUL bytes"
+    expect_eq "$(result tls)" '-1 bytes=0 data=""' "https to a self-signed server"
+    expect_eq "$(result loop)" '-1 bytes=0 data=""' "a redirect loop"
+    expect_eq "$(result file)" '-1 bytes=0 data=""' "file://"
+    [[ "$(result cancel)" == -1\ * ]] || fail "a cancelled transfer: $(result cancel)"
+    targets_size=$(wc -c <"$game/app/client_targets.txt")
+    [[ "$(result put)" == "200 bytes="*" data=\"$targets_size "* ]] || fail "PUT of a file: $(result put)"
+    grep -q "very-secret" "$work/out" && fail "the Authorization value reached the log"
+    grep -q "Authorization: \[redacted\]" "$work/out" || fail "the redacted Authorization line is missing"
+    stop_game
+    ;;
+  bad_input)
+    RUN_SECONDS=300
+    # Few descriptors, so that idle sockets run the program out of them.
+    printf '#!/usr/bin/env bash\nulimit -n 256\nexec "$@"\n' >"$work/limited.sh"
+    chmod +x "$work/limited.sh"
+    ULIMIT_PREFIX="$work/limited.sh"
+    start_game
+    python3 "$here/net_campaign.py" 127.0.0.1 "$port" "$(game_pid)" >"$work/campaign" 2>&1 ||
+      fail "the campaign failed: $(tail -5 "$work/campaign")"
+    cat "$work/campaign"
+    alive "the campaign"
+    hello_answers "the campaign"
+    stop_game
+    ;;
+  load)
+    command -v ab >/dev/null || fail "ab is not installed (apache2-utils)"
+    # In a sanitizer build freed memory is held back in a quarantine that would look like growth.
+    export ASAN_OPTIONS="quarantine_size_mb=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    start_game
+    hello_answers "start"
+    for round in 1 2 3; do
+      ab -q -t 10 -n 1000000 -c 4 "$base/hello" >"$work/ab$round" 2>&1 || fail "ab failed: $(tail -3 "$work/ab$round")"
+      failed=$(sed -n 's/^Failed requests: *//p' "$work/ab$round")
+      done_count=$(sed -n 's/^Complete requests: *//p' "$work/ab$round")
+      rate=$(sed -n 's/^Requests per second: *\([0-9.]*\).*/\1/p' "$work/ab$round")
+      halvane_pid=$(game_pid)
+      rss=$(awk '/VmRSS/ {print $2}' "/proc/$halvane_pid/status")
+      fds=$(ls "/proc/$halvane_pid/fd" | wc -l)
+      echo "round $round: $done_count requests, $failed failed, $rate per second, RSS ${rss} KiB, $fds descriptors"
+      [ "$failed" = "0" ] || fail "round $round had $failed failed requests"
+      eval "rss$round=$rss fds$round=$fds"
+    done
+    # Flat: the last round holds no more descriptors and at most 8 MiB more memory than the first.
+    [ "$fds3" -le "$fds1" ] || fail "descriptors grew: $fds1 -> $fds3"
+    [ "$rss3" -le $((rss1 + 8192)) ] || fail "memory grew: $rss1 KiB -> $rss3 KiB"
+    stop_game
+    ;;
+  browser)
+    modules=${HV_WEB_MODULES:-$here/../../build/web/node_modules}
+    [ -d "$modules/puppeteer-core" ] || fail "puppeteer-core is missing: tools/setup/install_packages.sh installs it"
+    command -v chromium >/dev/null || fail "chromium is not installed"
+    echo '# </textarea><script>window.__pwned = 1</script>' >>"$game/app/main.rb"
+    start_game
+    NODE_PATH=$modules node "$here/web_pages.js" "$port" "$game/app/main.rb" >"$work/browser" 2>&1 ||
+      fail "the browser checks failed: $(cat "$work/browser")"
+    cat "$work/browser"
+    alive "the browser checks"
+    for _ in $(seq 1 50); do
+      grep -qF "=app/main.rb= reloaded." "$work/out" && break
+      sleep 0.1
+    done
+    grep -qF "=app/main.rb= reloaded." "$work/out" || fail "the edited file was not reloaded"
+    grep -qF "sent a request from another site (Origin), refused." "$work/out" ||
+      fail "the post from another origin was not refused"
+    grep -qF "posted from another site" "$work/out" && fail "the foreign post reached the log"
+    stop_game
+    ;;
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo PASS

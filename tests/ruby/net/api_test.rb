@@ -1,0 +1,231 @@
+eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "runtime_fixture.rb")))
+
+# The development pages over a runtime with fake native facades: each
+# request is routed once and its answer read back from the fake binding as
+# [pointer, status, body, header lines].
+module ApiFixture
+  METADATA = "devid=me\ngameid=webgame\nversion=1.0\n"
+  EVIL = "</textarea><script>alert(1)</script>"
+
+  def self.runtime(files = {}, production: false)
+    base = { "metadata/game_metadata.txt" => METADATA, "app/main.rb" => "def tick args; end\n# #{EVIL}\n" }
+    RuntimeFixture.create(files: base.merge(files), production: production)
+  end
+
+  # Routes one request and returns its answer [status, body, header lines].
+  def self.ask(rt, method, uri, headers: {}, body: "")
+    pointer = Object.new
+    req = rt.new_http_request("127.0.0.1", method, uri, headers, body, pointer)
+    rt.args.inputs.http_requests = [req]
+    $api.tick(rt.args)
+    answers = rt.ffi_misc.answers.select { |a| a[0].equal?(pointer) }
+    raise "#{method} #{uri}: #{answers.length} answers" unless answers.length == 1
+
+    answers[0][1..3]
+  end
+
+  JSON = { "Content-Type" => "application/json" }
+end
+
+class ApiRoutesTest < HvTest
+  # [method, uri, headers, body, status, content type, a text the answer holds]
+  ROUTES = [
+    ["GET", "/", {}, "", 200, "text/html; charset=utf-8", "<a href=\"/pelk/control_panel/\">Control Panel</a>"],
+    ["GET", "/pelk/", {}, "", 200, "text/html; charset=utf-8", "<a href=\"/pelk/log/\">Logs</a>"],
+    ["HEAD", "/", {}, "", 200, "text/html; charset=utf-8", "<ul>"],
+    ["GET", "/pelk/log", {}, "", 200, "text/plain", "the log text"],
+    ["GET", "/pelk/eval/", {}, "", 200, "text/html; charset=utf-8", "# write your code here\n$tarvik.args.state"],
+    ["POST", "/pelk/eval/", ApiFixture::JSON, "{\"code\": \"6 * 7\"}", 200, "text/plain", "42"],
+    ["POST", "/pelk/eval/", { "Content-Type" => "application/json   " }, "{\"code\": \"1 + 1\"}", 200, "text/plain", "2"],
+    ["POST", "/pelk/eval/", ApiFixture::JSON, "{\"code\": \"raise 'boom here'\"}", 200, "text/plain", "boom here"],
+    ["GET", "/pelk/control_panel/", {}, "", 200, "text/html; charset=utf-8", "Replay Recording"],
+    ["GET", "/pelk/code/edit/?file=app/main.rb", {}, "", 200, "text/html; charset=utf-8", "def tick args; end"],
+    ["GET", "/pelk/autocomplete/", {}, "", 200, "text/html; charset=utf-8", "Get Suggestions"],
+    ["GET", "/pelk/changes/", {}, "", 200, "text/plain", "tmp/src_backup/app/main.rb,10,app/main.rb"],
+    ["GET", "/pelk/boot/", {}, "", 200, "text/plain", "7"],
+    ["GET", "/pelk/app/main.rb", {}, "", 200, "text/plain", "backed up"],
+    ["GET", "/docs.css?v=2", {}, "", 200, "text/css", "body {}"],
+    ["GET", "/pelk/code/edit/", {}, "", 404, nil, "not found: /pelk/code/edit/"],
+    ["GET", "/docs.html", {}, "", 404, nil, "not found: /docs.html"],
+    ["GET", "/pelk/missing.rb", {}, "", 404, nil, "not found: /pelk/missing.rb"],
+    ["GET", "/pelk/../../etc/passwd.rb", {}, "", 404, nil, "not found"],
+    ["GET", "/pelk/code/edit/?file=../secret.rb", {}, "", 404, nil, "not found"],
+    ["BREW", "/", {}, "", 404, nil, "not found: /"]
+  ]
+
+  FILES = {
+    "logs/webgame.log" => "the log text",
+    "tmp/src_backup/src_backup_changes.txt" => "tmp/src_backup/app/main.rb,10,app/main.rb\n",
+    "tmp/src_backup/boot.txt" => "7\n",
+    "tmp/src_backup/app/main.rb" => "backed up",
+    "docs/docs.css" => "body {}"
+  }
+
+  def test_route_table
+    rt = ApiFixture.runtime(FILES)
+    ROUTES.each do |method, uri, headers, body, status, type, text|
+      got_status, got_body, got_headers = ApiFixture.ask(rt, method, uri, headers: headers, body: body)
+      label = "#{method} #{uri}"
+      assert_equal status, got_status, label
+      assert got_body.include?(text), "#{label}: #{got_body.inspect} lacks #{text.inspect}"
+      assert_equal type ? ["Content-Type: #{type}"] : [], got_headers, label
+    end
+  end
+
+  # Only "application/json" exactly (blanks aside) runs anything.
+  def test_json_gate
+    rt = ApiFixture.runtime
+    ["application/json; charset=utf-8", "text/plain", nil].each do |type|
+      headers = type ? { "Content-Type" => type } : {}
+      status, body, = ApiFixture.ask(rt, "POST", "/pelk/eval/", headers: headers, body: "{\"code\": \"$ran = 1\"}")
+      assert_equal [200, ""], [status, body], type.inspect
+      assert_nil $ran
+    end
+    $ran = nil
+  end
+
+  def test_handler_that_raises_answers_500
+    rt = ApiFixture.runtime
+    rt.define_singleton_method(:read_file) { |name| raise "disk on fire" }
+    status, body, headers = ApiFixture.ask(rt, "GET", "/pelk/changes/")
+    assert_equal 500, status
+    assert body.start_with?("disk on fire\n"), body
+    assert_equal ["Content-Type: text/plain"], headers
+  end
+
+  def test_not_found_dump_hides_secrets
+    rt = ApiFixture.runtime
+    printed = []
+    $api.define_singleton_method(:puts) { |text| printed << text }
+    status, body, = ApiFixture.ask(rt, "GET", "/nope?token=abc<b>",
+                                   headers: { "Authorization" => "Bearer s3cret", "Cookie" => "c=1", "X-Ok" => "fine" })
+    assert_equal 404, status
+    assert_equal "not found: /nope?[redacted]", body
+    text = printed.join("\n")
+    assert !text.include?("s3cret") && !text.include?("c=1") && !text.include?("abc"), text
+    assert text.include?("  X-Ok: fine"), text
+  end
+
+  # A method name is outside input: only the known ones become Symbols.
+  def test_only_known_methods_become_symbols
+    rt = ApiFixture.runtime
+    [["GET", :get], ["post", :post], ["HEAD", :get], ["XYZZYMETHOD", nil]].each do |method, symbol|
+      req = rt.new_http_request("127.0.0.1", method, "/", {}, "", Object.new)
+      assert_equal symbol, $api.match_candidate(req)[:method], method
+    end
+  end
+end
+
+class ApiEscapingTest < HvTest
+  def test_editor_keeps_injected_markup_as_text
+    rt = ApiFixture.runtime
+    _, body, = ApiFixture.ask(rt, "GET", "/pelk/code/edit/?file=app/main.rb")
+    assert body.include?("&lt;/textarea&gt;&lt;script&gt;alert(1)&lt;/script&gt;"), body
+    assert !body.include?(ApiFixture::EVIL)
+    assert_equal 2, body.split("</textarea>").length
+  end
+
+  def test_file_names_are_escaped_in_lists_and_editor
+    name = "app/<img src=x onerror=alert(1)>.rb"
+    rt = ApiFixture.runtime({ name => "x = 1" })
+    rt.reload_list_history[name] = { current: {}, history: [] }
+    [["/pelk/code/", nil], ["/pelk/code/edit/?file=#{name}", "x = 1"]].each do |uri, text|
+      _, body, = ApiFixture.ask(rt, "GET", uri)
+      assert !body.include?("<img"), "#{uri}: #{body}"
+      assert body.include?("&lt;img src=x onerror=alert(1)&gt;"), uri
+      assert body.include?(text), uri if text
+    end
+  end
+
+  def test_update_writes_the_file_for_json_only
+    rt = ApiFixture.runtime
+    code = "def tick args\n  # \"quoted\" \\\\ \u00e9\nend\n"
+    json = "{\"code\": \"def tick args\\n  # \\\"quoted\\\" \\\\\\\\ \\u00e9\\nend\\n\"}"
+    ApiFixture.ask(rt, "POST", "/pelk/code/update/?file=app/main.rb", body: json)
+    assert !rt.ffi_file.writes.any? { |w| w[1] == "app/main.rb" }, "a request that is not JSON writes nothing"
+    status, body, = ApiFixture.ask(rt, "POST", "/pelk/code/update/?file=app/main.rb", headers: ApiFixture::JSON,
+                                                                                      body: json)
+    assert_equal 200, status
+    assert_equal code, rt.ffi_file.files["app/main.rb"]
+    assert body.include?("&quot;quoted&quot;"), body
+  end
+end
+
+# The control panel's actions reach the console, recording and replay by the
+# names they carry; a missing one is said plainly.
+class ApiControlPanelTest < HvTest
+  class Recorder
+    attr_reader :calls
+
+    def initialize
+      @calls = []
+    end
+
+    def start(*args)
+      @calls << [:start, *args]
+    end
+
+    def stop(*args)
+      @calls << [:stop, *args]
+    end
+  end
+
+  def test_actions_call_their_targets
+    rt = ApiFixture.runtime
+    recording = Recorder.new
+    replay = Recorder.new
+    $recording = recording
+    $replay = replay
+    [["/pelk/record/", [[:start, 100]]], ["/pelk/record_stop/", [[:start, 100], [:stop, "replay.txt"]]]].each do |uri, calls|
+      status, body, = ApiFixture.ask(rt, "POST", uri, headers: ApiFixture::JSON, body: "{}")
+      assert_equal 200, status, uri
+      assert body.include?("Control Panel"), uri
+      assert_equal calls, recording.calls, uri
+    end
+    ApiFixture.ask(rt, "POST", "/pelk/replay/", headers: ApiFixture::JSON, body: "{}")
+    assert_equal [[:start, "replay.txt"]], replay.calls
+    ApiFixture.ask(rt, "POST", "/pelk/show_console/", headers: ApiFixture::JSON, body: "{}")
+    assert rt.console.visible?
+  end
+
+  def test_missing_targets_answer_not_available
+    rt = ApiFixture.runtime
+    $recording = Object.new
+    $replay = Object.new
+    [["/pelk/record/", "Recording"], ["/pelk/replay/", "Replay"]].each do |uri, what|
+      status, body, = ApiFixture.ask(rt, "POST", uri, headers: ApiFixture::JSON, body: "{}")
+      assert_equal [501, "#{what} is not available in this build.\n"], [status, body], uri
+    end
+    status, body, = ApiFixture.ask(rt, "POST", "/pelk/autocomplete/", body: "{\"index\": 3, \"text\": \"ab\"}")
+    if rt.respond_to?(:suggest_autocompletion)
+      assert_equal 200, status
+    else
+      assert_equal [501, "Completion is not available in this build.\n"], [status, body]
+    end
+  end
+end
+
+class ApiProductionTest < HvTest
+  def test_code_routes_are_never_registered
+    rt = ApiFixture.runtime({}, production: true)
+    ["/pelk/eval/", "/pelk/code/", "/pelk/code/edit/?file=app/main.rb", "/pelk/autocomplete/"].each do |uri|
+      assert_equal 404, ApiFixture.ask(rt, "GET", uri)[0], uri
+    end
+    ["/pelk/eval/", "/pelk/code/update/?file=app/main.rb", "/pelk/autocomplete/"].each do |uri|
+      assert_equal 404, ApiFixture.ask(rt, "POST", uri, headers: ApiFixture::JSON, body: "{\"code\": \"1\"}")[0], uri
+    end
+    assert_equal 200, ApiFixture.ask(rt, "GET", "/")[0]
+  end
+end
+
+class ApiAnsweredOnceTest < HvTest
+  def test_requests_the_game_answered_are_not_routed
+    rt = ApiFixture.runtime
+    pointer = Object.new
+    req = rt.new_http_request("127.0.0.1", "GET", "/", {}, "", pointer)
+    rt.args.inputs.http_requests = [req]
+    req.respond(204, "", {})
+    $api.tick(rt.args)
+    assert_equal [[pointer, 204, "", []]], rt.ffi_misc.answers
+  end
+end
