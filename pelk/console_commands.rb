@@ -89,11 +89,24 @@ module TARVIK
     end
 
     # The error lies in the typed line itself: its backtrace starts there,
-    # once the engine's own missing-method report is left aside.
+    # once the engine's own missing-method report (or the frame of a method
+    # called with the wrong number of arguments) is left aside.
     def command_line_error?(e)
       lines = e.backtrace || []
       lines = lines.drop_while { |line| MISSING_METHOD_REPORT.any? { |frame| line.include?(frame) } }
+      # A call with the wrong number of arguments fails in the called method's first frame.
+      lines = lines.drop(1) if e.is_a?(ArgumentError) && e.message.to_s.start_with?(WRONG_ARGUMENTS)
       lines[0].to_s.include?("(eval)")
+    end
+
+    # "'name': wrong number of arguments ..." names the method; this VM's own
+    # message does not, and then the method is the frame the error came from.
+    def method_name_of_argument_error(exception, message)
+      return message.split(":")[0].to_s.delete("'") unless message.start_with?(WRONG_ARGUMENTS)
+
+      frame = (exception.backtrace || [])[0].to_s
+      at = frame.index(":in ")
+      at ? frame[(at + 4)..-1].to_s.strip : nil
     end
 
     def try_search_docs(exception)
@@ -101,8 +114,8 @@ module TARVIK
       message = exception.message.to_s
       return unless message.include?(WRONG_ARGUMENTS)
 
-      name = message.split(":")[0].to_s.delete("'")
-      return if name.include?(" ") || name.empty?
+      name = method_name_of_argument_error(exception, message)
+      return if name.nil? || name.include?(" ") || name.empty?
       return unless Kernel.respond_to?(:__docs_search_results__)
 
       results = Kernel.__docs_search_results__(name)

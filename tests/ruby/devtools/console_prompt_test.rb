@@ -120,6 +120,24 @@ class EvaluatorTest < HvTest
     assert !c.visible?
   end
 
+  # This VM's argument error does not name the method: the frame it came from does.
+  def test_wrong_arguments_print_the_documentation_entries_first
+    rt = setup_runtime
+    Kernel.define_singleton_method(:__docs_search_results__) do |words = nil, &block|
+      words == "probe_documented" ? ["* DOCS: probe_documented entry"] : []
+    end
+    Object.define_method(:probe_documented) { |a| a }
+    printed = run_line(rt, "probe_documented(1, 2)")
+    assert_equal "* DOCS: probe_documented entry", printed[1], printed.inspect
+    assert printed[2].start_with?("* INFO: 1 matches(s) found in DOCS for ~probe_documented~ (see above).")
+    assert printed[2].include?("docs_search \"probe_documented\"")
+    assert_equal "* EXCEPTION: wrong number of arguments (given 2, expected 1)", printed.last, "no backtrace: the call is the line's"
+    printed = run_line(rt, "[].first(1, 2)")
+    assert_equal 2, printed.length, "no entries found: only the exception #{printed.inspect}"
+  ensure
+    Object.send(:remove_method, :probe_documented) if Object.method_defined?(:probe_documented)
+  end
+
   def test_args_and_tarvik_are_kept_from_the_first_line
     rt = setup_runtime
     run_line(rt, "1")
