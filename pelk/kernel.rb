@@ -68,9 +68,8 @@ module Kernel
   # The trace shows what a traced method printed, indented to its call depth.
   def __copy_puts_into_trace__(args)
     indent = " " * (8 * ($trace_call_depth || 0))
-    $trace_puts ||= []
-    $trace_puts << "\n"
-    $trace_puts << args.map { |obj| "#{indent}#{obj}" }.join("\n")
+    TARVIK::Trace.append("\n")
+    TARVIK::Trace.append(args.map { |obj| "#{indent}#{obj}" }.join("\n"))
   end
 
   def putz(*args)

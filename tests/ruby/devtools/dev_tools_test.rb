@@ -105,6 +105,8 @@ class TraceTest < HvTest
     t.trace!
     (TARVIK::Trace::MAX_PENDING_PIECES + 100).times { t.inner(1) }
     assert $trace_puts.length <= TARVIK::Trace::MAX_PENDING_PIECES
+    (TARVIK::Trace::MAX_PENDING_PIECES / 2 + 10).to_i.times { puts "printed while tracing" }
+    assert $trace_puts.length <= TARVIK::Trace::MAX_PENDING_PIECES, "what puts copies in is bounded too"
   ensure
     TARVIK::Trace.untrace_classes!
   end
