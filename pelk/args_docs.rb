@@ -11,11 +11,13 @@ module ArgsDocs
       of your choosing and it starts; delete the entry and it stops; change
       its values and the sound follows on the same tick. An entry's keys:
       - ~input~: the sound file (".wav", ".ogg" or ".mp3"), or generated samples (below).
-      - ~x~, ~y~, ~z~: its position, 0.0 by default.
+      - ~x~, ~y~: its position, 0.0 by default (~z~ is accepted and not used).
       - ~gain~: its volume, 1.0 by default.
       - ~pitch~: its speed, 1.0 by default.
       - ~paused~: false by default.
       - ~looping~: false by default.
+      - ~playtime~: the seconds played so far, written back every tick; set it to seek.
+      - ~length~: the sound's length in seconds, written when it starts.
       An entry that does not loop is removed when its sound ends; a looping
       one plays until the game deletes it.
 

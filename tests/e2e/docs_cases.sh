@@ -5,6 +5,8 @@
 #     dangling table-of-contents links.
 #   itch_wizard: the Itch wizard rewrites the game's metadata in place and
 #     reports the missing packaging tool as a failure.
+#   ios_wizard: without Xcode the iOS wizard stops at its first check, shows
+#     the instructions in the console and builds nothing.
 #   docs_cases.sh CASE DIST_DIR
 # Prints PASS, or FAIL with the program's output, and exits 0 or 1.
 set -uo pipefail
@@ -56,6 +58,19 @@ case $case_name in
       "gameid=itch_wizard" "compile_ruby=false" 'gametitle=Itch "Wizard" $(touch P1)' "version=2.0" "icon=metadata/icon.png")
     [ "$(cat "$work/game/metadata/game_metadata.txt")" = "$expected" ] || fail "metadata: $(cat "$work/game/metadata/game_metadata.txt")"
     [ ! -e "$copy/P1" ] && [ ! -e "$work/game/P1" ] || fail "a value ran as a command"
+    echo PASS
+    ;;
+  ios_wizard)
+    cp -R "$here/games/ios_wizard" "$work/game"
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 60 ./halvane "$work/game" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    for text in "console first line: * You need Xcode to use \$wizards.ios.start." \
+                "prompt: \$wizards.ios.start env: :dev"; do
+      grep -qF "$text" "$work/out" || fail "missing: $text"
+    done
+    [ ! -e "$copy/tmp/ios" ] || fail "something was built"
+    [ ! -e "$copy/P1" ] && [ ! -e "$copy/P2" ] && [ ! -e "$work/game/P1" ] || fail "a value ran as a command"
     echo PASS
     ;;
   *) fail "unknown case $case_name" ;;
