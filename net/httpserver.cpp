@@ -51,7 +51,6 @@ struct HttpServerConnection {
 static int server_listen[HTTPSERVER_MAX_LISTEN] = {-1, -1};
 static int server_initialised = 0;
 static uint32_t server_port = 0;
-static int server_open_to_all = 0;
 static HttpServerConnection *server_connections = NULL;
 static uint32_t server_connection_total = 0;
 static HttpServerRequest *server_live = NULL;
@@ -134,9 +133,9 @@ int httpserver_init(uint32_t port) {
     log_error(HTTPSERVER_SUBSYSTEM, "Refusing to listen on port %u.", (unsigned)port);
     return 0;
   }
-  server_open_to_all = server_cvar_bind_all ? 1 : 0;
+  const int open_to_all = server_cvar_bind_all ? 1 : 0;
   int count = 0;
-  if (server_open_to_all) {
+  if (open_to_all) {
     // Every interface: one dual-stack socket, or IPv4 alone where IPv6 is missing.
     int fd = server_open_socket(NULL, port, AF_INET6, 1);
     if (fd < 0) fd = server_open_socket(NULL, port, AF_INET, 0);
@@ -154,7 +153,7 @@ int httpserver_init(uint32_t port) {
   server_port = port;
   server_initialised = 1;
   log_info(HTTPSERVER_SUBSYSTEM, "Listening on port %u (%s).", (unsigned)port,
-           server_open_to_all ? "every interface" : "loopback only");
+           open_to_all ? "every interface" : "loopback only");
   return 1;
 }
 
@@ -280,7 +279,7 @@ static HttpServerRequest *server_complete(HttpServerConnection *c) {
   c->is_head = SDL_strcasecmp(split.method, "HEAD") == 0;
   const char *reason = NULL;
   const int refusal = http_request_policy(split.method, split.uri, split.headers, split.header_count, server_port,
-                                          server_open_to_all, http_peer_is_loopback(c->peer), &reason);
+                                          http_peer_is_loopback(c->peer), &reason);
   if (refusal) {
     SDL_free(r);
     server_refuse(c, refusal, reason);
