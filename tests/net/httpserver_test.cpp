@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -345,6 +346,34 @@ TEST(NetworkAddress, NeverLoopbackAndBoundedByTheBuffer) {
     EXPECT_STRNE("::1", address);
     EXPECT_LT(strlen(address), sizeof(address));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Out of descriptors, accept fails (EMFILE) while a client waits in the
+// backlog: the server logs it, keeps listening, and takes the client as soon
+// as descriptors are free again.
+TEST_F(HttpServerTest, AcceptErrorsKeepTheServerListening) {
+  start(19311);
+  int fd = connect_client();
+  send_all(fd, "GET /after HTTP/1.0\r\n\r\n");
+  rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+  std::vector<int> filler;
+  for (int spare; (spare = dup(fd)) >= 0;) filler.push_back(spare);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(nullptr, httpserver_tick()) << "nothing can be accepted yet";
+  for (int spare : filler) close(spare);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  std::vector<HttpServerRequest *> requests = tick_for_requests();
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_STREQ("/after", requests[0]->uri);
+  httpserver_respond(requests[0], 200, nullptr, 0, "ok", 2);
+  EXPECT_EQ("HTTP/1.0 200 happy face", status_line(read_answer(fd)));
 }
 
 }  // namespace
