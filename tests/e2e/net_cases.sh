@@ -202,6 +202,33 @@ EOF
     grep -qF "posted from another site" "$work/out" && fail "the foreign post reached the log"
     stop_game
     ;;
+  hotload_routes)
+    # The development machine's side of remote hot load: an edit made through
+    # the editor endpoint is backed up, listed in the change list and served
+    # by the backup route, as a device would fetch it.
+    start_game
+    edited="$(cat "$game/app/main.rb")
+# edited for the hot-load routes"
+    json=$(python3 -c 'import json,sys; print(json.dumps({"code": sys.stdin.read()}))' <<<"$edited")
+    "${CURL[@]}" -o /dev/null -X POST -H 'Content-Type: application/json' --data-binary "$json" \
+      "$base/pelk/code/update/?file=app/main.rb"
+    # The list names the file from its first load on; the edit shows once its copy is taken.
+    line= served=
+    for _ in $(seq 1 100); do
+      line=$("${CURL[@]}" "$base/pelk/changes/" | grep -E ', *app/main.rb *$' | tail -n 1)
+      backup=${line%%,*}
+      if [[ "$backup" == tmp/src_backup/*.rb ]]; then
+        served=$("${CURL[@]}" "$base/pelk/${backup#tmp/src_backup/}")
+        [ "$served" = "$edited" ] && break
+      fi
+      sleep 0.1
+    done
+    [ -n "$line" ] || fail "the change list never named app/main.rb"
+    [ "$served" = "$edited" ] || fail "the backup route never served the edit for '$line': $(head -c 300 <<<"$served")"
+    expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code}' "$base/pelk/..%2F..%2Fetc%2Fpasswd.rb")" "404" \
+      "a backup name that leaves the folder"
+    stop_game
+    ;;
   *)
     echo "unknown case $case_name"
     exit 2
