@@ -127,9 +127,19 @@ static int server_open_socket(const char *host, uint32_t port, int family, int d
   return fd;
 }
 
+// The local port a bound socket has; 0 when it cannot be read.
+static uint32_t server_socket_port(int fd) {
+  struct sockaddr_storage address;
+  socklen_t length = sizeof(address);
+  if (getsockname(fd, (struct sockaddr *)&address, &length) != 0) return 0;
+  if (address.ss_family == AF_INET) return ntohs(((struct sockaddr_in *)&address)->sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(((struct sockaddr_in6 *)&address)->sin6_port);
+  return 0;
+}
+
 int httpserver_init(uint32_t port) {
   if (server_initialised) return 1;
-  if (port == 0 || port > 65535) {
+  if (port > 65535) {
     log_error(HTTPSERVER_SUBSYSTEM, "Refusing to listen on port %u.", (unsigned)port);
     return 0;
   }
@@ -142,10 +152,15 @@ int httpserver_init(uint32_t port) {
     if (fd >= 0) server_listen[count++] = fd;
   } else {
     const int v4 = server_open_socket("127.0.0.1", port, AF_INET, 0);
-    if (v4 >= 0) server_listen[count++] = v4;
-    const int v6 = server_open_socket("::1", port, AF_INET6, 0);
+    if (v4 >= 0) {
+      server_listen[count++] = v4;
+      // Port 0 asks for any free port: ::1 then takes the one 127.0.0.1 got.
+      if (port == 0) port = server_socket_port(v4);
+    }
+    const int v6 = port ? server_open_socket("::1", port, AF_INET6, 0) : -1;
     if (v6 >= 0) server_listen[count++] = v6;
   }
+  if (count > 0 && port == 0) port = server_socket_port(server_listen[0]);
   if (count == 0) {
     log_error(HTTPSERVER_SUBSYSTEM, "Failed to create a listen socket on any reasonable interface.");
     return 0;
