@@ -14,7 +14,7 @@
 
 #include "net/httpserver.h"
 
-static const uint32_t bench_port = 19501;
+static uint32_t bench_port = 0;  // any free port, set at start
 static std::atomic<int> bench_stop{0};
 static std::atomic<long> bench_done{0};
 
@@ -63,7 +63,8 @@ static void bench_serve(void) {
 }
 
 int main() {
-  if (!httpserver_init(bench_port)) return 1;
+  if (!httpserver_init(0)) return 1;
+  bench_port = httpserver_port();
   const int clients = 4;
   SDL_Thread *threads[clients];
   for (int i = 0; i < clients; i++) threads[i] = SDL_CreateThread(bench_client, "client", nullptr);

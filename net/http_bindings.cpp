@@ -15,6 +15,7 @@
 #include "net/httpclient.h"
 #include "net/httpserver.h"
 #include "net/network_address.h"
+#include "services/log.h"
 
 // The Ruby half of a client request; the native half comes first in the same allocation.
 struct HttpRubyBlock {
@@ -287,7 +288,12 @@ static mrb_value http_local_ip_binding(mrb_state *mrb, mrb_value) {
 static mrb_value http_server_init_binding(mrb_state *mrb, mrb_value) {
   mrb_int port = 0;
   mrb_get_args(mrb, "i", &port);
-  httpserver_init(port > 0 && port <= 65535 ? (uint32_t)port : 0);
+  // Port 0 would mean any free port natively; from Ruby it is as wrong as 70000.
+  if (port <= 0 || port > 65535) {
+    log_error("HTTPServer", "Refusing to listen on port %lld.", (long long)port);
+    return mrb_nil_value();
+  }
+  httpserver_init((uint32_t)port);
   return mrb_nil_value();
 }
 

@@ -243,7 +243,7 @@ int http_is_hotload_route(const char *method, const char *uri) {
 }
 
 int http_request_policy(const char *method, const char *uri, const char *const *headers, uint32_t count,
-                        uint32_t port, int open_to_all, int peer_is_loopback, const char **reason) {
+                        uint32_t port, int peer_is_loopback, const char **reason) {
   const char *value = NULL;
   size_t value_length = 0;
   const uint32_t hosts = http_find_header(headers, count, "Host", &value, &value_length);
@@ -257,7 +257,6 @@ int http_request_policy(const char *method, const char *uri, const char *const *
   }
   // A loopback peer naming another host is a page whose name was rebound to this machine,
   // whether or not the server is open to others.
-  (void)open_to_all;
   if (peer_is_loopback && hosts == 1 && !http_host_is_loopback(value, value_length, port)) {
     *reason = "%s asked for a Host that is not this machine's loopback, refused.";
     return 403;

@@ -60,14 +60,14 @@ uint32_t http_find_header(const char *const *headers, uint32_t count, const char
 // Request policy
 // Who may ask, decided from the head alone. Returns 0 to route the request, else the
 // status to answer (400 or 403) and sets *reason to a log text ("%s" is the peer).
-//   port: the server's own port; open_to_all: the server listens on every interface;
-//   peer_is_loopback: the connection came from 127.0.0.0/8 or ::1.
+//   port: the server's own port; peer_is_loopback: the connection came from 127.0.0.0/8 or
+//   ::1 (other peers exist only while the server listens on every interface).
 // Several Host lines: 400. A loopback peer whose Host is not a loopback name (a rebound name):
 // 403. A remote peer (only possible when open) may reach the hot-load routes only, under any
 // Host: 403 otherwise. A method other than GET with an Origin that is not
-// http://loopback-name:port: 403. open_to_all changes nothing beyond what the peer shows.
+// http://loopback-name:port: 403.
 int http_request_policy(const char *method, const char *uri, const char *const *headers, uint32_t count,
-                        uint32_t port, int open_to_all, int peer_is_loopback, const char **reason);
+                        uint32_t port, int peer_is_loopback, const char **reason);
 // 1 when host (length bytes, optionally ":port", IPv6 in brackets) names this machine's
 // loopback: "localhost", 127.x.y.z, "[::1]"; with a port, it must be port.
 int http_host_is_loopback(const char *host, size_t length, uint32_t port);

@@ -51,7 +51,6 @@ struct HttpServerConnection {
 static int server_listen[HTTPSERVER_MAX_LISTEN] = {-1, -1};
 static int server_initialised = 0;
 static uint32_t server_port = 0;
-static int server_open_to_all = 0;
 static HttpServerConnection *server_connections = NULL;
 static uint32_t server_connection_total = 0;
 static HttpServerRequest *server_live = NULL;
@@ -128,25 +127,40 @@ static int server_open_socket(const char *host, uint32_t port, int family, int d
   return fd;
 }
 
+// The local port a bound socket has; 0 when it cannot be read.
+static uint32_t server_socket_port(int fd) {
+  struct sockaddr_storage address;
+  socklen_t length = sizeof(address);
+  if (getsockname(fd, (struct sockaddr *)&address, &length) != 0) return 0;
+  if (address.ss_family == AF_INET) return ntohs(((struct sockaddr_in *)&address)->sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(((struct sockaddr_in6 *)&address)->sin6_port);
+  return 0;
+}
+
 int httpserver_init(uint32_t port) {
   if (server_initialised) return 1;
-  if (port == 0 || port > 65535) {
+  if (port > 65535) {
     log_error(HTTPSERVER_SUBSYSTEM, "Refusing to listen on port %u.", (unsigned)port);
     return 0;
   }
-  server_open_to_all = server_cvar_bind_all ? 1 : 0;
+  const int open_to_all = server_cvar_bind_all ? 1 : 0;
   int count = 0;
-  if (server_open_to_all) {
+  if (open_to_all) {
     // Every interface: one dual-stack socket, or IPv4 alone where IPv6 is missing.
     int fd = server_open_socket(NULL, port, AF_INET6, 1);
     if (fd < 0) fd = server_open_socket(NULL, port, AF_INET, 0);
     if (fd >= 0) server_listen[count++] = fd;
   } else {
     const int v4 = server_open_socket("127.0.0.1", port, AF_INET, 0);
-    if (v4 >= 0) server_listen[count++] = v4;
-    const int v6 = server_open_socket("::1", port, AF_INET6, 0);
+    if (v4 >= 0) {
+      server_listen[count++] = v4;
+      // Port 0 asks for any free port: ::1 then takes the one 127.0.0.1 got.
+      if (port == 0) port = server_socket_port(v4);
+    }
+    const int v6 = port ? server_open_socket("::1", port, AF_INET6, 0) : -1;
     if (v6 >= 0) server_listen[count++] = v6;
   }
+  if (count > 0 && port == 0) port = server_socket_port(server_listen[0]);
   if (count == 0) {
     log_error(HTTPSERVER_SUBSYSTEM, "Failed to create a listen socket on any reasonable interface.");
     return 0;
@@ -154,7 +168,7 @@ int httpserver_init(uint32_t port) {
   server_port = port;
   server_initialised = 1;
   log_info(HTTPSERVER_SUBSYSTEM, "Listening on port %u (%s).", (unsigned)port,
-           server_open_to_all ? "every interface" : "loopback only");
+           open_to_all ? "every interface" : "loopback only");
   return 1;
 }
 
@@ -280,7 +294,7 @@ static HttpServerRequest *server_complete(HttpServerConnection *c) {
   c->is_head = SDL_strcasecmp(split.method, "HEAD") == 0;
   const char *reason = NULL;
   const int refusal = http_request_policy(split.method, split.uri, split.headers, split.header_count, server_port,
-                                          server_open_to_all, http_peer_is_loopback(c->peer), &reason);
+                                          http_peer_is_loopback(c->peer), &reason);
   if (refusal) {
     SDL_free(r);
     server_refuse(c, refusal, reason);

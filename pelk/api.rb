@@ -89,7 +89,12 @@ module TARVIK
         # The game answered this one itself.
         next if req.respond_to?(:answered?) && req.answered?
 
-        route_request(args, req)
+        begin
+          route_request(args, req)
+        rescue StandardError => e
+          # One request that cannot be answered must not stop the others (or pause the game).
+          log_error("* ERROR: The development pages could not answer #{redact_uri(req.uri)}: #{e.message}")
+        end
       end
       nil
     end

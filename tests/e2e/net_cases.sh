@@ -2,11 +2,18 @@
 # End-to-end cases of the development HTTP server and the HTTP client: the
 # real program serves the fixture game games/http_server on a port of the
 # case's own, and the case talks to it with curl, raw sockets, a load tool or
-# a browser.
-#   net_cases.sh CASE DIST_DIR PORT
+# a browser. Ports are free ones the kernel hands out, so that runs in other
+# folders at the same time never meet.
+#   net_cases.sh CASE DIST_DIR
 # Prints PASS, or FAIL with the program's output, and exits 0 or 1.
 set -uo pipefail
-case_name=$1; dist=$2; port=$3
+case_name=$1; dist=$2
+
+# A port nobody listens on right now.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port=$(free_port)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/hvnet.XXXXXX)
 copy=$work/copy
@@ -108,7 +115,7 @@ case $case_name in
   client)
     openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 1 -keyout "$work/key.pem" \
       -out "$work/cert.pem" >/dev/null 2>&1 || fail "openssl could not make a certificate"
-    tls_port=$((port + 1))
+    tls_port=$(free_port)
     openssl s_server -quiet -accept "$tls_port" -cert "$work/cert.pem" -key "$work/key.pem" -www \
       >/dev/null 2>&1 &
     helper_pid=$!
@@ -188,7 +195,7 @@ EOF
     command -v chromium >/dev/null || fail "chromium is not installed"
     echo '# </textarea><script>window.__pwned = 1</script>' >>"$game/app/main.rb"
     start_game
-    NODE_PATH=$modules node "$here/web_pages.js" "$port" "$game/app/main.rb" >"$work/browser" 2>&1 ||
+    NODE_PATH=$modules node "$here/web_pages.js" "$port" "$(free_port)" "$game/app/main.rb" >"$work/browser" 2>&1 ||
       fail "the browser checks failed: $(cat "$work/browser")"
     cat "$work/browser"
     alive "the browser checks"
@@ -200,6 +207,33 @@ EOF
     grep -qF "sent a request from another site (Origin), refused." "$work/out" ||
       fail "the post from another origin was not refused"
     grep -qF "posted from another site" "$work/out" && fail "the foreign post reached the log"
+    stop_game
+    ;;
+  hotload_routes)
+    # The development machine's side of remote hot load: an edit made through
+    # the editor endpoint is backed up, listed in the change list and served
+    # by the backup route, as a device would fetch it.
+    start_game
+    edited="$(cat "$game/app/main.rb")
+# edited for the hot-load routes"
+    json=$(python3 -c 'import json,sys; print(json.dumps({"code": sys.stdin.read()}))' <<<"$edited")
+    "${CURL[@]}" -o /dev/null -X POST -H 'Content-Type: application/json' --data-binary "$json" \
+      "$base/pelk/code/update/?file=app/main.rb"
+    # The list names the file from its first load on; the edit shows once its copy is taken.
+    line= served=
+    for _ in $(seq 1 100); do
+      line=$("${CURL[@]}" "$base/pelk/changes/" | grep -E ', *app/main.rb *$' | tail -n 1)
+      backup=${line%%,*}
+      if [[ "$backup" == tmp/src_backup/*.rb ]]; then
+        served=$("${CURL[@]}" "$base/pelk/${backup#tmp/src_backup/}")
+        [ "$served" = "$edited" ] && break
+      fi
+      sleep 0.1
+    done
+    [ -n "$line" ] || fail "the change list never named app/main.rb"
+    [ "$served" = "$edited" ] || fail "the backup route never served the edit for '$line': $(head -c 300 <<<"$served")"
+    expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code}' "$base/pelk/..%2F..%2Fetc%2Fpasswd.rb")" "404" \
+      "a backup name that leaves the folder"
     stop_game
     ;;
   *)

@@ -1,12 +1,13 @@
 // The development pages in headless Chromium, the way a developer uses them.
-//   node web_pages.js PORT EDITED_FILE
+//   node web_pages.js PORT FOREIGN_PORT EDITED_FILE
 // Prints one line per check; exits 1 at the first that fails.
 const puppeteer = require("puppeteer-core");
 const http = require("http");
 const fs = require("fs");
 
 const port = Number(process.argv[2]);
-const editedFile = process.argv[3];
+const foreignPort = Number(process.argv[3]);
+const editedFile = process.argv[4];
 const base = `http://localhost:${port}`;
 
 function check(condition, text) {
@@ -29,13 +30,13 @@ async function waitForText(page, selector, predicate, what) {
 }
 
 (async () => {
-  // A page on another site, served from the next port, that posts to the log route.
+  // A page on another site (another port is another origin) that posts to the log route.
   const foreign = http.createServer((req, res) => {
     res.writeHead(200, { "Content-Type": "text/html" });
     res.end(`<script>fetch("http://localhost:${port}/pelk/log/", { method: "POST", mode: "no-cors",
       headers: { "Content-Type": "text/plain" }, body: "posted from another site" })
       .then(() => { document.title = "sent"; }, () => { document.title = "sent"; });</script>`);
-  }).listen(port + 1, "127.0.0.1");
+  }).listen(foreignPort, "127.0.0.1");
 
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
@@ -85,7 +86,7 @@ async function waitForText(page, selector, predicate, what) {
     check(rebind.status() === 403, `a rebinding Host is refused (${rebind.status()})`);
 
     // A page on another origin posts to the log: the server refuses it (the shell checks the log line).
-    await page.goto(`http://127.0.0.1:${port + 1}/`);
+    await page.goto(`http://127.0.0.1:${foreignPort}/`);
     await page.waitForFunction(() => document.title === "sent", { timeout: 10000 });
     check(true, "the foreign page posted");
   } finally {

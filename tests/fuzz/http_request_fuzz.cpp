@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     http_redact_line(line, strlen(line), shown, sizeof(shown));
   }
   const char *reason = NULL;
-  http_request_policy(split.method, split.uri, split.headers, split.header_count, 9001, (int)(size & 1),
-                      (int)((size >> 1) & 1), &reason);
+  http_request_policy(split.method, split.uri, split.headers, split.header_count, 9001, (int)(size & 1), &reason);
   const char *value = NULL;
   size_t value_length = 0;
   if (http_find_header(split.headers, split.header_count, "Host", &value, &value_length) == 1) {

@@ -114,39 +114,37 @@ struct PolicyCase {
   const char *method;
   const char *uri;
   std::vector<const char *> headers;
-  int open_to_all;
   int peer_loopback;
   int expected;
 };
 
 TEST(HttpPolicy, Table) {
   const std::vector<PolicyCase> cases = {
-      {"browser GET", "GET", "/pelk/eval/", {"Host: localhost:9001"}, 0, 1, 0},
-      {"curl without Host", "GET", "/", {}, 0, 1, 0},
-      {"two Host lines", "GET", "/", {"Host: localhost:9001", "host: 127.0.0.1:9001"}, 0, 1, 400},
-      {"rebinding Host", "GET", "/", {"Host: evil.example:9001"}, 0, 1, 403},
-      {"Host on another port", "GET", "/", {"Host: localhost:80"}, 0, 1, 403},
-      {"rebinding Host when open", "GET", "/", {"Host: devbox.lan:9001"}, 1, 1, 403},
-      {"remote device naming this machine", "GET", "/pelk/boot/", {"Host: devbox.lan:9001"}, 1, 0, 0},
-      {"same-origin POST", "POST", "/pelk/eval/", {"Host: localhost:9001", "Origin: http://localhost:9001"}, 0, 1, 0},
-      {"foreign POST", "POST", "/pelk/log/", {"Host: localhost:9001", "Origin: http://evil.example"}, 0, 1, 403},
-      {"null origin", "POST", "/pelk/log/", {"Origin: null"}, 0, 1, 403},
-      {"origin on another port", "POST", "/pelk/eval/", {"Origin: http://127.0.0.1:8000"}, 0, 1, 403},
-      {"https origin", "POST", "/pelk/eval/", {"Origin: https://localhost:9001"}, 0, 1, 403},
-      {"PUT from elsewhere", "PUT", "/x", {"Origin: http://evil.example"}, 0, 1, 403},
-      {"GET with a foreign origin", "GET", "/", {"Origin: http://evil.example"}, 0, 1, 0},
-      {"remote hot-load boot", "GET", "/pelk/boot/", {}, 1, 0, 0},
-      {"remote hot-load changes", "GET", "/pelk/changes", {}, 1, 0, 0},
-      {"remote backup file", "GET", "/pelk/app/main.rb", {}, 1, 0, 0},
-      {"remote log post", "POST", "/pelk/log/", {}, 1, 0, 0},
-      {"remote eval", "POST", "/pelk/eval/", {}, 1, 0, 403},
-      {"remote game route", "GET", "/hello", {}, 1, 0, 403},
-      {"remote log read", "GET", "/pelk/log/", {}, 1, 0, 403},
+      {"browser GET", "GET", "/pelk/eval/", {"Host: localhost:9001"}, 1, 0},
+      {"curl without Host", "GET", "/", {}, 1, 0},
+      {"two Host lines", "GET", "/", {"Host: localhost:9001", "host: 127.0.0.1:9001"}, 1, 400},
+      {"rebinding Host", "GET", "/", {"Host: evil.example:9001"}, 1, 403},
+      {"Host on another port", "GET", "/", {"Host: localhost:80"}, 1, 403},
+      {"remote device naming this machine", "GET", "/pelk/boot/", {"Host: devbox.lan:9001"}, 0, 0},
+      {"same-origin POST", "POST", "/pelk/eval/", {"Host: localhost:9001", "Origin: http://localhost:9001"}, 1, 0},
+      {"foreign POST", "POST", "/pelk/log/", {"Host: localhost:9001", "Origin: http://evil.example"}, 1, 403},
+      {"null origin", "POST", "/pelk/log/", {"Origin: null"}, 1, 403},
+      {"origin on another port", "POST", "/pelk/eval/", {"Origin: http://127.0.0.1:8000"}, 1, 403},
+      {"https origin", "POST", "/pelk/eval/", {"Origin: https://localhost:9001"}, 1, 403},
+      {"PUT from elsewhere", "PUT", "/x", {"Origin: http://evil.example"}, 1, 403},
+      {"GET with a foreign origin", "GET", "/", {"Origin: http://evil.example"}, 1, 0},
+      {"remote hot-load boot", "GET", "/pelk/boot/", {}, 0, 0},
+      {"remote hot-load changes", "GET", "/pelk/changes", {}, 0, 0},
+      {"remote backup file", "GET", "/pelk/app/main.rb", {}, 0, 0},
+      {"remote log post", "POST", "/pelk/log/", {}, 0, 0},
+      {"remote eval", "POST", "/pelk/eval/", {}, 0, 403},
+      {"remote game route", "GET", "/hello", {}, 0, 403},
+      {"remote log read", "GET", "/pelk/log/", {}, 0, 403},
   };
   for (const PolicyCase &c : cases) {
     const char *reason = nullptr;
     const int status = http_request_policy(c.method, c.uri, c.headers.data(), (uint32_t)c.headers.size(), 9001,
-                                           c.open_to_all, c.peer_loopback, &reason);
+                                           c.peer_loopback, &reason);
     EXPECT_EQ(c.expected, status) << c.name;
     EXPECT_EQ(c.expected != 0, reason != nullptr) << c.name;
   }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,10 +24,13 @@ namespace {
 
 class HttpServerTest : public ::testing::Test {
  protected:
-  void start(uint32_t port) {
-    port_ = port;
-    ASSERT_TRUE(httpserver_init(port));
+  // Any free port: runs in other folders may be testing at the same time.
+  void start() {
+    ASSERT_TRUE(httpserver_init(0));
+    port_ = httpserver_port();
+    ASSERT_NE(0u, port_);
   }
+  std::string host_line(const char *name) const { return "Host: " + std::string(name) + ":" + std::to_string(port_); }
   void TearDown() override {
     httpserver_quit();
     for (int fd : clients_) close(fd);
@@ -95,9 +99,9 @@ class HttpServerTest : public ::testing::Test {
 };
 
 TEST_F(HttpServerTest, RequestReachesRubyFieldsAndIsAnsweredOnce) {
-  start(19301);
+  start();
   int fd = connect_client();
-  send_all(fd, "POST /echo?x=1 HTTP/1.0\r\nHost: 127.0.0.1:19301\r\nX-Two:  spaced \r\nContent-Length: 5\r\n\r\nhello");
+  send_all(fd, "POST /echo?x=1 HTTP/1.0\r\n" + host_line("127.0.0.1") + "\r\nX-Two:  spaced \r\nContent-Length: 5\r\n\r\nhello");
   std::vector<HttpServerRequest *> requests = tick_for_requests();
   ASSERT_EQ(1u, requests.size());
   HttpServerRequest *r = requests[0];
@@ -122,7 +126,7 @@ TEST_F(HttpServerTest, RequestReachesRubyFieldsAndIsAnsweredOnce) {
 }
 
 TEST_F(HttpServerTest, IpV6ClientAndHeadRequest) {
-  start(19302);
+  start();
   int fd = connect_client(AF_INET6);
   send_all(fd, "HEAD / HTTP/1.0\r\n\r\n");
   std::vector<HttpServerRequest *> requests = tick_for_requests();
@@ -135,7 +139,7 @@ TEST_F(HttpServerTest, IpV6ClientAndHeadRequest) {
 }
 
 TEST_F(HttpServerTest, RefusalsAreAnsweredWithoutRuby) {
-  start(19303);
+  start();
   const struct {
     std::string request;
     std::string status;  // empty: closed without an answer
@@ -144,7 +148,7 @@ TEST_F(HttpServerTest, RefusalsAreAnsweredWithoutRuby) {
       {"\r\n\r\n", "HTTP/1.0 400 sad face"},
       {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.0 411 sad face"},
       {"GET / HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.0 400 sad face"},
-      {"GET / HTTP/1.0\r\nHost: rebind.example:19303\r\n\r\n", "HTTP/1.0 403 sad face"},
+      {"GET / HTTP/1.0\r\n" + host_line("rebind.example") + "\r\n\r\n", "HTTP/1.0 403 sad face"},
       {"POST /pelk/log/ HTTP/1.0\r\nOrigin: http://evil.example\r\nContent-Length: 2\r\n\r\nhi",
        "HTTP/1.0 403 sad face"},
       {"POST / HTTP/1.0\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx", ""},
@@ -174,7 +178,7 @@ TEST_F(HttpServerTest, RefusalsAreAnsweredWithoutRuby) {
 
 // A 400 KiB body arrives within a few steps: the server reads until the socket is empty.
 TEST_F(HttpServerTest, LargePostIsReadInFewSteps) {
-  start(19304);
+  start();
   int fd = connect_client();
   const std::string body(400 * 1024, 'b');
   std::string request = "POST /big HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -203,7 +207,7 @@ TEST_F(HttpServerTest, LargePostIsReadInFewSteps) {
 // A client that goes away while a 4 MB answer is being written: the server
 // logs, frees the connection and keeps serving (a SIGPIPE would end this test).
 TEST_F(HttpServerTest, ClientResetMidResponse) {
-  start(19305);
+  start();
   int fd = connect_client();
   int small = 4096;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
@@ -236,7 +240,7 @@ TEST_F(HttpServerTest, ClientResetMidResponse) {
 // After a connection is closed its descriptor number may be reused at once;
 // the server must never close it a second time.
 TEST_F(HttpServerTest, SocketIsClosedOnce) {
-  start(19306);
+  start();
   int fd = connect_client();
   send_all(fd, "GET / HTTP/1.0\r\n\r\n");
   std::vector<HttpServerRequest *> requests = tick_for_requests();
@@ -257,7 +261,7 @@ TEST_F(HttpServerTest, SocketIsClosedOnce) {
 // A full house of idle sockets does not lock out a real client: the oldest
 // one still reading its head makes room.
 TEST_F(HttpServerTest, OldestIdleConnectionIsEvictedWhenFull) {
-  start(19307);
+  start();
   std::vector<int> idle;
   for (uint32_t i = 0; i < HTTPSERVER_MAX_CONNECTIONS; i++) {
     idle.push_back(connect_client());
@@ -277,7 +281,7 @@ TEST_F(HttpServerTest, OldestIdleConnectionIsEvictedWhenFull) {
 }
 
 TEST_F(HttpServerTest, QuitAnswersWaitingRequestsWith503) {
-  start(19308);
+  start();
   int fd = connect_client();
   send_all(fd, "GET /slow HTTP/1.0\r\n\r\n");
   ASSERT_EQ(1u, tick_for_requests().size());
@@ -292,13 +296,12 @@ TEST_F(HttpServerTest, QuitAnswersWaitingRequestsWith503) {
 }
 
 TEST_F(HttpServerTest, ListensOnLoopbackOnly) {
-  start(19309);
-  EXPECT_EQ(19309u, httpserver_port());
+  start();
   // The same port on every interface is still free: only 127.0.0.1 and ::1 are taken.
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(19309);
+  address.sin_port = htons((uint16_t)port_);
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   EXPECT_NE(0, bind(fd, (sockaddr *)&address, sizeof(address))) << "wildcard bind must collide with 127.0.0.1";
   close(fd);
@@ -319,12 +322,12 @@ TEST_F(HttpServerTest, BindAllShowsPlainIpv4PeersAndKeepsTheHostCheck) {
   ASSERT_TRUE(cvar_init());
   ASSERT_TRUE(httpserver_register_cvars());
   ASSERT_TRUE(cvar_set("httpserver.bind_all", "true"));
-  start(19310);
+  start();
   int rebound = connect_client();
-  send_all(rebound, "GET /hello HTTP/1.0\r\nHost: devbox.lan:19310\r\n\r\n");
+  send_all(rebound, "GET /hello HTTP/1.0\r\n" + host_line("devbox.lan") + "\r\n\r\n");
   EXPECT_EQ("HTTP/1.0 403 sad face", status_line(read_answer(rebound)));
   int fd = connect_client();
-  send_all(fd, "GET /hello HTTP/1.0\r\nHost: localhost:19310\r\n\r\n");
+  send_all(fd, "GET /hello HTTP/1.0\r\n" + host_line("localhost") + "\r\n\r\n");
   std::vector<HttpServerRequest *> requests = tick_for_requests();
   ASSERT_EQ(1u, requests.size());
   EXPECT_STREQ("127.0.0.1", requests[0]->peer);
@@ -345,6 +348,34 @@ TEST(NetworkAddress, NeverLoopbackAndBoundedByTheBuffer) {
     EXPECT_STRNE("::1", address);
     EXPECT_LT(strlen(address), sizeof(address));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Out of descriptors, accept fails (EMFILE) while a client waits in the
+// backlog: the server logs it, keeps listening, and takes the client as soon
+// as descriptors are free again.
+TEST_F(HttpServerTest, AcceptErrorsKeepTheServerListening) {
+  start();
+  int fd = connect_client();
+  send_all(fd, "GET /after HTTP/1.0\r\n\r\n");
+  rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+  std::vector<int> filler;
+  for (int spare; (spare = dup(fd)) >= 0;) filler.push_back(spare);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(nullptr, httpserver_tick()) << "nothing can be accepted yet";
+  for (int spare : filler) close(spare);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  std::vector<HttpServerRequest *> requests = tick_for_requests();
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_STREQ("/after", requests[0]->uri);
+  httpserver_respond(requests[0], 200, nullptr, 0, "ok", 2);
+  EXPECT_EQ("HTTP/1.0 200 happy face", status_line(read_answer(fd)));
 }
 
 }  // namespace

@@ -120,3 +120,23 @@ class StartServerTest < HvTest
     assert_equal [8080], rt.ffi_misc.server_ports
   end
 end
+
+# The real bindings: a request handle that is not live, and header lines that
+# would split a message, raise instead of reaching the network.
+class HttpBindingChecksTest < HvTest
+  def test_respond_needs_a_live_request
+    misc = FFI::Misc.new
+    [FFI::CPtr.new, Object.new, nil].each do |handle|
+      assert_raises(ArgumentError, "already answered") { misc.http_respond(handle, 200, "x", nil) }
+    end
+  end
+
+  def test_header_lines_with_line_breaks_are_refused
+    misc = FFI::Misc.new
+    callbacks = TARVIK::Runtime::HTTPCallbacks.new
+    ["X: a\r\nInjected: b", "X: a\nb", "X: a\0b"].each do |line|
+      assert_raises(ArgumentError) { misc.http_get(callbacks, "http://127.0.0.1:1/", [line]) }
+    end
+    assert_raises(TypeError) { misc.http_get(callbacks, "http://127.0.0.1:1/", [42]) }
+  end
+end
