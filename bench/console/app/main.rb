@@ -4,6 +4,8 @@
 #   --seconds S     how long to measure before writing the figures and quitting (default 10)
 #   --lines N       lines printed per tick (default 50)
 #   --console 0     leave the console closed (the same game without it, for comparison)
+#   --labels 1      the game itself draws as many long labels as a full console page
+#                   (with the console closed: how much of the cost is text drawing)
 # It times the console's own step (drawing the panel and log, reading input)
 # and its intake of log lines (add_text), and writes "console_bench.txt"
 # (one "key value" line each) into the game directory.
@@ -52,6 +54,12 @@ def tick(args)
   end
 
   args.outputs.solids << { x: 0, y: 0, w: 1280, h: 720, r: 40, g: 90, b: 160 }
+  if $tarvik.cli_arguments[:labels].to_s == "1"
+    36.times do |i|
+      args.outputs.labels << { x: 10, y: 700 - i * 19, text: "label #{i} #{Kernel.tick_count} " + "a long line of text " * 5,
+                               size_enum: -2 }
+    end
+  end
   $lines.times { |i| puts "tick #{Kernel.tick_count} line #{i}: the game prints a line of some length here" }
 
   return if Kernel.tick_count < WARM_UP_TICKS
