@@ -218,6 +218,20 @@ TEST_F(AudioSync, ACopiedEntryLeavesTheSourceWithTheFirstAndStaleHandlesAreDropp
   EXPECT_EQ(audio_live_count(), 1u);
 }
 
+TEST_F(AudioSync, AFrozenEntryCannotBeKeptButAFrozenHandleStillCounts) {
+  eval("$rt.audio = {a: {input: TONE, looping: true}, b: {input: TONE, looping: true}}; nil");
+  sync();
+  ASSERT_EQ(audio_live_count(), 2u);
+  // No playtime can be written into a frozen entry: it goes, and its sound with it.
+  eval("audio[:a].freeze; audio[:b][:cptr].freeze");
+  sync();
+  EXPECT_EQ(eval("audio.keys"), "[:b]");
+  EXPECT_EQ(audio_live_count(), 1u);
+  sync();
+  EXPECT_EQ(audio_live_count(), 1u);
+  EXPECT_EQ(reports, 0);
+}
+
 TEST_F(AudioSync, AFrozenOrMissingAudioHashOrARaisingRuntimeLeavesTheSourcesAlone) {
   eval("$rt.audio = {a: {input: TONE, looping: true}, b: {input: TONE, looping: true}}; nil");
   sync();
