@@ -122,13 +122,15 @@ int main() {
     sync_cpu_ms.push_back(b_cpu - a_cpu);
   }
   const size_t live = audio_live_count();
+  const double first_ms = sync_ms.front();
   std::sort(sync_ms.begin(), sync_ms.end());
   std::sort(sync_cpu_ms.begin(), sync_cpu_ms.end());
   const double played_ms = frames_rendered * 1000.0 / AUDIO_OUTPUT_RATE;
   std::printf("audio_sync_sources, %zu live entries (8 generators), each changed every step:\n", live);
-  std::printf("  median %.3f ms (cpu %.3f ms), 95th percentile %.3f ms, slowest (the first, starting them all) %.3f ms\n",
+  std::printf("  median %.3f ms (cpu %.3f ms), 95th percentile %.3f ms (cpu %.3f ms); the first step, starting "
+              "them all, %.3f ms\n",
               sync_ms[sync_ms.size() / 2], sync_cpu_ms[sync_cpu_ms.size() / 2], sync_ms[sync_ms.size() * 95 / 100],
-              sync_ms.back());
+              sync_cpu_ms[sync_cpu_ms.size() * 95 / 100], first_ms);
   std::printf("mixing %zu sources on the loopback device: %.2f%% of a core by cpu time (%.1f ms for %.0f ms of sound; "
               "%.2f%% by the wall clock)\n",
               live, 100.0 * mix_cpu_ms / played_ms, mix_cpu_ms, played_ms, 100.0 * mix_ms / played_ms);
