@@ -40,6 +40,10 @@ static void output_close_sdl_device(void) {
 static void output_atexit(void) { output_close_sdl_device(); }
 
 static int output_find_loopback(void) {
+  // Only the loopback device is used, never the library's own outputs: keep it from
+  // probing them when it first starts (it would connect to a sound server and start
+  // threads of its own). A setting the user made stays.
+  SDL_setenv("ALSOFT_DRIVERS", "null", 0);
   if (!alcIsExtensionPresent(NULL, "ALC_SOFT_loopback")) {
     AUDIO_LOG(LOG_ERROR, "The OpenAL implementation has no loopback device (ALC_SOFT_loopback)");
     return 0;

@@ -5,6 +5,8 @@
 // the render-stream recorder (final_audio_mix). The context asks for the
 // output limiter, without which a few loud sources clip far past full scale.
 // Without an SDL device (tests, benchmarks) the mix is rendered on request.
+// The OpenAL library's own output backends are never used (ALSOFT_DRIVERS is
+// "null" unless the environment says otherwise).
 //
 // Threads: open and close on the thread that owns the audio engine; the
 // callback runs on SDL's audio thread and touches only the loopback device.

@@ -27,8 +27,9 @@ expect_out() { grep -qF -- "$1" "$work/out" || fail "the program did not log: $1
 # near VALUE EXPECTED TOLERANCE: whether |VALUE - EXPECTED| <= TOLERANCE.
 near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= t) }'; }
 
-# The stretches in which FREQ sounds, one "START LENGTH" per line.
-tones() { awk -v f="$1" '$1 == "tone" && $2 == f { print $3, $4 }' "$work/probe"; }
+# The stretches in which FREQ sounds, one per line: START LENGTH in the mix,
+# then CLOCK_START CLOCK_LENGTH by the host's clock.
+tones() { awk -v f="$1" '$1 == "tone" && $2 == f { print $3, $4, $5, $6 }' "$work/probe"; }
 
 case $case_name in
   disk_mix)
@@ -38,38 +39,51 @@ case $case_name in
     status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     expect_out "tone length 0.5 cptr FFI::CPtr"
-    expect_out "tone entry gone true"
     expect_out "legacy keys TARVIK_LEGACY_AUDIO_API_MUSIC TARVIK_LEGACY_AUDIO_API_SOUND_1"
-    "$probe" mix "$work/mix.raw" 440 660 880 1100 >"$work/probe" || fail "no mix written"
+    "$probe" mix "$work/mix.raw" "$copy/capture.hvr" 440 660 880 1100 >"$work/probe" || fail "no mix written"
     grep -qx "nonfinite 0" "$work/probe" || fail "non-finite samples in the mix"
 
-    # Where each sound starts and how long it lasts, against when the game
-    # made the change on the host's clock: a file plays its own length of the
-    # mix exactly; the rest follows the steps, which a busy machine delays.
+    # Each sound against when the game made its change: a file plays its own
+    # length of the mix exactly; what the steps time (starts, pauses, stops)
+    # is held to the host's clock on both sides, the game's logged times and
+    # the stamps of the audio records that mixed it, so neither late steps on
+    # a busy machine nor the disk driver's pacing moves it.
     at() { sed -n "s/.*\] at $1 \([0-9.]*\)$/\1/p" "$work/out" | head -n 1; }
     minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
-    for event in tone gen pause resume delete legacy stop; do
+    for event in tone tone_gone gen pause resume delete legacy stop; do
       [ -n "$(at $event)" ] || fail "the game did not log its $event event"
     done
+    # Under ThreadSanitizer the program runs many times slower than real time
+    # and its audio thread stalls for seconds: only what does not depend on
+    # timing is checked there (the races are what that build looks for).
+    if ldd "$dist/halvane" 2>/dev/null | grep -q libtsan; then
+      "$probe" records "$copy/capture.hvr" "$work/mix.raw" >>"$work/probe" || fail "no render stream"
+      read -r _ records _ matched _ _ _ _ < <(grep '^audio_records' "$work/probe")
+      [ "$matched" -eq "$records" ] || fail "$matched of $records audio records match the mix"
+      [ "$(tones 440 | wc -l)" -eq 1 ] || fail "the 440 Hz tone should sound once"
+      echo "PASS (timing not checked in a ThreadSanitizer build)"
+      exit 0
+    fi
     [ "$(tones 440 | wc -l)" -eq 1 ] || fail "the 440 Hz tone should sound once"
-    read -r t0 len440 < <(tones 440)
-    near "$len440" 0.5 0.06 || fail "the 440 Hz tone lasted $len440 s, not 0.5 s"
+    read -r _ len440 t0 _ < <(tones 440)
+    near "$len440" 0.5 0.06 || fail "the 440 Hz tone lasted $len440 s of the mix, not 0.5 s"
+    near "$(minus "$(at tone_gone)" "$(at tone)")" 0.55 0.15 || fail "the finished tone's entry went at $(at tone_gone)"
     mapfile -t gen < <(tones 660)
     [ "${#gen[@]}" -eq 2 ] || fail "the generator should sound twice (paused between), not ${#gen[@]} times"
-    read -r g1 glen1 <<<"${gen[0]}"
-    read -r g2 glen2 <<<"${gen[1]}"
-    near "$(minus "$g1" "$t0")" "$(minus "$(at gen)" "$(at tone)")" 0.2 || fail "the generator started at $g1 (tone at $t0)"
-    near "$glen1" "$(minus "$(at pause)" "$(at gen)")" 0.15 || fail "the generator played $glen1 s before its pause"
-    near "$(minus "$g2" "$g1")" "$(minus "$(at resume)" "$(at gen)")" 0.2 || fail "the generator resumed at $g2"
-    near "$glen2" "$(minus "$(at delete)" "$(at resume)")" 0.15 || fail "the generator played $glen2 s after it resumed"
+    read -r _ _ g1 glen1 <<<"${gen[0]}"
+    read -r _ _ g2 glen2 <<<"${gen[1]}"
+    near "$(minus "$g1" "$t0")" "$(minus "$(at gen)" "$(at tone)")" 0.1 || fail "the generator started at $g1 (tone at $t0)"
+    near "$glen1" "$(minus "$(at pause)" "$(at gen)")" 0.1 || fail "the generator played $glen1 s before its pause"
+    near "$(minus "$g2" "$g1")" "$(minus "$(at resume)" "$(at gen)")" 0.1 || fail "the generator resumed at $g2"
+    near "$glen2" "$(minus "$(at delete)" "$(at resume)")" 0.1 || fail "the generator played $glen2 s after it resumed"
     [ "$(tones 880 | wc -l)" -eq 1 ] || fail "the legacy one-shot should sound once"
-    read -r s880 len880 < <(tones 880)
-    near "$(minus "$s880" "$t0")" "$(minus "$(at legacy)" "$(at tone)")" 0.25 || fail "the one-shot started at $s880"
-    near "$len880" 0.5 0.06 || fail "the one-shot lasted $len880 s"
+    read -r m880 len880 s880 _ < <(tones 880)
+    near "$(minus "$s880" "$t0")" "$(minus "$(at legacy)" "$(at tone)")" 0.1 || fail "the one-shot started at $s880"
+    near "$len880" 0.5 0.06 || fail "the one-shot lasted $len880 s of the mix"
     [ "$(tones 1100 | wc -l)" -eq 1 ] || fail "the music should sound in one stretch"
-    read -r s1100 len1100 < <(tones 1100)
-    near "$s1100" "$s880" 0.04 || fail "queued in one tick, the music ($s1100) and the one-shot ($s880) start apart"
-    near "$len1100" "$(minus "$(at stop)" "$(at legacy)")" 0.15 || fail "the looping music played $len1100 s until stop_music"
+    read -r m1100 _ _ len1100 < <(tones 1100)
+    near "$m1100" "$m880" 0.04 || fail "queued in one tick, the music ($m1100) and the one-shot ($m880) start apart"
+    near "$len1100" "$(minus "$(at stop)" "$(at legacy)")" 0.1 || fail "the looping music played $len1100 s until stop_music"
     quiet=$(awk '$1 == "quiet_tail" { print $2 }' "$work/probe")
     awk -v q="$quiet" 'BEGIN { exit !(q >= 0.7) }' || fail "only $quiet s of silence after everything was stopped"
 

@@ -20,14 +20,17 @@ end
 def tick args
   t = args.state.tick_count
   audio = args.audio
+  # A sound that has played to its end deletes its own entry.
+  if t > 31 && !$tone_gone && !audio.key?(:tone)
+    $tone_gone = true
+    event("tone_gone")
+  end
   case t
   when 30
     audio[:tone] = { input: "sounds/tone440.wav" }
     event("tone")
   when 31
     $tarvik.log_info("tone length #{audio[:tone][:length]} cptr #{audio[:tone][:cptr].class}")
-  when 75
-    $tarvik.log_info("tone entry gone #{!audio.key?(:tone)}")
   when 90
     $phase = 0
     audio[:gen] = { input: [1, GEN_RATE, -> { generated_660 }] }
