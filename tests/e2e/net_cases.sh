@@ -100,6 +100,10 @@ case $case_name in
     expect_eq "${echo_answer%% *}" "409600" "400 KiB POST body length"
     expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code} %{size_download}' "$base/big")" "200 4194304" "4 MiB answer"
     expect_eq "$("${CURL[@]}" "$base/twice")" "first" "a second answer is ignored"
+    headers=$("${CURL[@]}" -H 'X-Tight:1' -H 'X-Spaced:    1' -H 'X-Empty;' "$base/headers")
+    for pair in X-Tight=1 X-Spaced=1 X-Empty=; do
+      grep -qx -- "$pair" <<<"$headers" || fail "request header $pair, got: $headers"
+    done
     expect_eq "$("${CURL[@]}" "$base/bad_header")" "refused: an HTTP header may not hold a line break" "header splitting"
     expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code}' "$base/status_999")" "500" "status out of range"
     expect_eq "$("${CURL[@]}" "$base/nothing-here")" "not found: /nothing-here" "404 page"
@@ -129,10 +133,11 @@ loop GET $base/loop
 file GET file:///etc/passwd
 cancel CANCEL $base/big
 put PUT $base/echo
+formbody POST $base/body
 EOF
     start_game
     for _ in $(seq 1 200); do
-      [ "$(grep -c 'CLIENT .* code=' "$work/out")" -ge 9 ] && break
+      [ "$(grep -c 'CLIENT .* code=' "$work/out")" -ge 10 ] && break
       sleep 0.1
     done
     result() { sed -n "s/.*\] CLIENT $1 code=\(.*\)/\1/p" "$work/out" | head -n 1; }
@@ -146,6 +151,10 @@ EOF
     expect_eq "$(result loop)" '-1 bytes=0 data=""' "a redirect loop"
     expect_eq "$(result file)" '-1 bytes=0 data=""' "file://"
     [[ "$(result cancel)" == -1\ * ]] || fail "a cancelled transfer: $(result cancel)"
+    # The engine's own form post, as its own server shows it: the value without the form's framing.
+    [[ "$(result formbody)" == '200 bytes='*'data="'*'value'* ]] || fail "form body: $(result formbody)"
+    [[ "$(result formbody)" != *Content-Disposition* && "$(result formbody)" != *------* ]] ||
+      fail "the form body kept its framing: $(result formbody)"
     targets_size=$(wc -c <"$game/app/client_targets.txt")
     [[ "$(result put)" == "200 bytes="*" data=\"$targets_size "* ]] || fail "PUT of a file: $(result put)"
     grep -q "very-secret" "$work/out" && fail "the Authorization value reached the log"

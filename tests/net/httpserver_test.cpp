@@ -379,3 +379,23 @@ TEST_F(HttpServerTest, AcceptErrorsKeepTheServerListening) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body announced as 5 bytes waits for all 5, however they are split.
+TEST_F(HttpServerTest, BodyArrivingInPiecesWaitsForItsLength) {
+  start();
+  int fd = connect_client();
+  send_all(fd, "POST /p HTTP/1.0\nContent-Length: 5\n\nabc");
+  for (int i = 0; i < 30; i++) {
+    ASSERT_EQ(nullptr, httpserver_tick()) << "complete before the body is";
+    SDL_Delay(1);
+  }
+  send_all(fd, "de");
+  std::vector<HttpServerRequest *> requests = tick_for_requests();
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_EQ(std::string("abcde"), std::string(requests[0]->body, requests[0]->body_len));
+  httpserver_respond(requests[0], 200, nullptr, 0, "", 0);
+}
+
+}  // namespace

@@ -23,6 +23,8 @@ def answer(req)
     rescue ArgumentError => e
       req.respond(200, "refused: #{e.message}\n", { "Content-Type" => "text/plain" })
     end
+  when "/body"
+    req.respond(200, req.body, { "Content-Type" => "text/plain" })
   when "/content_type"
     req.respond(200, "#{req.headers['Content-Type']}\n", { "Content-Type" => "text/plain" })
   when "/loop"
