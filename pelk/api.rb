@@ -160,8 +160,9 @@ module TARVIK
 
     # ---- Escaping and requests -----------------------------------------
 
+    # The runtime's escaping (the source backup pages use it too).
     def html_escape(text)
-      text.to_s.gsub("&", "&amp;").gsub("<", "&lt;").gsub(">", "&gt;").gsub('"', "&quot;").gsub("'", "&#39;")
+      $tarvik.html_escape(text.to_s)
     end
 
     def json_request?(req)
