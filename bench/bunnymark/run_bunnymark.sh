@@ -90,13 +90,17 @@ if [ "$profile" = 1 ] && command -v perf > /dev/null; then
   fi
   wait "$runner" 2>/dev/null || true
   if [ -s "$work/perf.data" ]; then
-    # Samples per thread name: the total, and the GL rasterizer's worker threads (llvmpipe).
+    # Samples per thread name: the total, the simulation thread (whose step the
+    # compiler may inline, so it is counted by thread) and the GL rasterizer's
+    # worker threads (llvmpipe).
     perf report -i "$work/perf.data" --stdio --sort comm -n -g none 2>/dev/null |
-      awk '$1 ~ /%$/ { n += $3; if ($4 ~ /^llvmpipe/) gl += $3 } END { print n + 0, gl + 0 }' > "$work/threads"
-    read -r samples gl_samples < "$work/threads"
+      awk '$1 ~ /%$/ { n += $3; if ($4 ~ /^llvmpipe/) gl += $3; if ($4 == "simulation") sim += $3 }
+           END { print n + 0, gl + 0, sim + 0 }' > "$work/threads"
+    read -r samples gl_samples sim_samples < "$work/threads"
     perf report -i "$work/perf.data" --children --sort symbol -g none --percent-limit 0 --stdio 2>/dev/null |
-      awk -v rate="$rate" -v frames="$((window * 60))" -v n="$samples" -v gl="$gl_samples" -v best="$target" '
-        $3 == "[.]" && $5 == "-" && $4 == "simulation_step" { step = $1 + 0 }
+      awk -v rate="$rate" -v frames="$((window * 60))" -v n="$samples" -v gl="$gl_samples" -v best="$target" \
+          -v sim="$sim_samples" '
+        BEGIN { step = n > 0 ? 100 * sim / n : 0 }
         $3 == "[.]" && $5 == "-" && $4 == "pack_render_passes" { pack = $1 + 0 }
         $3 == "[.]" && $5 == "-" && $4 == "draw_iteration" { iter = $1 + 0 }
         $3 == "[.]" && $5 == "-" && $4 == "renderstream_execute" { exec = $1 + 0 }
@@ -104,7 +108,7 @@ if [ "$profile" = 1 ] && command -v perf > /dev/null; then
           # Inclusive percentages of all samples, taken at `rate` per second of CPU time.
           ms = n / rate * 1000 / frames  # CPU ms of the whole process per 1/60 s
           printf "CPU ms per 1/60 s at %s bunnies (perf, %d samples):\n", best, n
-          printf "  simulation step without the pack (Ruby tick, input, audio, log) %.3f\n", (step - pack) * ms / 100
+          printf "  simulation thread without the pack (Ruby tick, GC, input, wait) %.3f\n", (step - pack) * ms / 100
           printf "  pack (the pass walk)                                            %.3f\n", pack * ms / 100
           printf "  execute (the scene executor)                                    %.3f\n", exec * ms / 100
           printf "  present (and polling events; the rest of the render iteration) %.3f\n", (iter - exec) * ms / 100
