@@ -252,14 +252,21 @@ class WebWiringTest < HvTest
 
   # The backup files the pages serve are those the runtime writes, under the names the pages ask for.
   def test_pages_serve_what_the_backups_write
-    rt, driver = Wiring.booted
-    rt.ffi_file.put("app/main.rb", "x = 2")
-    driver.steps(3)
+    rt, = Wiring.booted
     rt.ffi_file.root.each { |path, data| rt.ffi_file.put(path, data) }
     ["/pelk/boot/", "/pelk/changes/", "/src_backup_changes.html", "/src_backup_index.html", "/src_backup.css"].each do |uri|
       status, answer, = Wiring.ask(rt, "GET", uri)
       assert_equal 200, status, "#{uri}: #{rt.ffi_file.root.keys.inspect}"
       assert !answer.empty?, uri
+    end
+
+    # The remote hot-load client downloads each listed copy as "/pelk/" + its path.
+    _, changes, = Wiring.ask(rt, "GET", "/pelk/changes/")
+    latest = changes.lines.map { |line| line.split(",")[0].to_s.strip }.reject(&:empty?)
+    assert !latest.empty?, changes
+    latest.each do |path|
+      status, answer, = Wiring.ask(rt, "GET", "/pelk/#{path}")
+      assert_equal [200, rt.ffi_file.root[path]], [status, answer], path
     end
   end
 end
