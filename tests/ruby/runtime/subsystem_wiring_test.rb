@@ -172,6 +172,33 @@ class ConsoleWiringTest < HvTest
     assert_equal "$wizards.itch.set_dev_title \"Me\"", rt.console.current_input_str
   end
 
+  # The names a command line uses without a receiver, and what the wizards and
+  # the documentation export leave in the console.
+  def test_evaluator_names_wizard_report_and_export_command
+    rt, driver = Wiring.booted
+    Wiring.open_console(rt)
+    assert TARVIK::ConsoleEvaluator.evaluate("wizards").equal?($wizards)
+    assert TARVIK::ConsoleEvaluator.evaluate("docs").include?("* DOCS: Kernel")
+    ["search \"tick_count\"", "docs_search \"tick_count\""].each do |command|
+      text = TARVIK::ConsoleEvaluator.evaluate(command).to_s
+      assert text.include?("Kernel.docs_tick_count"), "#{command}: #{text[0, 200]}"
+    end
+
+    rt.console.current_input_str = "$wizards.ios.start"
+    rt.console.eval_the_set_command
+    shown = rt.console.log.map(&:to_s).join("\n")
+    assert shown.include?("* $wizards.ios.start needs to be provided an environment option."), shown
+    rule = "=" * rt.console.console_text_width
+    assert rt.ffi_misc.texts.any? { |t| t.include?(rule) }, "no rule as wide as the console"
+    assert rt.console.current_input_str.start_with?("$wizards.ios.start env: "), rt.console.current_input_str
+
+    driver.step
+    Geometry.export_docs!(methods: [:all])
+    assert rt.ffi_file.root.key?("docs/Geometry.txt"), rt.ffi_file.root.keys.inspect
+    command = rt.console.current_input_str
+    assert command.start_with?("$tarvik.system ") && command.include?("docs/Geometry.txt"), command
+  end
+
   # The runtime's own services reach recording and replay with the console closed.
   def test_runtime_recording_services
     rt, = Wiring.booted
