@@ -82,6 +82,10 @@ class MenuWiringTest < HvTest
       return "not replaying" unless $recording.is_replaying?
       return "no start logged in #{texts.inspect}" unless texts.any? { |t| t.include?("Replay has been started.") }
     end],
+    [:start_replay, nil, lambda do |_rt, texts|
+      return "a replay without a file" if $recording.is_replaying?
+      "nothing said in #{texts.inspect}" unless texts.any? { |t| t.include?("The replay file replay.txt is missing or empty.") }
+    end],
     [:docs, nil, lambda do |_rt, texts|
       "no class list in #{texts.inspect}" unless texts.any? { |t| t.include?("Here are the classes that have documentation") && t.include?("** Kernel.docs") }
     end],
