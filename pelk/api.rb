@@ -387,7 +387,9 @@ module TARVIK
       name = name[1..-1] while name.start_with?("/")
       return answer_not_found(req) unless safe_file_name?(name)
 
-      text = $tarvik.read_file(BACKUP_DIR + name)
+      # The change list names each copy by its whole path below the game
+      # ("tmp/src_backup/..."), and the hot-load client asks for "/pelk/" + that path.
+      text = $tarvik.read_file(name.start_with?(BACKUP_DIR) ? name : BACKUP_DIR + name)
       return answer_not_found(req) if text.nil?
 
       respond_text(req, text)

@@ -33,6 +33,8 @@ module TARVIK
     NO_FILE_NAME_MESSAGE = "* ERROR:\nTo please specify a file name when calling:\n$recording.stop FILE_NAME\n\nIf you do NOT want to save the recording, call:\n$recording.cancel\n"
     NOT_RECORDING_MESSAGE = "You are not currently recording. Use start_recording(seed_number) to start recording."
     NO_REPLAY_FILE_MESSAGE = "* ERROR:\nTo start a replay, please specify the file name of the recording:\n$replay.start FILE_NAME\n"
+    REPLAY_FILE_UNREADABLE_MESSAGE = "* ERROR:\nThe replay file %s is missing or empty. " \
+                                     "Record one first with $recording.start SEED_NUMBER.\n"
     NO_REPLAY_RUNNING_MESSAGE = "* ERROR:\nNo replay is currently running. Call $replay.start FILE_NAME to start a replay.\n"
     RECORDING_STARTED_NOTIFICATION = "Recording started. When completed, open the console to save it using $recording.stop FILE_NAME (or cancel)."
     RECORDING_CANCELLED = "Recording cancelled."
@@ -169,7 +171,11 @@ module TARVIK
         return nil
       end
       text = @runtime.read_file(file_name)
-      return false if text.nil? || text.empty?
+      # A menu button, a web button or --replay gives no other sign that nothing started.
+      if text.nil? || text.empty?
+        log(format(REPLAY_FILE_UNREADABLE_MESSAGE, file_name))
+        return false
+      end
 
       data = parse_replay(file_name, text)
       @replay_file_name = file_name
