@@ -478,6 +478,23 @@ TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSc
   }
 }
 
+// A label size near the int range once overflowed working out its pixel
+// size (the sanitizer build shows it); it is simply too large to draw.
+TEST_F(SceneExecutorTest, ALabelOfAnEnormousSizeIsNotDrawnAndTheSceneGoesOn) {
+  make();
+  for (float size_enum : {1e10f, 1073741812.0f, -1e10f}) {
+    SceneBuilder scene;
+    scene.grid(0, H, -1);
+    Label label;
+    label.x = 10, label.y = 100, label.text = "W", label.size_enum = size_enum, label.alignment = 1;
+    screen_pass(scene, [&](SceneBuilder &s) { s.label(label).solid(100, 10, 10, 10, 0, 255, 0); });
+    run(scene);
+    read_screen();
+    EXPECT_TRUE(all(0, 0, 60, H / 2, kGrey)) << size_enum;
+    EXPECT_EQ(at(105, H - 15), kGreen) << size_enum;
+  }
+}
+
 // The software renderer reports no largest texture and would allocate
 // gigabytes for a target of the size a scene names; such a pass is passed
 // over like one whose target cannot be made, and the scene goes on.
