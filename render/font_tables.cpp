@@ -57,6 +57,13 @@ int cmap_subtable_fits(const unsigned char *cmap, uint64_t cmap_length, uint64_t
     if (length < 14) return 0;
     const uint64_t segments = read_u16(sub + 6) / 2;
     if (16 + 8 * segments > length) return 0;
+    // A segment with a range offset has its glyphs read from that far past the
+    // offset's own place, one per code point of the segment.
+    for (uint64_t i = 0; i < segments; i++) {
+      const uint64_t end = read_u16(sub + 14 + 2 * i), start = read_u16(sub + 16 + 2 * segments + 2 * i);
+      const uint64_t place = 16 + 6 * segments + 2 * i, range_offset = read_u16(sub + place);
+      if (range_offset != 0 && end >= start && place + range_offset + 2 * (end - start) + 2 > length) return 0;
+    }
   }
   if ((read_u16(sub) == 12 || read_u16(sub) == 13)) {
     if (length < 16 || 16 + 12 * (uint64_t)read_u32(sub + 12) > length) return 0;

@@ -33,6 +33,18 @@ static int image_stream_eof(void *user) { return PHYSFS_eof((PHYSFS_File *)user)
 
 static const stbi_io_callbacks image_stream_callbacks = {image_stream_read, image_stream_skip, image_stream_eof};
 
+// Whether the file is a PNM ("P5" or "P6") of more than 8 bits a sample; leaves it at its start.
+// The decoder reads those samples in the wrong byte order and, widening them to
+// RGBA, from past the end of its buffer: such an image is not loaded.
+static int image_is_16_bit_pnm(PHYSFS_File *file) {
+  char magic[2] = {0, 0};
+  const int pnm = PHYSFS_readBytes(file, magic, 2) == 2 && magic[0] == 'P' && (magic[1] == '5' || magic[1] == '6');
+  PHYSFS_seek(file, 0);
+  const int wide = pnm && stbi_is_16_bit_from_callbacks(&image_stream_callbacks, file);
+  PHYSFS_seek(file, 0);
+  return wide;
+}
+
 static int image_within_limits(int w, int h) {
   return w > 0 && h > 0 && w <= IMAGE_MAX_SIDE && h <= IMAGE_MAX_SIDE && (int64_t)w * h <= IMAGE_MAX_PIXELS;
 }
@@ -45,7 +57,7 @@ uint8_t *load_image(const char *path, int *width, int *height) {
   if (!file) return NULL;
   int w = 0, h = 0, channels = 0;
   // The header first: the size decides whether the image is decoded at all.
-  int refused = !jpeg_tables_check(file, 0);
+  int refused = !jpeg_tables_check(file, 0) || image_is_16_bit_pnm(file);
   if (!refused && stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels)) {
     refused = !image_within_limits(w, h);
   }
@@ -78,7 +90,7 @@ int image_size(const char *path, int *width, int *height) {
   if (!path) return 0;
   PHYSFS_File *file = PHYSFS_openRead(path);
   if (!file) return 0;
-  if (!jpeg_tables_check(file, 1)) {
+  if (!jpeg_tables_check(file, 1) || image_is_16_bit_pnm(file)) {
     PHYSFS_close(file);
     return 0;
   }

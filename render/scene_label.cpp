@@ -63,8 +63,10 @@ struct SceneLabel {
 static void scene_label_draw(RenderContext *rc, const SceneLabel &label, int output_text) {
   fontatlas *atlas = lookup_font(rc, label.font);
   if (!atlas || !label.text) return;
-  int px = scene_trunc(2.0f * label.size_enum) + SCENE_LABEL_DEFAULT_PIXELS;
-  if (px < 1 || px > SCENE_LABEL_MAX_PIXELS) return;
+  // Added in 64 bits: a size_enum near the int range would overflow.
+  const int64_t size = (int64_t)scene_trunc(2.0f * label.size_enum) + SCENE_LABEL_DEFAULT_PIXELS;
+  if (size < 1 || size > SCENE_LABEL_MAX_PIXELS) return;
+  int px = (int)size;
   const float scale = fontatlas_get_scale(atlas, px);
 
   float x = label.x, y = label.y;

@@ -8,7 +8,8 @@
 #include <cmath>
 #include <initializer_list>
 
-// How far out a turned sprite may reach (see scene_sprite).
+// How far out a turned sprite may reach, and where rectangles are cut (see
+// scene_sprite and scene_solid).
 static const float SCENE_TURN_REACH = 1048576.0f;
 
 static int32_t scene_read_i32(threadstream *scene) { return (int32_t)threadstream_unpack_int(scene); }
@@ -36,6 +37,19 @@ static void scene_set_draw_color(RenderContext *rc, const SceneColor &c, int32_t
   SDL_SetRenderDrawBlendMode(rc->renderer, scene_executor_blend_mode(blendmode_enum));
 }
 
+// Cuts rect to SCENE_TURN_REACH around the origin; 0 when it has no number in it.
+static int scene_clamp_rect(SDL_FRect *rect) {
+  for (float value : {rect->x, rect->y, rect->w, rect->h}) {
+    if (!std::isfinite(value)) return 0;
+  }
+  const float x0 = SDL_clamp(rect->x, -SCENE_TURN_REACH, SCENE_TURN_REACH);
+  const float y0 = SDL_clamp(rect->y, -SCENE_TURN_REACH, SCENE_TURN_REACH);
+  const float x1 = SDL_clamp(rect->x + rect->w, -SCENE_TURN_REACH, SCENE_TURN_REACH);
+  const float y1 = SDL_clamp(rect->y + rect->h, -SCENE_TURN_REACH, SCENE_TURN_REACH);
+  *rect = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+  return 1;
+}
+
 void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
   SDL_FRect rect;
   rect.x = threadstream_unpack_float(scene);
@@ -48,6 +62,10 @@ void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
   if (!draw || scene->failed) return;
 
   scene_transform_rect(rc, &rect);
+  // The software renderer works out rectangle edges in int and crashes when
+  // they overflow: a rectangle is cut to a million pixels around the origin,
+  // far beyond any target, which leaves what any target shows of it as it was.
+  if (!scene_clamp_rect(&rect)) return;
   if (rc->batch) {
     const SDL_BlendMode mode = scene_executor_blend_mode(blend);
     if (!border) {

@@ -133,10 +133,20 @@ TEST_F(FontAtlasTest, DamagedGlyphOutlinesAndPairAdjustmentsAreBogus) {
     if (u16_at(lookup) == 2) pair_subtable = lookup + u16_at(lookup + 6);
   }
   ASSERT_NE(pair_subtable, 0u);
+  // The Windows Unicode character map (format 4) and its first segment's range offset.
+  const size_t cmap = table("cmap");
+  size_t unicode_map = 0;
+  for (uint32_t i = 0; i < u16_at(cmap + 2) && !unicode_map; i++) {
+    const size_t record = cmap + 4 + 8 * i;
+    if (u16_at(record) == 3 && u16_at(record + 2) == 1) unicode_map = cmap + u32_at(record + 4);
+  }
+  ASSERT_TRUE(unicode_map && u16_at(unicode_map) == 4);
+  const size_t first_range_offset = unicode_map + 16 + 6 * (u16_at(unicode_map + 6) / 2);
   const struct {
     const char *name;
     std::string bytes;
   } cases[] = {
+      {"glyph indices read from past the character map", with_u16(first_range_offset, 0xFFFE)},
       {"lookup list beyond GPOS", with_u16(gpos + 8, 0xFFF0)},
       {"more lookups than GPOS holds", with_u16(list, 0xFFFF)},
       {"pair coverage beyond GPOS", with_u16(pair_subtable + 2, 0xFFFF)},

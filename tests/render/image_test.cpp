@@ -54,6 +54,24 @@ TEST_F(ImageTest, SixteenBitSamplesKeepTheirHighByte) {
   free_image(pixels);
 }
 
+// The decoder reads 16-bit PNM samples in the wrong byte order and, widening
+// them to RGBA, from past the end of its buffer: those are refused, 8-bit
+// ones load.
+TEST_F(ImageTest, SixteenBitPnmIsRefusedAndEightBitPnmLoads) {
+  dir.write("wide.ppm", std::string("P6\n2 1\n65535\n\x12\x34\x56\x78\x9a\xbc\xff\xff\x00\x00\x80\x01", 23));
+  dir.write("wide.pgm", std::string("P5\n2 1\n4095\n\x0a\xbc\x01\x00", 15));
+  dir.write("narrow.ppm", std::string("P6\n2 1\n255\n\x12\x56\x9a\xff\x00\x80", 17));
+  int w = 0, h = 0;
+  EXPECT_EQ(load_image("wide.ppm", &w, &h), nullptr);
+  EXPECT_EQ(load_image("wide.pgm", &w, &h), nullptr);
+  EXPECT_EQ(image_size("wide.ppm", &w, &h), 0);
+  uint8_t *pixels = load_image("narrow.ppm", &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_EQ(w, 2);
+  EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 8), (std::vector<uint8_t>{0x12, 0x56, 0x9a, 255, 0xff, 0x00, 0x80, 255}));
+  free_image(pixels);
+}
+
 TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
   const std::string png = make_png(coordinate_pixels(16, 16), 16, 16);
   dir.write("empty.png", "");

@@ -478,6 +478,47 @@ TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSc
   }
 }
 
+// The software renderer works out rectangle edges in int: a solid a billion
+// pixels out crashed it. Cut to the reach around the origin, a far solid
+// draws nothing and one that spans the screen from far away still fills it.
+TEST_F(SceneExecutorTest, SolidsFarOutAreCutAndStillCoverWhatTheySpan) {
+  make();
+  SceneBuilder far;
+  far.grid(0, 0, 1);  // y down, so the far solid's bottom edge passes the int range
+  screen_pass(far, [](SceneBuilder &s) {
+    s.solid(0, 1.47639885e9f, 40, 6.710848e8f, 255, 0, 0).solid(100, 10, 10, 10, 0, 255, 0);
+    s.border(-2e9f, -2e9f, 4e9f, 1e9f, 0, 0, 255);
+  });
+  run(far);
+  read_screen();
+  EXPECT_TRUE(all(0, 0, 60, H / 2, kGrey));
+  EXPECT_EQ(at(105, 15), kGreen);
+
+  SceneBuilder spanning;
+  spanning.grid(0, H, -1);
+  screen_pass(spanning, [](SceneBuilder &s) { s.solid(-1e9f, -1e9f, 2e9f, 2e9f, 0, 0, 255); });
+  run(spanning);
+  read_screen();
+  EXPECT_TRUE(all(0, 0, W, H, kBlue));
+}
+
+// A label size near the int range once overflowed working out its pixel
+// size (the sanitizer build shows it); it is simply too large to draw.
+TEST_F(SceneExecutorTest, ALabelOfAnEnormousSizeIsNotDrawnAndTheSceneGoesOn) {
+  make();
+  for (float size_enum : {1e10f, 1073741812.0f, -1e10f}) {
+    SceneBuilder scene;
+    scene.grid(0, H, -1);
+    Label label;
+    label.x = 10, label.y = 100, label.text = "W", label.size_enum = size_enum, label.alignment = 1;
+    screen_pass(scene, [&](SceneBuilder &s) { s.label(label).solid(100, 10, 10, 10, 0, 255, 0); });
+    run(scene);
+    read_screen();
+    EXPECT_TRUE(all(0, 0, 60, H / 2, kGrey)) << size_enum;
+    EXPECT_EQ(at(105, H - 15), kGreen) << size_enum;
+  }
+}
+
 // The software renderer reports no largest texture and would allocate
 // gigabytes for a target of the size a scene names; such a pass is passed
 // over like one whose target cannot be made, and the scene goes on.
