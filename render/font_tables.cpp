@@ -57,6 +57,9 @@ int cmap_subtable_fits(const unsigned char *cmap, uint64_t cmap_length, uint64_t
     if (length < 14) return 0;
     const uint64_t segments = read_u16(sub + 6) / 2;
     if (16 + 8 * segments > length) return 0;
+    // The parser's search steps by the header's search range and range shift
+    // (in a sound map they add up to the segment count): more would step past the segments.
+    if (read_u16(sub + 8) / 2 + read_u16(sub + 12) / 2 > segments || read_u16(sub + 10) > 16) return 0;
     // A segment with a range offset has its glyphs read from that far past the
     // offset's own place, one per code point of the segment.
     for (uint64_t i = 0; i < segments; i++) {

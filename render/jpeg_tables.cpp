@@ -62,7 +62,10 @@ int jpeg_tables_check(PHYSFS_File *file, int header_only) {
   JpegReader in;
   in.file = file;
   int fits = 1;
-  if (in.next() == 0xFF && in.next() == 0xD8) {
+  // Taken for a JPEG as the decoder takes it: 0xFF, any number of fill bytes, the start-of-image code.
+  int first = in.next(), code = first == 0xFF ? in.next() : -1;
+  while (code == 0xFF) code = in.next();
+  if (first == 0xFF && code == 0xD8) {
     int marker = 0;
     for (;;) {
       // A marker is 0xFF (any number of them) and a code; between the scans'

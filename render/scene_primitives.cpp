@@ -8,8 +8,8 @@
 #include <cmath>
 #include <initializer_list>
 
-// How far out a turned sprite may reach, and where rectangles are cut (see
-// scene_sprite and scene_solid).
+// How far out a turned sprite or a triangle may reach, and where rectangles
+// are cut (see scene_sprite, scene_triangle and scene_solid).
 static const float SCENE_TURN_REACH = 1048576.0f;
 
 static int32_t scene_read_i32(threadstream *scene) { return (int32_t)threadstream_unpack_int(scene); }
@@ -248,6 +248,13 @@ void scene_triangle(RenderContext *rc, threadstream *scene, int draw) {
       vertex.tex_coord.y = 1.0f - source[2 * i + 1] / (float)th;
     } else {
       vertex.tex_coord.x = vertex.tex_coord.y = 0.0f;
+    }
+  }
+  // A corner or texture coordinate that is no number, or out beyond the reach,
+  // has the software renderer's triangle setup crash: such a triangle is not drawn.
+  for (const SDL_Vertex &vertex : vertices) {
+    for (float value : {vertex.position.x, vertex.position.y, vertex.tex_coord.x, vertex.tex_coord.y}) {
+      if (!std::isfinite(value) || std::fabs(value) > SCENE_TURN_REACH) return;
     }
   }
   SDL_SetRenderDrawBlendMode(rc->renderer, scene_executor_blend_mode(blend));

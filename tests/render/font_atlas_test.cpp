@@ -147,6 +147,7 @@ TEST_F(FontAtlasTest, DamagedGlyphOutlinesAndPairAdjustmentsAreBogus) {
     std::string bytes;
   } cases[] = {
       {"glyph indices read from past the character map", with_u16(first_range_offset, 0xFFFE)},
+      {"a search range past the segments", with_u16(unicode_map + 8, 0xFFFE)},
       {"lookup list beyond GPOS", with_u16(gpos + 8, 0xFFF0)},
       {"more lookups than GPOS holds", with_u16(list, 0xFFFF)},
       {"pair coverage beyond GPOS", with_u16(pair_subtable + 2, 0xFFFF)},

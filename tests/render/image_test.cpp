@@ -118,6 +118,8 @@ TEST_F(ImageTest, AJpegWithAnOverfullHuffmanTableIsRefused) {
       {"between scans", good.substr(0, good.size() - 2) + overfull_table + "\xFF\xD9", 1},
       // The decoder reads zeros past the end and goes on with the counts it has.
       {"cut in its counts", good.substr(0, 2) + overfull_table.substr(0, 5 + 15), 0},
+      // The decoder skips fill bytes before the start-of-image code too.
+      {"after fill bytes", "\xFF" + good.substr(0, 2) + overfull_table + good.substr(2), 0},
   };
   for (const auto &c : cases) {
     dir.write("bad.jpg", c.bytes);

@@ -502,6 +502,30 @@ TEST_F(SceneExecutorTest, SolidsFarOutAreCutAndStillCoverWhatTheySpan) {
   EXPECT_TRUE(all(0, 0, W, H, kBlue));
 }
 
+// A texture coordinate that is no number crashed the software renderer's
+// triangle setup; such a triangle, and one reaching a billion pixels out, is
+// not drawn, and the scene goes on.
+TEST_F(SceneExecutorTest, ATriangleWithNoNumberOrOutOfReachIsNotDrawn) {
+  make();
+  dir.write("tile.tga", tga(4, 4, std::vector<uint32_t>(16, 0xFF0000FF)));
+  const float corners[6] = {0, 0, 60, 0, 30, 60};
+  const float far_corners[6] = {0, 0, 60, 0, 30, 2e9f};
+  const float nan_source[6] = {0, 0, 4, NAN, 2, 4};
+  const float source[6] = {0, 0, 4, 0, 2, 4};
+  for (int spoiled = 0; spoiled < 2; spoiled++) {
+    SceneBuilder scene;
+    scene.grid(0, H, -1);
+    screen_pass(scene, [&](SceneBuilder &s) {
+      s.triangle(spoiled ? corners : far_corners, 255, 255, 255, 255, "tile.tga", spoiled ? nan_source : source);
+      s.solid(100, 10, 10, 10, 0, 255, 0);
+    });
+    run(scene);
+    read_screen();
+    EXPECT_EQ(at(30, H - 10), kGrey) << spoiled;
+    EXPECT_EQ(at(105, H - 15), kGreen) << spoiled;
+  }
+}
+
 // A label size near the int range once overflowed working out its pixel
 // size (the sanitizer build shows it); it is simply too large to draw.
 TEST_F(SceneExecutorTest, ALabelOfAnEnormousSizeIsNotDrawnAndTheSceneGoesOn) {
