@@ -8,15 +8,17 @@
 #   halvane_driver.sh raise GAME_DIR
 #   halvane_driver.sh hot_reload GAME_DIR
 #   halvane_driver.sh install_folder GAME_DIR   (the game copied into the install folder, no argument)
-#   halvane_driver.sh inputs GAME_DIR   (keys, text, mouse and wheel sent with xdotool; Escape quits)
+#   halvane_driver.sh inputs GAME_DIR   (keys, text, mouse and wheel sent with xdotool, each once the
+#                                        game wrote the last to GAME_DIR/inputs.txt; Escape quits)
 set -uo pipefail
 mode=$1; game=$2
 
 # Waits until the program's output has a line matching the extended regex;
 # gives up after the seconds given (a guard against hanging, not a measure).
+# The file watched is halvane.out unless $watch names another.
 wait_for() {
   local pattern=$1 seconds=$2 waited=0
-  until grep -Eq -- "$pattern" halvane.out 2>/dev/null; do
+  until grep -Eq -- "$pattern" "${watch:-halvane.out}" 2>/dev/null; do
     if ! kill -0 "$pid" 2>/dev/null; then echo "driver: halvane ended before: $pattern"; return 1; fi
     if [ "$waited" -ge $((seconds * 10)) ]; then echo "driver: gave up waiting for: $pattern"; return 1; fi
     sleep 0.1
@@ -84,27 +86,40 @@ case $mode in
     exit $status
     ;;
   inputs)
+    watch=$game/inputs.txt
+    rm -f "$watch"
     start "$game"
-    wait_for 'ready for input' 30 || stop
+    wait_for 'ready for input' 60 || stop
     wid=$(xdotool search --sync --name "Input log" | head -n 1)
     # No window manager runs, so focus is given to the window directly.
     xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
     sleep 0.3
-    # Each key held about 100 ms, as a person types: a press and release
-    # inside one tick would only be seen in key_up.
-    for key in h i; do
-      xdotool keydown "$key"; sleep 0.1; xdotool keyup "$key"; sleep 0.1
-    done
-    xdotool keydown shift; sleep 0.1; xdotool keydown 2; sleep 0.2; xdotool keyup 2; sleep 0.1; xdotool keyup shift
-    sleep 0.2
-    xdotool mousemove --window "$wid" 100 200
-    sleep 0.2
-    xdotool mousedown 1; sleep 0.2; xdotool mousedown 3; sleep 0.2
-    xdotool mouseup 1; sleep 0.2; xdotool mouseup 3; sleep 0.2
-    xdotool click 4
-    sleep 0.2
+    # Each input is held about 100 ms, as a person types and clicks, and the
+    # next one waits until the game has logged the last: a slow run (a
+    # sanitizer build, a loaded machine) then sees every input in a tick of
+    # its own instead of several at once.
+    act() {
+      local pattern=$1
+      shift
+      xdotool "$@"
+      wait_for "$pattern" 60 || stop
+      sleep 0.1
+    }
+    act 'text "h"$' keydown h
+    act 'key_up h$' keyup h
+    act 'text "i"$' keydown i
+    act 'key_up i$' keyup i
+    act 'key_down shift,shift_left char=nil$' keydown shift
+    act 'key_down at char="@"$' keydown 2
+    act 'key_up at' keyup 2
+    act 'key_up shift,shift_left$' keyup shift
+    act 'mouse moved to' mousemove --window "$wid" 100 200
+    act 'buttons=1$' mousedown 1
+    act 'buttons=5$' mousedown 3
+    act 'mouse up buttons=4$' mouseup 1
+    act 'mouse up buttons=0$' mouseup 3
+    act 'wheel y=1$' click 4
     xdotool key Escape
-    wait_for 'Logging shutting down' 30 || stop
     wait "$pid"
     status=$?
     echo "driver: halvane exited with $status"

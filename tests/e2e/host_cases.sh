@@ -158,14 +158,18 @@ case $case_name in
       "# doesn't exist on" "# [Enemy]." "# ** Did you mean?" "# *** :attack" "Game State:"
     ;;
   xdotool_inputs)
-    run 60 "$here/halvane_driver.sh" inputs "$games/input_log"
+    # The game notes what it saw in its own directory: a copy of it here.
+    cp -r "$games/input_log" "$work/game"
+    run 120 "$here/halvane_driver.sh" inputs "$work/game"
     expect_status 0
-    in_order "$copy/halvane.out" 'text "h"' 'text "i"' \
+    seen=$work/game/inputs.txt
+    in_order "$seen" 'text "h"' 'text "i"' \
       'key_down shift,shift_left char=nil' 'key_down at char="@"' 'text "@"' 'mouse moved to 100,520' 'click at 100,520 buttons=1' \
-      'buttons=5' 'mouse up buttons=4' 'mouse up buttons=0' 'wheel y=1' 'key_up escape' 'Logging shutting down'
+      'buttons=5' 'mouse up buttons=4' 'mouse up buttons=0' 'wheel y=1' 'key_up escape'
     for key in h i at shift_left; do
-      grep -qE "key_up .*\b$key\b" "$copy/halvane.out" || fail "no key_up for $key"
+      grep -qE "key_up .*\b$key\b" "$seen" || fail "no key_up for $key"
     done
+    in_order "$copy/halvane.out" 'text "h"' 'key_up escape' 'Logging shutting down'
     ;;
   busy_threads)
     # What a game sets at run time reaches the log writer and the render
@@ -177,6 +181,15 @@ case $case_name in
     in_order "$work/out" "load_status~ set to ~:ready~" "busy tick 0" "busy tick 149" "Logging shutting down"
     grep -qxF "bare line at 150" "$work/out" || fail "the line logged with every format switch off is not bare"
     [ "$(cat "$work/game/busy.txt" 2>/dev/null)" = "tick 149 true" ] || fail "busy.txt does not hold the last tick's text"
+    ;;
+  bunnymark)
+    # The benchmark's game, briefly, as a case of its own: many sprites every
+    # tick through both threads (the ThreadSanitizer build runs it too).
+    cp -r "$here/../../bench/bunnymark" "$work/game"
+    run 120 ./halvane --set renderer.background_sleep 0 "$work/game" --bunnies 300 --seconds 1
+    expect_status 0
+    grep -qE '^ticks [0-9]+$' "$work/game/bunnymark.txt" 2>/dev/null || fail "the game wrote no figures"
+    grep -qE '^render_fps_min [0-9]' "$work/game/bunnymark.txt" || fail "no render frame rate in the figures"
     ;;
   *)
     echo "unknown case $case_name"

@@ -50,7 +50,8 @@ fi
 
 # The display: Xvfb writes its number to the descriptor once it accepts
 # clients. A display that never comes is this case's failure, said as such.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
+# Key auto-repeat is off: a slow run must not see a held key typed again.
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset -r 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb_pid=$!
 display=""
 for _ in $(seq 1 300); do
