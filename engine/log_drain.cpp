@@ -1,7 +1,6 @@
 #include "engine/log_drain.h"
 
 #include "engine/ruby_exception.h"
-#include "services/janitor.h"
 #include "services/log.h"
 
 static uint32_t log_drain_refusals = 0;
@@ -24,7 +23,7 @@ void log_drain(GameContext *ctx) {
       mrb_gc_arena_restore(mrb, arena);
     }
   }
-  if (janitor_queue_job(log_publish_job, entries, -1, 0)) return;
+  if (log_publish_later(entries)) return;
   log_limited(&log_drain_refusals, "Engine", LOG_ERROR,
               "Failed to start janitor job to publish logs, have to do it immediately on the simulation thread...");
   log_publish(entries);

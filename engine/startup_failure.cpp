@@ -6,6 +6,7 @@
 
 #include "engine/startup.h"
 #include "render/render_context.h"
+#include "services/janitor.h"
 
 int startup_unattended(void) {
   if (renderer_cvars()->start_headless) return 1;
@@ -29,6 +30,9 @@ void startup_failure(const char *fmt, ...) {
   std::fprintf(stderr, "\n\n%s:\n%s\n\n", "Startup failure!", message);
   std::fflush(stderr);
   if (!startup_unattended()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Startup failure!", message, NULL);
+  // The janitors may be running (they start before several steps that can
+  // fail) and call into SDL: they stop before SDL shuts down under them.
+  janitor_quit();
   if (PHYSFS_isInit()) PHYSFS_deinit();
   SDL_Quit();
   std::exit(1);

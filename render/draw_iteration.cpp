@@ -1,6 +1,7 @@
 #include "render/render_context.h"
 #include "render/renderstream.h"
 #include "render/scene_executor.h"
+#include "services/cvar.h"
 
 SDL_atomic_t sleep_occurred_flag;
 SDL_atomic_t wake_occurred_flag;
@@ -85,7 +86,8 @@ void draw_iteration(RenderContext *rc) {
   render_context_unlock(rc);
   SDL_RenderPresent(rc->renderer);
 
-  const uint32_t background_sleep = renderer_cvars()->background_sleep;
+  // The simulation thread may set it at any time (cvar.h).
+  const uint32_t background_sleep = cvar_read_u32(&renderer_cvars()->background_sleep);
   if (!SDL_AtomicGet(&rc->keyboard_focus) && background_sleep) SDL_Delay(background_sleep);
   SDL_AtomicSet(&rc->render_fps, (int)fps_iteration(&rc->render_counter));
 }

@@ -83,8 +83,21 @@ static void cvar_unlink_pending(CvarPendingValue *pending) {
   if (pending->next) pending->next->prev = pending->prev;
 }
 
+// 4-byte values and lock flags are written with relaxed atomic stores: the
+// owners of some cvars read them on other threads (cvar.h lists them).
+static void cvar_store_u32(void *variable, uint32_t value) {
+  __atomic_store_n((uint32_t *)variable, value, __ATOMIC_RELAXED);
+}
+
+float cvar_read_f32(const float *variable) {
+  const uint32_t bits = __atomic_load_n((const uint32_t *)(const void *)variable, __ATOMIC_RELAXED);
+  float value;
+  SDL_memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
 int cvar_set_from_string(CvarRecord *record, const char *text) {
-  if (record->locked) {
+  if (__atomic_load_n(&record->locked, __ATOMIC_RELAXED)) {
     log_error("Engine", "Refusing to set locked cvar '%s' to '%s'", record->name, text);
     return 0;
   }
@@ -102,16 +115,20 @@ int cvar_set_from_string(CvarRecord *record, const char *text) {
       break;
     }
     case CVAR_TYPE_INT:
-      *(int32_t *)record->storage = (int32_t)(uint32_t)strtol(text, NULL, 10);
+      cvar_store_u32(record->storage, (uint32_t)strtol(text, NULL, 10));
       break;
     case CVAR_TYPE_UINT:
-      *(uint32_t *)record->storage = (uint32_t)strtoul(text, NULL, 10);
+      cvar_store_u32(record->storage, (uint32_t)strtoul(text, NULL, 10));
       break;
-    case CVAR_TYPE_FLOAT:
-      *(float *)record->storage = (float)strtod(text, NULL);
+    case CVAR_TYPE_FLOAT: {
+      const float value = (float)strtod(text, NULL);
+      uint32_t bits;
+      SDL_memcpy(&bits, &value, sizeof(bits));
+      cvar_store_u32(record->storage, bits);
       break;
+    }
     case CVAR_TYPE_BOOL:
-      *(uint32_t *)record->storage = (strtol(text, NULL, 10) != 0 || SDL_strcasecmp(text, "true") == 0) ? 1 : 0;
+      cvar_store_u32(record->storage, (strtol(text, NULL, 10) != 0 || SDL_strcasecmp(text, "true") == 0) ? 1 : 0);
       break;
     default:
       return 0;
@@ -233,20 +250,20 @@ void *cvar_get(const char *name, CvarType *out_type, const char **out_descriptio
 int cvar_lock(const char *name) {
   CvarRecord *record = cvar_find(name);
   if (!record) return 0;
-  record->locked = 1;
+  cvar_store_u32(&record->locked, 1);
   return 1;
 }
 
 int cvar_unlock(const char *name) {
   CvarRecord *record = cvar_find(name);
   if (!record) return 0;
-  record->locked = 0;
+  cvar_store_u32(&record->locked, 0);
   return 1;
 }
 
 int cvar_islocked(const char *name) {
   CvarRecord *record = cvar_find(name);
-  return record ? (int)record->locked : 0;
+  return record ? (int)__atomic_load_n(&record->locked, __ATOMIC_RELAXED) : 0;
 }
 
 void cvar_set_register_callback(CvarRegisterCallback fn, void *userdata) {

@@ -3,8 +3,26 @@
 // cvar registers it bound to one of its own variables and reads that
 // variable directly; everybody else changes it by name with a text value.
 // A value set before its cvar exists waits as a pending value and wins over
-// the default at registration. No lock: main thread during start-up, the
-// thread that runs the Ruby VM afterwards.
+// the default at registration. No lock: registrations and sets happen on the
+// main thread during start-up and on the thread that runs the Ruby VM (the
+// simulation thread) afterwards.
+//
+// Cvars read by another thread than the one that sets them: a set stores a
+// 4-byte value (int, uint, float, bool) and the lock flag with a relaxed
+// atomic write, and such a reader reads the variable with cvar_read_u32 and
+// its kin, never directly. Read by other threads today:
+//   renderer.background_sleep  the main thread, every render iteration
+//   log.stdout, log.timing, log.level_char, log.subsystem, log.stdout_color
+//                              copied with each batch of log entries by the
+//                              thread that detaches it (the simulation step);
+//                              the janitor worker that writes the batch reads
+//                              only that copy
+//   renderstream.filename      its lock flag, set by the recorder's first job on
+//                              a janitor worker; the text itself is read there
+//                              once, and a game must set it before the first
+//                              scene is recorded
+// Every other cvar is read on the thread that sets it, or at start-up before
+// the other threads exist.
 #include <stdint.h>
 
 enum CvarType : uint32_t {
@@ -66,6 +84,11 @@ int cvar_islocked(const char *name);
 
 // Observer of registrations; installing it replays every registered cvar, newest first. NULL uninstalls.
 void cvar_set_register_callback(CvarRegisterCallback fn, void *userdata);
+
+// Reads of a bound 4-byte variable that another thread may set (see above); relaxed atomics.
+static inline uint32_t cvar_read_u32(const uint32_t *variable) { return __atomic_load_n(variable, __ATOMIC_RELAXED); }
+static inline int32_t cvar_read_i32(const int32_t *variable) { return __atomic_load_n(variable, __ATOMIC_RELAXED); }
+float cvar_read_f32(const float *variable);
 
 // Lower level, for the module's callers that already hold a record.
 CvarRecord *cvar_find(const char *name);                          // first (newest) record of that name, or NULL

@@ -40,9 +40,15 @@ static void janitor_quit_job(void *arg) {
   SDL_AtomicSet(&w->stop, 1);
 }
 
+// Posted by each worker once it is set up. Setting the priority reads SDL's
+// hints, which are not guarded: janitor_init returns only after every worker
+// has done so, before start-up sets hints again (or SDL_Quit frees them).
+static SDL_sem *janitor_started;
+
 static int janitor_worker(void *data) {
   JanitorWorker *w = (JanitorWorker *)data;
   if (w->priority != SDL_THREAD_PRIORITY_NORMAL) SDL_SetThreadPriority(w->priority);
+  SDL_SemPost(janitor_started);
 
   for (;;) {
     SDL_LockMutex(w->mutex);
@@ -76,6 +82,8 @@ int janitor_init_workers(int wanted) {
 
   SDL_zeroa(janitor_workers);
   janitor_count = 0;
+  janitor_started = SDL_CreateSemaphore(0);
+  if (!janitor_started) return 0;
 
   for (int i = 0; i < wanted; i++) {
     JanitorWorker *w = &janitor_workers[i];
@@ -105,6 +113,9 @@ int janitor_init_workers(int wanted) {
     janitor_count++;
   }
 
+  for (int i = 0; i < janitor_count; i++) SDL_SemWait(janitor_started);
+  SDL_DestroySemaphore(janitor_started);
+  janitor_started = nullptr;
   if (janitor_count == 0) return 0;  // SDL's error says what failed
   SDL_AtomicSet(&janitor_running, 1);
   return 1;

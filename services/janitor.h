@@ -30,7 +30,9 @@ struct JanitorWorker {
 
 // Life cycle
 // Starts the four workers; 1 when at least one started (0 with SDL's error
-// set). A second call while they run does nothing and returns 1.
+// set). Returns once every started worker has set its priority (which
+// reads SDL's unguarded hints; nothing else a worker does outside its jobs
+// does). A second call while they run does nothing and returns 1.
 int janitor_init(void);
 // Starts at most `wanted` workers (1 to 4) as janitor_init does; janitor_init
 // is janitor_init_workers(4). For a pool that could only start some.

@@ -9,6 +9,7 @@
 
 #include "services/cvar.h"
 #include "services/fileutil.h"
+#include "services/janitor.h"
 
 #ifndef HALVANE_GIT_HASH
 #define HALVANE_GIT_HASH "unknown"
@@ -403,26 +404,44 @@ static void log_write_file(const char *line) {
   PHYSFS_close(file);
 }
 
-void log_publish(const LogEntry *list) {
+// The switches of the line format and of standard output, as one batch is
+// written with them.
+struct LogFormat {
+  uint32_t to_stdout, timing, level_char, subsystem, stdout_color;
+};
+
+// The simulation thread sets the switches while a janitor worker writes:
+// read them atomically (cvar.h) and hand the worker a copy.
+static LogFormat log_current_format(void) {
+  LogFormat format;
+  format.to_stdout = cvar_read_u32(&log_cvar_stdout);
+  format.timing = cvar_read_u32(&log_cvar_timing);
+  format.level_char = cvar_read_u32(&log_cvar_level_char);
+  format.subsystem = cvar_read_u32(&log_cvar_subsystem);
+  format.stdout_color = cvar_read_u32(&log_cvar_stdout_color);
+  return format;
+}
+
+static void log_publish_with(const LogEntry *list, const LogFormat *format) {
   FILE *out = log_output ? log_output : stdout;
   for (const LogEntry *entry = list; entry; entry = entry->next) {
     char level_char[3] = "";
-    if (log_cvar_level_char) {
+    if (format->level_char) {
       level_char[0] = log_level_char(entry->level);
       level_char[1] = ' ';
     }
     char timing[32] = "";
-    if (log_cvar_timing) SDL_snprintf(timing, sizeof(timing), "%.6u ", (unsigned int)(entry->ticks / 1000));
-    const int subsystem = log_cvar_subsystem != 0;
+    if (format->timing) SDL_snprintf(timing, sizeof(timing), "%.6u ", (unsigned int)(entry->ticks / 1000));
+    const int subsystem = format->subsystem != 0;
     char *line = log_format("%s%s%s%s%s%s", level_char, timing, subsystem ? "[" : "", subsystem ? entry->subsystem : "",
                             subsystem ? "] " : "", entry->text);
     if (!line) continue;
 
     if (log_file) log_write_file(line);
 
-    if (log_cvar_stdout) {
+    if (format->to_stdout) {
       const int color = log_level_color(entry->level);
-      if (log_cvar_stdout_color && color) {
+      if (format->stdout_color && color) {
         fprintf(out, "\033[%dm%s\033[m\n", color, line);
       } else {
         fprintf(out, "%s\n", line);
@@ -433,9 +452,40 @@ void log_publish(const LogEntry *list) {
   }
 }
 
+void log_publish(const LogEntry *list) {
+  const LogFormat format = log_current_format();
+  log_publish_with(list, &format);
+}
+
 void log_publish_job(void *list) {
   log_publish((const LogEntry *)list);
   log_free_entries((LogEntry *)list);
+}
+
+// A detached list and the format it was detached with.
+struct LogBatch {
+  LogFormat format;
+  LogEntry *entries;
+};
+
+static void log_publish_batch_job(void *arg) {
+  LogBatch *batch = (LogBatch *)arg;
+  log_publish_with(batch->entries, &batch->format);
+  log_free_entries(batch->entries);
+  SDL_free(batch);
+}
+
+int log_publish_later(LogEntry *list) {
+  LogBatch *batch = (LogBatch *)SDL_malloc(sizeof(LogBatch));
+  if (!batch) {
+    SDL_OutOfMemory();
+    return 0;
+  }
+  batch->format = log_current_format();
+  batch->entries = list;
+  if (janitor_queue_job(log_publish_batch_job, batch, -1, 0)) return 1;
+  SDL_free(batch);
+  return 0;
 }
 
 void log_quit(void) {

@@ -5,6 +5,12 @@
 // writes the lines to the log file and to standard output. Until
 // log_ready() every message is kept; it is filtered again then, by the
 // log.* cvars.
+//
+// Threads: any thread may queue (the mutex guards the queue). Level and
+// filters change only in log_ready, on the main thread before other threads
+// log. The format switches may be set by the simulation thread at any time;
+// a list handed to log_publish_later is written with a copy of them taken
+// when it was handed over, so the worker that writes never reads the cvars.
 #include <SDL.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -53,6 +59,10 @@ LogEntry *log_get_entries(void);          // detach the whole queue, oldest firs
 void log_publish(const LogEntry *list);   // write the lines to the log file and (log.stdout) standard output
 void log_free_entries(LogEntry *list);    // free a detached list
 void log_publish_job(void *list);         // janitor job: log_publish, then log_free_entries
+// Queue the writing of a detached list on the last janitor worker, with the format switches
+// (log.stdout, log.timing, log.level_char, log.subsystem, log.stdout_color) as they are now:
+// a switch set afterwards applies to later lists only. 0 when refused: the list stays the caller's.
+int log_publish_later(LogEntry *list);
 
 // Per level: its log.level name ("spam" .. "unfiltered", "nothing"), line character ('?' for
 // unknown levels) and terminal colour code (0: none).

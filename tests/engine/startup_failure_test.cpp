@@ -2,11 +2,15 @@
 // status 1, without waiting on a message box when nobody is there to close it.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "engine/startup.h"
 #include "render/render_context.h"
 #include "services/cvar.h"
+#include "services/janitor.h"
 
 namespace {
 
@@ -16,6 +20,25 @@ TEST(StartupFailureDeathTest, WritesTheReportAndExitsWithOne) {
         cvar_init();
         register_renderer_cvars();
         cvar_set("renderer.start_headless", "true");
+        startup_failure("Couldn't mount '%s' directory: %s", "/no/such/game", "not found");
+      },
+      ::testing::ExitedWithCode(1),
+      "^\n\nStartup failure!:\nCouldn't mount '/no/such/game' directory: not found\n\n$");
+}
+
+// The janitors start before several steps that can fail; SDL must not be
+// shut down under them (their start reads SDL's hints, which SDL_Quit frees).
+TEST(StartupFailureDeathTest, JanitorsStartedBeforeTheFailureAreStoppedFirst) {
+  EXPECT_EXIT(
+      {
+        SDL_Init(0);
+        // Start-up sets hints before the janitors start; SDL_Quit frees them.
+        SDL_SetHint("SDL_IOS_ORIENTATIONS", "LandscapeLeft LandscapeRight");
+        SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+        cvar_init();
+        register_renderer_cvars();
+        cvar_set("renderer.start_headless", "true");
+        if (!janitor_init()) std::exit(3);
         startup_failure("Couldn't mount '%s' directory: %s", "/no/such/game", "not found");
       },
       ::testing::ExitedWithCode(1),

@@ -185,6 +185,9 @@ TEST_F(JanitorTest, LastWorkerRunsAtLowPriorityWithHalfMegabyteStacks) {
   janitor_quit();
   EXPECT_EQ(nice_first, getpriority(PRIO_PROCESS, 0));
   EXPECT_GT(nice_last, nice_first);
+#ifdef HALVANE_TSAN
+  GTEST_SKIP() << "stack sizes not checked: ThreadSanitizer enlarges the stack of every thread it starts";
+#endif
   for (size_t s : stacks) EXPECT_EQ(s, 524288u);
 }
 
