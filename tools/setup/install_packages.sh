@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libphysfs-dev libopenal-dev libstb-dev liblodepng-dev libcjson-dev
   libcurl4-openssl-dev libmpg123-dev libexpat1-dev fonts-dejavu-core
   libgtest-dev xvfb xauth xdotool x11-xserver-utils
-  ruby rake bison
+  ruby rake bison ccache
   unzip clang-14 libclang-rt-14-dev
   python3-html5lib zip libxml2-utils
   chromium apache2-utils wrk openssl curl python3
