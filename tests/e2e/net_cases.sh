@@ -194,7 +194,11 @@ EOF
       eval "rss$round=$rss fds$round=$fds"
     done
     # Flat: the last round holds no more descriptors and at most 8 MiB more memory than the first.
-    [ "$fds3" -le "$fds1" ] || fail "descriptors grew: $fds1 -> $fds3"
+    # A ThreadSanitizer build is still opening what it keeps (its threads' and
+    # the client's) during the slower first round: there the second counts.
+    base_fds=$fds1
+    [ -n "${HV_E2E_TSAN:-}" ] && base_fds=$fds2
+    [ "$fds3" -le "$base_fds" ] || fail "descriptors grew: $base_fds -> $fds3"
     [ "$rss3" -le $((rss1 + 8192)) ] || fail "memory grew: $rss1 KiB -> $rss3 KiB"
     stop_game
     ;;
