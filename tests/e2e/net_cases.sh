@@ -85,6 +85,9 @@ hello_answers() {
 }
 
 cp -r "$here/games/http_server" "$game"
+# Modification times count whole seconds: a copy made in the second of an
+# edit would hide that edit from hot reload, as a file saved long ago never does.
+find "$game" -type f -exec touch -d '-10 seconds' {} +
 : >"$game/app/client_targets.txt"
 
 case $case_name in
