@@ -33,8 +33,12 @@ tones() { awk -v f="$1" '$1 == "tone" && $2 == f { print $3, $4, $5, $6 }' "$wor
 
 case $case_name in
   disk_mix)
+    # The game quits by itself; the limit only stops a hung run, and the
+    # thread-sanitizer build runs the audio thread many times slower.
+    limit=90
+    [ -n "${HV_E2E_TSAN:-}" ] && limit=300
     HV_E2E_COPY=$copy HV_E2E_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/mix.raw \
-      "$here/run_e2e.sh" "$dist" 90 ./halvane --set renderstream.filename capture.hvr "$games/audio_mix" \
+      "$here/run_e2e.sh" "$dist" "$limit" ./halvane --set renderstream.filename capture.hvr "$games/audio_mix" \
       >"$work/out" 2>"$work/err"
     status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
