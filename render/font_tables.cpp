@@ -318,6 +318,140 @@ int gpos_fits(const unsigned char *data, const Table &table) {
   return 1;
 }
 
+// What the parser reads of CFF data when it opens a font, bounded by the
+// table's own length: it takes the table to run on for 512 MiB, so an INDEX
+// or DICT whose offsets point past the table would have it scan that far
+// (through zeros, which takes seconds per DICT lookup). The header, the Name,
+// Top DICT, String and Global Subrs INDEXes, the Top DICT's CharStrings,
+// Private, FDArray and FDSelect offsets and every Private DICT's Subrs must
+// lie inside the table.
+struct CffDict {
+  const unsigned char *base;
+  uint64_t length, at;
+  uint32_t get8() { return at < length ? base[at++] : 0; }
+  uint32_t peek8() const { return at < length ? base[at] : 0; }
+  uint32_t get(int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; i++) v = v << 8 | get8();
+    return v;
+  }
+  // An operand as the parser reads it, its wrap-around included.
+  uint32_t integer() {
+    const uint32_t b0 = get8();
+    if (b0 >= 32 && b0 <= 246) return b0 - 139;
+    if (b0 >= 247 && b0 <= 250) return (b0 - 247) * 256 + get8() + 108;
+    if (b0 >= 251 && b0 <= 254) return 0u - (b0 - 251) * 256 - get8() - 108;
+    if (b0 == 28) return get(2);
+    if (b0 == 29) return get(4);
+    return 0;
+  }
+  void skip_operand() {
+    if (peek8() != 30) {
+      integer();
+      return;
+    }
+    at++;
+    while (at < length) {
+      const uint32_t v = get8();
+      if ((v & 0xF) == 0xF || (v >> 4) == 0xF) break;
+    }
+  }
+  // The first count operands of the first entry with the key, into out (left as they are when absent).
+  void ints(uint32_t key, int count, uint32_t *out) {
+    at = 0;
+    while (at < length) {
+      const uint64_t start = at;
+      while (peek8() >= 28) skip_operand();
+      const uint64_t end = at;
+      uint32_t op = get8();
+      if (op == 12) op = get8() | 0x100;
+      if (op != key) continue;
+      CffDict operands = {base + start, end - start, 0};
+      for (int i = 0; i < count && operands.at < operands.length; i++) out[i] = operands.integer();
+      return;
+    }
+  }
+};
+
+// The INDEX at offset at: its end in *end, its count in *count, and its first
+// entry in *first when it has one; false when it does not lie inside the table.
+bool cff_index_fits(const Span &cff, uint64_t at, uint64_t *end, uint64_t *count = nullptr,
+                    CffDict *first = nullptr) {
+  if (!cff.has(at, 2)) return false;
+  const uint64_t entries = read_u16(cff.base + at);
+  if (count) *count = entries;
+  if (entries == 0) {
+    *end = at + 2;
+    return true;
+  }
+  if (!cff.has(at, 3)) return false;
+  const uint32_t offset_size = cff.base[at + 2];
+  if (offset_size < 1 || offset_size > 4 || !cff.has(at + 3, (entries + 1) * offset_size)) return false;
+  CffDict offsets = {cff.base + at + 3, (entries + 1) * offset_size, 0};
+  const uint64_t data = at + 3 + (entries + 1) * offset_size - 1;
+  const uint64_t first_start = offsets.get(offset_size), first_end = offsets.get(offset_size);
+  offsets.at = entries * offset_size;
+  const uint64_t last = offsets.get(offset_size);
+  if (last < 1 || !cff.has(data, last)) return false;
+  *end = data + last;
+  if (first) {
+    if (first_start < 1 || first_end < first_start || first_end > last) return false;
+    *first = {cff.base + data + first_start, first_end - first_start, 0};
+  }
+  return true;
+}
+
+// A font DICT's Private DICT and the Subrs INDEX it names.
+bool cff_private_fits(const Span &cff, CffDict &font_dict) {
+  uint32_t private_dict[2] = {0, 0};
+  font_dict.ints(18, 2, private_dict);
+  if (private_dict[0] == 0 || private_dict[1] == 0) return true;
+  if (!cff.has(private_dict[1], private_dict[0])) return false;
+  CffDict dict = {cff.base + private_dict[1], private_dict[0], 0};
+  uint32_t subrs = 0;
+  dict.ints(19, 1, &subrs);
+  uint64_t end;
+  return subrs == 0 || cff_index_fits(cff, (uint32_t)(private_dict[1] + subrs), &end);
+}
+
+int cff_fits(const unsigned char *data, const Table &table, uint64_t glyphs) {
+  const Span cff = {data + table.offset, table.length};
+  // Version 1 with a header of at least its own four bytes.
+  if (!cff.has(0, 4) || cff.base[0] != 1 || cff.base[2] < 4) return 0;
+  uint64_t at = cff.base[2], top_dicts;
+  CffDict top = {nullptr, 0, 0};
+  if (!cff_index_fits(cff, at, &at) || !cff_index_fits(cff, at, &at, &top_dicts, &top) || top_dicts == 0 ||
+      !cff_index_fits(cff, at, &at) || !cff_index_fits(cff, at, &at)) {
+    return 0;
+  }
+  uint32_t charstrings = 0, fd_array = 0, fd_select = 0;
+  top.ints(17, 1, &charstrings);
+  top.ints(0x100 | 36, 1, &fd_array);
+  top.ints(0x100 | 37, 1, &fd_select);
+  uint64_t end, fonts;
+  if (charstrings == 0 || !cff_index_fits(cff, charstrings, &end) || !cff_private_fits(cff, top)) return 0;
+  if (fd_array == 0) return 1;
+  if (fd_select == 0 || !cff.has(fd_select, 1) || !cff_index_fits(cff, fd_array, &end, &fonts)) return 0;
+  // FDSelect format 0 has a font number per glyph, format 3 ranges and a sentinel.
+  const uint32_t format = cff.base[fd_select];
+  if (format == 0 && !cff.has(fd_select + 1, glyphs)) return 0;
+  if (format == 3) {
+    if (!cff.has(fd_select, 3) || !cff.has(fd_select + 5, 3 * (uint64_t)read_u16(cff.base + fd_select + 1))) return 0;
+  }
+  // Every font DICT of a CID font has its own Private DICT.
+  const Span fd_index = {cff.base + fd_array, end - fd_array};
+  for (uint64_t i = 0; i < fonts; i++) {
+    const uint32_t offset_size = fd_index.base[2];
+    CffDict offsets = {fd_index.base + 3 + i * offset_size, 2 * (uint64_t)offset_size, 0};
+    const uint64_t data_at = 3 + (fonts + 1) * offset_size - 1;
+    const uint64_t start = offsets.get(offset_size), stop = offsets.get(offset_size);
+    if (start < 1 || stop < start || !fd_index.has(data_at + start, stop - start)) return 0;
+    CffDict font_dict = {fd_index.base + data_at + start, stop - start, 0};
+    if (!cff_private_fits(cff, font_dict)) return 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *summary) {
@@ -349,7 +483,7 @@ int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *
       if (at > glyf.length) return 0;
     }
     if (!glyphs_fit(data + glyf.offset, glyf.length, offsets, long_offsets, glyphs)) return 0;
-  } else if (!cff.length) {
+  } else if (!cff.length || !cff_fits(data, cff, glyphs)) {
     return 0;
   }
   if (summary) {

@@ -22,6 +22,15 @@ namespace {
 class FontAtlasTest : public ResourceTest {
  protected:
   fontatlas *font() { return rc->default_font; }
+  // The font is refused on opening, with the message that says why.
+  void expect_bogus(const std::string &bytes, const char *name) {
+    dir.write("bad.ttf", bytes);
+    SDL_ClearError();
+    fontatlas *atlas = fontatlas_new(rc->renderer, "bad.ttf");
+    EXPECT_EQ(atlas, nullptr) << name;
+    fontatlas_delete(atlas);
+    EXPECT_STREQ(SDL_GetError(), "Font 'bad.ttf' is bogus or corrupt") << name;
+  }
 };
 
 const float kDejaVuUnits = 1901.0f + 483.0f;  // hhea ascender - descender
@@ -73,14 +82,7 @@ TEST_F(FontAtlasTest, CutOrDamagedFontsAreBogus) {
       {"no character map", with_u16(table_record("cmap"), 0)},
       {"zero height", with_u16(hhea_at + 4, (uint16_t)-483)},
   };
-  for (const auto &c : cases) {
-    dir.write("bad.ttf", c.bytes);
-    SDL_ClearError();
-    fontatlas *atlas = fontatlas_new(rc->renderer, "bad.ttf");
-    EXPECT_EQ(atlas, nullptr) << c.name;
-    fontatlas_delete(atlas);
-    EXPECT_STREQ(SDL_GetError(), "Font 'bad.ttf' is bogus or corrupt") << c.name;
-  }
+  for (const auto &c : cases) expect_bogus(c.bytes, c.name);
 }
 
 // Outlines the glyph parser would follow out of the glyph (or, for
@@ -191,6 +193,59 @@ TEST_F(FontAtlasTest, CffOutlinesLoadAndDamagedOnesReadNothingOutsideTheFont) {
     fontatlas_getglyph(atlas, 'A', 40);
   }
   fontatlas_delete(atlas);
+}
+
+// The parser takes a CFF table to run on for 512 MiB and scans its DICTs to
+// their end: a header, INDEX or DICT offset past the table's own length
+// would have it scan through the zeros after the font for seconds (the
+// corpus input did, on opening), so such fonts are refused. The small CFF
+// font of the corpus is damaged in one place each; its Top DICT holds
+// FullName, FontBBox, charset, an empty Private and CharStrings.
+TEST_F(FontAtlasTest, CffStructuresPastTheirTableAreBogus) {
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string corpus = std::string(source) + "/tests/fuzz/corpus/font_tables/";
+  const std::string good = read_host_file(corpus + "cff_outlines.otf");
+  const size_t cff = 540, top_dict = cff + 20;  // where the table and its Top DICT data start
+  ASSERT_EQ(good.compare(cff, 4, "\x01\x00\x04\x01", 4), 0);
+  ASSERT_EQ(good.compare(top_dict + 10, 7, "\xbd\x0f\x8b\xf2\x12\xc2\x11", 7), 0);
+  auto put = [](std::string bytes, size_t at, const std::string &part) { return bytes.replace(at, part.size(), part); };
+  auto with = [&](size_t at, const std::string &part) { return put(good, at, part); };
+  auto check = [](const std::string &bytes) {
+    return font_tables_check((const unsigned char *)bytes.data(), bytes.size(), nullptr);
+  };
+  ASSERT_EQ(check(good), 1);
+  // A CID-keyed variant: FDArray on the empty Global Subrs INDEX (no font
+  // DICTs) and FDSelect of format 0 on the charset's bytes, in place of FontBBox.
+  const std::string cid = with(top_dict + 3, std::string("\xbb\x0c\x24\xbd\x0c\x25\x8b", 7));
+  EXPECT_EQ(check(cid), 1);
+
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"the input the parser scanned for seconds", read_host_file(corpus + "cff_dicts_scanned_past_the_table")},
+      {"another version", with(cff, "\x02")},
+      {"a header past the table", with(cff + 2, "\xff")},
+      {"Name INDEX past the table", with(cff + 8, "\xff")},
+      {"Top DICT INDEX without a DICT", with(cff + 15, std::string("\0\0", 2))},
+      {"Top DICT past the table", with(cff + 19, "\xff")},
+      {"String INDEX of offset size 5", with(cff + 39, "\x05")},
+      {"Global Subrs offsets past the table", with(cff + 48, std::string("\x7f\x00\x01", 3))},
+      {"CharStrings past the table", with(top_dict + 15, "\xf6")},
+      {"CharStrings at 0", with(top_dict + 15, "\x8b")},
+      {"Private DICT past the table", with(top_dict + 12, "\xa0")},
+      // Private DICT of 2 bytes at 50 (the charset's) naming Subrs 107 bytes on.
+      {"Subrs past the table", put(with(top_dict + 12, "\x8d\xbd"), cff + 50, "\xf6\x13")},
+      {"FDArray past the table", with(top_dict + 3, std::string("\xf6\x0c\x24\xbd\x0c\x25\x8b", 7))},
+      {"FDSelect past the table", with(top_dict + 3, std::string("\xbb\x0c\x24\xf6\x0c\x25\x8b", 7))},
+      {"FDArray without FDSelect", with(top_dict + 3, std::string("\xbb\x0c\x24\x8b\x8b\x8b\x8b", 7))},
+      {"CFF table cut short", with(12 + 12, std::string("\0\0\0\x30", 4))},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(check(c.bytes), 0) << c.name;
+    expect_bogus(c.bytes, c.name);
+  }
 }
 
 // DejaVu Sans cut down to its first glyph in maxp and hhea while its
