@@ -401,12 +401,24 @@ bool cff_index_fits(const Span &cff, uint64_t at, uint64_t *end, uint64_t *count
   return true;
 }
 
+// Private DICTs scanned so far: a CID font names one per font DICT, and
+// those that differ do not overlap in a sound font, so that 65535 font DICTs
+// naming one large Private DICT cannot have the check scan it as often.
+struct PrivateScan {
+  uint64_t budget;   // bytes left
+  uint32_t last[2];  // the one scanned last, skipped when named again
+};
+
 // A font DICT's Private DICT and the Subrs INDEX it names.
-bool cff_private_fits(const Span &cff, CffDict &font_dict) {
+bool cff_private_fits(const Span &cff, CffDict &font_dict, PrivateScan &scan) {
   uint32_t private_dict[2] = {0, 0};
   font_dict.ints(18, 2, private_dict);
   if (private_dict[0] == 0 || private_dict[1] == 0) return true;
-  if (!cff.has(private_dict[1], private_dict[0])) return false;
+  if (private_dict[0] == scan.last[0] && private_dict[1] == scan.last[1]) return true;
+  if (!cff.has(private_dict[1], private_dict[0]) || private_dict[0] > scan.budget) return false;
+  scan.budget -= private_dict[0];
+  scan.last[0] = private_dict[0];
+  scan.last[1] = private_dict[1];
   CffDict dict = {cff.base + private_dict[1], private_dict[0], 0};
   uint32_t subrs = 0;
   dict.ints(19, 1, &subrs);
@@ -429,7 +441,8 @@ int cff_fits(const unsigned char *data, const Table &table, uint64_t glyphs) {
   top.ints(0x100 | 36, 1, &fd_array);
   top.ints(0x100 | 37, 1, &fd_select);
   uint64_t end, fonts;
-  if (charstrings == 0 || !cff_index_fits(cff, charstrings, &end) || !cff_private_fits(cff, top)) return 0;
+  PrivateScan scan = {cff.length, {0, 0}};
+  if (charstrings == 0 || !cff_index_fits(cff, charstrings, &end) || !cff_private_fits(cff, top, scan)) return 0;
   if (fd_array == 0) return 1;
   if (fd_select == 0 || !cff.has(fd_select, 1) || !cff_index_fits(cff, fd_array, &end, &fonts)) return 0;
   // FDSelect format 0 has a font number per glyph, format 3 ranges and a sentinel.
@@ -438,7 +451,8 @@ int cff_fits(const unsigned char *data, const Table &table, uint64_t glyphs) {
   if (format == 3) {
     if (!cff.has(fd_select, 3) || !cff.has(fd_select + 5, 3 * (uint64_t)read_u16(cff.base + fd_select + 1))) return 0;
   }
-  // Every font DICT of a CID font has its own Private DICT.
+  // Every font DICT of a CID font has its own Private DICT. The font DICTs
+  // follow each other (each ends where the next starts), so they are read once.
   const Span fd_index = {cff.base + fd_array, end - fd_array};
   for (uint64_t i = 0; i < fonts; i++) {
     const uint32_t offset_size = fd_index.base[2];
@@ -447,7 +461,7 @@ int cff_fits(const unsigned char *data, const Table &table, uint64_t glyphs) {
     const uint64_t start = offsets.get(offset_size), stop = offsets.get(offset_size);
     if (start < 1 || stop < start || !fd_index.has(data_at + start, stop - start)) return 0;
     CffDict font_dict = {fd_index.base + data_at + start, stop - start, 0};
-    if (!cff_private_fits(cff, font_dict)) return 0;
+    if (!cff_private_fits(cff, font_dict, scan)) return 0;
   }
   return 1;
 }

@@ -215,9 +215,11 @@ TEST_F(FontAtlasTest, CffStructuresPastTheirTableAreBogus) {
     return font_tables_check((const unsigned char *)bytes.data(), bytes.size(), nullptr);
   };
   ASSERT_EQ(check(good), 1);
-  // A CID-keyed variant: FDArray on the empty Global Subrs INDEX (no font
-  // DICTs) and FDSelect of format 0 on the charset's bytes, in place of FontBBox.
-  const std::string cid = with(top_dict + 3, std::string("\xbb\x0c\x24\xbd\x0c\x25\x8b", 7));
+  // A CID-keyed variant: in place of FontBBox, FDArray on the Name INDEX,
+  // which now holds a font DICT whose Private DICT is the charset's first
+  // two bytes, and FDSelect of format 0 on the charset too.
+  const std::string cid = put(with(cff + 4, std::string("\x00\x01\x01\x01\x07\x8d\xbd\x12\x8b\x8b\x8b", 11)),
+                              top_dict + 3, std::string("\x8f\x0c\x24\xbd\x0c\x25\x8b", 7));
   EXPECT_EQ(check(cid), 1);
 
   const struct {
@@ -237,6 +239,7 @@ TEST_F(FontAtlasTest, CffStructuresPastTheirTableAreBogus) {
       {"Private DICT past the table", with(top_dict + 12, "\xa0")},
       // Private DICT of 2 bytes at 50 (the charset's) naming Subrs 107 bytes on.
       {"Subrs past the table", put(with(top_dict + 12, "\x8d\xbd"), cff + 50, "\xf6\x13")},
+      {"Subrs of a font DICT's Private DICT past the table", put(cid, cff + 50, "\xf6\x13")},
       {"FDArray past the table", with(top_dict + 3, std::string("\xf6\x0c\x24\xbd\x0c\x25\x8b", 7))},
       {"FDSelect past the table", with(top_dict + 3, std::string("\xbb\x0c\x24\xf6\x0c\x25\x8b", 7))},
       {"FDArray without FDSelect", with(top_dict + 3, std::string("\xbb\x0c\x24\x8b\x8b\x8b\x8b", 7))},
