@@ -66,9 +66,26 @@ start_game() {
   fail "the server never listened on $port"
 }
 
+# Whether PID still runs (an ended child stays a zombie until waited for).
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null)
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
 # Asks the game to quit and expects a clean exit.
+# The game answers /quit from its own tick, which does not run in the steps
+# that reload a file: a request arriving then is answered by the development
+# pages instead, so it is asked again until the program ends.
 stop_game() {
-  "${CURL[@]}" "$base/quit" >/dev/null
+  local tries
+  for tries in $(seq 1 60); do
+    "${CURL[@]}" --max-time 5 "$base/quit" >/dev/null
+    for _ in $(seq 1 20); do
+      running "$pid" || break 2
+      sleep 0.1
+    done
+  done
   wait "$pid"
   local status=$?
   pid=
