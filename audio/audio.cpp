@@ -245,7 +245,9 @@ void audio_update_source(AudioSource *source) {
   if (source->paused) {
     if (state == AL_PLAYING) {
       alSourcePause(al);
-    } else if (state == AL_STOPPED) {
+    } else if (state == AL_STOPPED && (source->kind != AUDIO_KIND_STREAM || source->draining)) {
+      // A stream stopped with its feed still open was starved; it picks up
+      // again when it is resumed.
       source->finished = 1;
     }
   } else {

@@ -416,7 +416,7 @@ AudioSource stream_request(Feed *feed, uint32_t channels = 1) {
 }  // namespace
 
 TEST_F(AudioEngine, StreamsRefillEndWhenTheFeedEndsAndRecoverFromStarvation) {
-  Feed feed = {6, 0, false, 0};
+  Feed feed = {10, 0, false, 0};
   AudioSource request = stream_request(&feed);
   AudioSource *s = audio_play_source(&request);
   ASSERT_NE(s, nullptr);
@@ -436,6 +436,20 @@ TEST_F(AudioEngine, StreamsRefillEndWhenTheFeedEndsAndRecoverFromStarvation) {
   EXPECT_EQ(s->finished, 0u) << "refilled and played again";
   Mix mix = render(0.08);
   EXPECT_GT(goertzel(mix, 0, 440), 0.1);
+  // Starved again, and paused before anyone noticed: a stopped stream whose
+  // feed has not ended is waiting for samples, not finished.
+  render(0.5);
+  s->paused = 1;
+  audio_update_source(s);
+  EXPECT_EQ(s->finished, 0u) << "paused while starved";
+  render(0.2);
+  audio_update_source(s);
+  EXPECT_EQ(s->finished, 0u) << "still paused";
+  s->paused = 0;
+  audio_update_source(s);
+  EXPECT_EQ(s->finished, 0u) << "resumed";
+  mix = render(0.08);
+  EXPECT_GT(goertzel(mix, 0, 440), 0.1) << "sounds again after the pause";
   // The feed ends: the source drains and finishes.
   for (int step = 0; step < 20 && !s->finished; step++) {
     render(0.1);
