@@ -10,6 +10,8 @@
 #include <SDL.h>
 #include <physfs.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +28,13 @@ namespace {
 
 const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 float sprite_size = 32;
+
+// CPU time of the whole process, the GL driver's threads included.
+double cpu_now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
 
 double ms_since(Uint64 start) {
   return 1000.0 * (double)(SDL_GetPerformanceCounter() - start) / (double)SDL_GetPerformanceFrequency();
@@ -109,9 +118,11 @@ void measure(RenderContext *rc, const char *what, int count, Pack pack) {
 
   const int warmup = 3, runs = 30;
   double execute_ms = 0, present_ms = 0;
+  double cpu_ms = 0;
   for (int run = 0; run < warmup + runs; run++) {
     scene->read_pos = 0;
     SDL_SetRenderTarget(rc->renderer, NULL);
+    const double cpu_start = cpu_now_ms();
     Uint64 start = SDL_GetPerformanceCounter();
     renderstream_execute(rc, scene, 0, 0);
     // The queued draw calls run at the latest here; count them with execution.
@@ -120,12 +131,13 @@ void measure(RenderContext *rc, const char *what, int count, Pack pack) {
     start = SDL_GetPerformanceCounter();
     SDL_RenderPresent(rc->renderer);
     const double presented = ms_since(start);
-    if (run >= warmup) execute_ms += executed, present_ms += presented;
+    if (run >= warmup) execute_ms += executed, present_ms += presented, cpu_ms += cpu_now_ms() - cpu_start;
   }
+  cpu_ms /= runs;
   execute_ms /= runs;
   present_ms /= runs;
-  std::printf("%-8s %6d per scene: execute %8.3f ms (%8.1f per ms), present %6.3f ms\n", what, count, execute_ms,
-              count / execute_ms, present_ms);
+  std::printf("%-8s %6d per scene: execute %8.3f ms (%8.1f per ms), present %6.3f ms, process CPU %8.3f ms\n", what, count,
+              execute_ms, count / execute_ms, present_ms, cpu_ms);
   threadstream_free(scene);
 }
 

@@ -10,7 +10,8 @@
 #    love-bunnymark (vsync off; it holds when its mean rate over 240 frames is
 #    at least 59). Repeated for each round; the medians and their ratio are
 #    printed, then our count with the mix of turned and tinted sprites,
-#    solids, borders and labels.
+#    solids, borders and labels, and with the bunny stretched from a 26 x 37
+#    image (ours draws a 32 x 32 image one to one; LÖVE's shrinks 48 x 48).
 # 2. The split of one frame at our count (bench/bunnymark/run_bunnymark.sh
 #    --profile: Ruby, pack, execute, present, GL threads).
 # 3. Start-up: our program on a game that quits at its first tick against
@@ -54,17 +55,23 @@ export SDL_AUDIODRIVER=dummy
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Whether our bunnymark holds 60 fps with $1 bunnies ($2: 1 for the mix).
+# Whether our bunnymark holds 60 fps with $1 bunnies ($2: 1 for the mix, 2
+# for the bunny stretched from a 26 x 37 image).
 ours_holds() {
   rm -f "$work/bunnymark/bunnymark.txt"
+  local mix=0 stretched=0
+  [ "$2" = 1 ] && mix=1
+  [ "$2" = 2 ] && stretched=1
   (cd "$work/dist" && timeout --kill-after=5 $((seconds + 60)) "${xvfb[@]}" ./halvane "$work/bunnymark" \
-    --bunnies "$1" --seconds "$seconds" --mix "$2" --set renderer.background_sleep 0 > "$work/ours.log" 2>&1) || true
+    --bunnies "$1" --seconds "$seconds" --mix "$mix" --stretched "$stretched" \
+    --set renderer.background_sleep 0 > "$work/ours.log" 2>&1) || true
   [ -f "$work/bunnymark/bunnymark.txt" ] || return 1
   local sim render
   sim=$(awk '$1 == "simulation_fps_seconds" { gsub(",", "\n", $2); print $2 }' "$work/bunnymark/bunnymark.txt" | median)
   render=$(awk '$1 == "render_fps_seconds" { gsub(",", "\n", $2); print $2 }' "$work/bunnymark/bunnymark.txt" | median)
   local tag=""
   [ "$2" = 1 ] && tag=" (mix)"
+  [ "$2" = 2 ] && tag=" (stretched)"
   echo "    ours $1$tag: simulation $sim, render $render fps (medians)" >&2
   awk -v s="$sim" -v r="$render" 'BEGIN { exit !(s >= 59 && r >= 59) }'
 }
@@ -121,6 +128,9 @@ echo "sprites at 60 fps, median: ours $ours, LÖVE $love_count, ratio $(ratio "$
 search_init mix "$ours"
 until search_done mix; do search_step mix ours_holds 1; done
 echo "ours with the mix (a quarter turned, a third tinted, solids, borders, labels): $(search_result mix)"
+search_init stretched "$ours"
+until search_done stretched; do search_step stretched ours_holds 2; done
+echo "ours with the bunny stretched from a 26 x 37 image (LÖVE's yardstick shrinks 48 x 48 to 32 x 32): $(search_result stretched)"
 
 echo
 echo "== One frame at $ours bunnies"

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "render/font_tables.h"
+#include "render/texture_storage.h"
 #include "services/fileutil.h"
 
 #define FONTATLAS_GLYPH_BUCKETS 32u
@@ -251,7 +252,10 @@ static fontatlas_page *fontatlas_add_page(fontatlas *atlas) {
   if (atlas->renderer) {
     page->texture = SDL_CreateTexture(atlas->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                       atlas->page_width, atlas->page_height);
-    if (page->texture) SDL_SetTextureBlendMode(page->texture, SDL_BLENDMODE_BLEND);
+    if (page->texture) {
+      SDL_SetTextureBlendMode(page->texture, SDL_BLENDMODE_BLEND);
+      texture_storage_restore(atlas->renderer, page->texture, NULL, atlas->page_width, atlas->page_height);
+    }
   }
   page->next = atlas->pages;
   atlas->pages = page;

@@ -1,6 +1,7 @@
 #include "render/image.h"
 
 #include "render/jpeg_tables.h"
+#include "render/texture_storage.h"
 
 #include <physfs.h>
 #include <stb/stb_image.h>
@@ -174,13 +175,7 @@ SDL_Texture *fallback_texture_new(SDL_Renderer *renderer) {
     return NULL;
   }
   fallback_image_fill(pixels);
-  SDL_Texture *texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                                           FALLBACK_TEXTURE_SIZE, FALLBACK_TEXTURE_SIZE);
-  if (texture && (SDL_UpdateTexture(texture, NULL, pixels, FALLBACK_TEXTURE_SIZE * 4) != 0 ||
-                  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND) != 0)) {
-    SDL_DestroyTexture(texture);
-    texture = NULL;
-  }
+  SDL_Texture *texture = texture_storage_create(renderer, pixels, FALLBACK_TEXTURE_SIZE, FALLBACK_TEXTURE_SIZE);
   SDL_free(pixels);
   return texture;
 }

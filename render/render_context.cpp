@@ -83,6 +83,10 @@ RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32
   float w = (float)logical_w, h = (float)logical_h;
   render_context_fit_to_display(&w, &h);
   SDL_SetHint(SDL_HINT_RENDER_LINE_METHOD, "3");
+  // The 2D renderer needs neither, and Mesa's software driver uses its span
+  // rasterizer only on a framebuffer without them.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   rc->window = SDL_CreateWindow(render_context_string_cvar("game_metadata.gametitle"),
                                 SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                 (int)(w * scale), (int)(h * scale), flags);

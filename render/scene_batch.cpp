@@ -3,15 +3,19 @@
 #include <climits>
 
 enum {
-  SCENE_BATCH_VERTICES = 4 * 4096,  // 4096 quads; a full batch is flushed, which costs one more call
-  SCENE_BATCH_INDICES = 6 * 4096,
+  // 680 quads (4080 vertices as SDL sends them): Mesa's software driver
+  // takes a draw of up to 4096 vertices whole, keeping its rectangles.
+  SCENE_BATCH_VERTICES = 4 * 680,
+  SCENE_BATCH_INDICES = 6 * 680,
   SCENE_BATCH_MAX_LINE_POINTS = 5,  // a border's closed outline
 };
 
 struct SceneBatch {
   SDL_Renderer *renderer;
   int rect_order[6];   // the renderer's split of a rectangle (corners clockwise from top-left) into triangles
+  int upright_order[6];  // the same split with both triangles wound alike, for rectangles that are not turned
   int geometry_lines;  // lines are drawn as geometry, so they can join a batch
+  int send_each;       // each flush is sent to the driver at once (OpenGL)
   SDL_Texture *texture;
   SDL_BlendMode blend;
   int vertex_count, index_count;
@@ -29,11 +33,17 @@ SceneBatch *scene_batch_new(SDL_Renderer *renderer) {
   batch->renderer = renderer;
   // SDL's OpenGL renderer cuts along the other diagonal; the same split keeps
   // interpolated texture coordinates equal to the last bit.
+  // Mesa's software driver draws an upright rectangle given as two
+  // triangles wound alike with its span rasterizer, several times faster
+  // than as triangles; the wound-alike order keeps SDL's diagonal.
   static const int order_default[6] = {0, 1, 2, 0, 2, 3};
   static const int order_opengl[6] = {0, 1, 3, 1, 3, 2};
+  static const int order_opengl_upright[6] = {0, 1, 3, 1, 2, 3};
   SDL_RendererInfo info;
   const int opengl = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "opengl") == 0;
   SDL_memcpy(batch->rect_order, opengl ? order_opengl : order_default, sizeof(batch->rect_order));
+  SDL_memcpy(batch->upright_order, opengl ? order_opengl_upright : order_default, sizeof(batch->upright_order));
+  batch->send_each = opengl;
   const char *line_method = SDL_GetHint(SDL_HINT_RENDER_LINE_METHOD);
   batch->geometry_lines = line_method && SDL_strcmp(line_method, "3") == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
   return batch;
@@ -50,6 +60,10 @@ void scene_batch_flush(SceneBatch *batch) {
   }
   SDL_RenderGeometry(batch->renderer, batch->texture, batch->vertices, batch->vertex_count, batch->indices,
                      batch->index_count);
+  // Sent now, as a draw of its own: SDL's OpenGL renderer would join
+  // consecutive geometry into one draw, which Mesa's software driver then
+  // cuts into pieces that split rectangles, losing its span rasterizer.
+  if (batch->send_each) SDL_RenderFlush(batch->renderer);
   batch->calls++;
   batch->vertex_count = batch->index_count = 0;
   batch->texture = NULL;
@@ -78,10 +92,10 @@ static void scene_batch_vertex(SDL_Vertex *vertex, float x, float y, float u, fl
   vertex->tex_coord.y = v;
 }
 
-// Four corners clockwise from the top-left as given, in the renderer's triangle order.
-static void scene_batch_rect_indices(SceneBatch *batch, int first) {
+// Four corners clockwise from the top-left as given, in the triangle order given.
+static void scene_batch_rect_indices(SceneBatch *batch, int first, const int *order) {
   int *out = &batch->indices[batch->index_count];
-  for (int k = 0; k < 6; k++) out[k] = first + batch->rect_order[k];
+  for (int k = 0; k < 6; k++) out[k] = first + order[k];
   batch->vertex_count += 4;
   batch->index_count += 6;
 }
@@ -113,6 +127,7 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
     scene_batch_vertex(&v[1], maxx, miny, maxu, minv, color);
     scene_batch_vertex(&v[2], maxx, maxy, maxu, maxv, color);
     scene_batch_vertex(&v[3], minx, maxy, minu, maxv, color);
+    scene_batch_rect_indices(batch, first, batch->upright_order);
   } else {
     // SDL's arithmetic step by step (single precision, the angle turned to
     // radians in double), so rotated edges land on the same pixels.
@@ -144,8 +159,8 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
     scene_batch_vertex(&v[1], (c_maxx - s_miny) + centerx, (s_maxx + c_miny) + centery, maxu, minv, color);
     scene_batch_vertex(&v[2], (c_maxx - s_maxy) + centerx, (s_maxx + c_maxy) + centery, maxu, maxv, color);
     scene_batch_vertex(&v[3], (c_minx - s_maxy) + centerx, (s_minx + c_maxy) + centery, minu, maxv, color);
+    scene_batch_rect_indices(batch, first, batch->rect_order);
   }
-  scene_batch_rect_indices(batch, first);
 }
 
 void scene_batch_fill(SceneBatch *batch, SDL_BlendMode blend, const SDL_FRect *rect, SDL_Color color) {
@@ -157,7 +172,7 @@ void scene_batch_fill(SceneBatch *batch, SDL_BlendMode blend, const SDL_FRect *r
   scene_batch_vertex(&v[1], maxx, miny, 0.0f, 0.0f, color);
   scene_batch_vertex(&v[2], maxx, maxy, 0.0f, 0.0f, color);
   scene_batch_vertex(&v[3], minx, maxy, 0.0f, 0.0f, color);
-  scene_batch_rect_indices(batch, first);
+  scene_batch_rect_indices(batch, first, batch->upright_order);
 }
 
 int scene_batch_lines(SceneBatch *batch, SDL_BlendMode blend, const SDL_FPoint *points, int count,

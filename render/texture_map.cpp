@@ -1,5 +1,7 @@
 #include "render/texture_map.h"
 
+#include "render/texture_storage.h"
+
 #include "render/image.h"
 #include "render/render_context.h"
 
@@ -64,18 +66,12 @@ texture_map_entry *lookup_texture_no_fallback(RenderContext *rc, const char *pat
   return texture_map_get(rc->textures, path);
 }
 
-// A static ABGR8888 texture holding the image at path; NULL when it cannot be had.
+// A static texture holding the image at path; NULL when it cannot be had.
 static SDL_Texture *texture_map_load(SDL_Renderer *renderer, const char *path) {
   int width = 0, height = 0;
   uint8_t *pixels = load_image(path, &width, &height);
   if (!pixels) return NULL;
-  SDL_Texture *texture =
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
-  if (texture && (SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND) != 0 ||
-                  SDL_UpdateTexture(texture, NULL, pixels, width * 4) != 0)) {
-    SDL_DestroyTexture(texture);
-    texture = NULL;
-  }
+  SDL_Texture *texture = texture_storage_create(renderer, pixels, width, height);
   free_image(pixels);
   return texture;
 }

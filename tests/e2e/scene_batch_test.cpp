@@ -2,7 +2,19 @@
 // display's OpenGL renderer (the software renderer draws one by one anyway):
 // the same scenes, mixing textures, blend modes, rotations, flips, tints,
 // source and tile rectangles, solids, borders, lines, labels, a triangle and
-// a render target, must give the same pixels both ways, to the last bit.
+// a render target, must give the same pictures both ways.
+//
+// The tolerance: Mesa's software driver draws the batch's upright
+// rectangles with its span rasterizer, which steps texture coordinates in
+// 16.16 fixed point, where SDL's own copies are drawn as triangles with
+// coordinates in floating point. Where a scaled sprite's pixel centre falls
+// exactly on a boundary between two texels, the two may pick different
+// ones, so the staircase of a stretched edge can step one pixel apart. Every
+// differing pixel must therefore show a colour found within one pixel of it
+// in the other picture (both ways), or, where a minified sprite skipped
+// the neighbouring texel, differ from it by a little in each channel; and
+// they must stay few. A primitive drawn wrongly, missing or out of order
+// changes whole areas and fails.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -86,17 +98,44 @@ class SceneBatchTest : public ExecutorTest {
     return pixels;
   }
 
-  // Both ways; every pixel must match. Returns the batched picture.
+  // Whether pixel k of a is found in b within one pixel of the same place.
+  static bool found_near(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, size_t k, int w, int h) {
+    const int x = (int)(k % (size_t)w), y = (int)(k / (size_t)w);
+    for (int dy = -1; dy <= 1; dy++)
+      for (int dx = -1; dx <= 1; dx++) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < w && ny < h && b[(size_t)ny * w + nx] == a[k]) return true;
+      }
+    return false;
+  }
+
+  static bool close_colour(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
+      if (d > 24 || d < -24) return false;
+    }
+    return true;
+  }
+
+  // Both ways; the pictures must match within the tolerance above. Returns
+  // the batched picture.
   std::vector<uint32_t> expect_same_both_ways(SceneBuilder &scene) {
     const std::vector<uint32_t> one_by_one = draw(scene, false);
     const std::vector<uint32_t> batched = draw(scene, true);
-    size_t differing = 0, first = 0;
-    for (size_t k = 0; k < batched.size(); k++)
-      if (batched[k] != one_by_one[k] && differing++ == 0) first = k;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(rc->renderer, &w, &h);
-    EXPECT_EQ(differing, 0u) << "first at (" << first % w << ", " << first / w << "): batched "
-                             << unpack(batched[first]) << ", one by one " << unpack(one_by_one[first]);
+    size_t differing = 0, unexplained = 0, first = 0;
+    for (size_t k = 0; k < batched.size(); k++) {
+      if (batched[k] == one_by_one[k]) continue;
+      differing++;
+      const bool shifted = found_near(batched, one_by_one, k, w, h) && found_near(one_by_one, batched, k, w, h);
+      if (!shifted && !close_colour(batched[k], one_by_one[k])) {
+        if (unexplained++ == 0) first = k;
+      }
+    }
+    EXPECT_EQ(unexplained, 0u) << "first at (" << first % w << ", " << first / w << "): batched "
+                               << unpack(batched[first]) << ", one by one " << unpack(one_by_one[first]);
+    EXPECT_LT(differing, batched.size() / 200) << "texel-boundary differences should be rare";
     return batched;
   }
 
@@ -192,8 +231,43 @@ TEST_F(SceneBatchTest, ManySpritesOfOneTextureAreOneCallPerFullBatch) {
   scene.end_pass();
   const uint64_t before = scene_batch_calls(batch_);
   expect_same_both_ways(scene);
-  // Two rounds of 10000 quads in batches of at most 4096.
-  EXPECT_EQ(scene_batch_calls(batch_) - before, 2u * 3u);
+  // Two rounds of 10000 quads in batches of at most 680.
+  EXPECT_EQ(scene_batch_calls(batch_) - before, 2u * 15u);
+}
+
+TEST_F(SceneBatchTest, ImagesAndPixelArraysKeepTheirColoursInTheDriversOwnLayout) {
+  // Drawn one to one at whole positions, each texel of the image and of the
+  // pixel array lands on exactly one pixel, with its own colour: red and blue
+  // would trade places if the storage given for the span rasterizer took
+  // the bytes in the wrong order.
+  make();
+  std::vector<uint32_t> array(8);
+  for (uint32_t k = 0; k < 8; k++) array[k] = 0xFF000000u | (k * 20u + 40u) << 16 | 0x3000u | (k * 30u);
+  SceneBuilder scene;
+  scene.pixel_array("pix", 4, 2, array);
+  scene.grid(0, H, -1);
+  scene.passes(1).pass(0, 0, 0, 255, nullptr, W, H);
+  Sprite image;
+  image.path = "coords.tga", image.x = 20, image.y = 20, image.w = 16, image.h = 16, image.anchor_x = 0,
+  image.anchor_y = 0;
+  scene.sprite(image);
+  Sprite pix;
+  pix.path = "pix", pix.x = 60, pix.y = 20, pix.w = 4, pix.h = 2, pix.anchor_x = 0, pix.anchor_y = 0;
+  scene.sprite(pix);
+  scene.end_pass();
+  for (bool batched : {false, true}) {
+    const std::vector<uint32_t> picture = draw(scene, batched);
+    const auto count = [&picture](uint32_t rgba) { return std::count(picture.begin(), picture.end(), rgba); };
+    for (uint32_t y = 0; y < 16; y++)
+      for (uint32_t x = 0; x < 16; x++) {
+        // RGBA8888 read back: R in the top byte.
+        EXPECT_EQ(count((x * 16u) << 24 | (y * 16u) << 16 | 0x8000u | 0xFFu), 1) << x << "," << y << " batched " << batched;
+      }
+    for (uint32_t k = 0; k < 8; k++) {
+      const uint32_t r = array[k] & 0xFF, g = array[k] >> 8 & 0xFF, b = array[k] >> 16 & 0xFF;
+      EXPECT_EQ(count(r << 24 | g << 16 | b << 8 | 0xFFu), 1) << k << " batched " << batched;
+    }
+  }
 }
 
 }  // namespace

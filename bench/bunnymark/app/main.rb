@@ -4,6 +4,8 @@
 #   --seconds S     how long to measure before writing the figures and quitting (default 10)
 #   --mix 1         every fourth bunny turned, every third tinted and see-through, and
 #                   per 20 bunnies a solid, per 100 a border and a label beside them
+#   --stretched 1   the bunny drawn from a 26 x 37 image stretched to 32 x 32
+#                   (sprites/bunny.png is the same bunny at 32 x 32)
 # It writes "bunnymark.txt" (one "key value" line each) into the game directory.
 
 GRAVITY = 0.5
@@ -12,9 +14,9 @@ MAX_X = 1280 - SIZE
 MAX_Y = 720 - SIZE
 WARM_UP_TICKS = 120
 
-def make_bunnies(count, mix)
+def make_bunnies(count, mix, path)
   Array.new(count) do |i|
-    bunny = { x: (i * 37) % MAX_X, y: (i * 91) % MAX_Y, w: SIZE, h: SIZE, path: "sprites/bunny.png",
+    bunny = { x: (i * 37) % MAX_X, y: (i * 91) % MAX_Y, w: SIZE, h: SIZE, path: path,
               dx: (i % 11) - 5 + 0.5, dy: (i % 7) - 3 }
     if mix
       bunny[:angle] = (i * 29) % 360 if i % 4 == 0
@@ -67,7 +69,8 @@ def tick(args)
   if $bunnies.nil?
     options = $tarvik.cli_arguments
     mix = options[:mix].to_s == "1"
-    $bunnies = make_bunnies((options[:bunnies] || 1000).to_i, mix)
+    path = options[:stretched].to_s == "1" ? "sprites/bunny_26x37.png" : "sprites/bunny.png"
+    $bunnies = make_bunnies((options[:bunnies] || 1000).to_i, mix, path)
     $solids, $borders, $labels = mix ? make_mix($bunnies.size) : [[], [], []]
     $seconds = (options[:seconds] || 10).to_f
     $measured_ticks = 0
