@@ -3,6 +3,7 @@
 #include "render/scene_batch.h"
 #include "render/scene_commands.h"
 #include "render/texture_map.h"
+#include "render/texture_storage.h"
 
 SDL_BlendMode scene_executor_blend_mode(int32_t blendmode_enum) {
   switch (blendmode_enum) {
@@ -102,7 +103,10 @@ static SDL_Texture *scene_render_target(RenderContext *rc, const ScenePassHeader
   if (!scene_target_size_fits(rc, pass)) return NULL;
   entry->texture = SDL_CreateTexture(rc->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, pass->width,
                                      pass->height);
-  if (entry->texture) SDL_SetTextureBlendMode(entry->texture, SDL_BLENDMODE_BLEND);
+  if (entry->texture) {
+    SDL_SetTextureBlendMode(entry->texture, SDL_BLENDMODE_BLEND);
+    texture_storage_restore(rc->renderer, entry->texture, NULL, pass->width, pass->height);
+  }
   return entry->texture;
 }
 
@@ -110,6 +114,7 @@ static SDL_Texture *scene_canvas(RenderContext *rc) {
   if (!rc->canvas) {
     rc->canvas = SDL_CreateTexture(rc->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
                                    rc->logical_width, rc->logical_height);
+    texture_storage_restore(rc->renderer, rc->canvas, NULL, rc->logical_width, rc->logical_height);
   }
   return rc->canvas;
 }

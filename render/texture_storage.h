@@ -8,6 +8,8 @@
 // B8G8R8A8. So every static texture is an ARGB8888 texture whose storage is
 // given anew that way on the OpenGL renderer (on any other renderer SDL's own
 // storage stays). SDL's later updates (GL_BGRA data) fit the new storage.
+// Render targets get the same storage: GL converts whatever SDL writes or
+// reads there, so their SDL format stays as it is.
 //
 // Main thread only: it uses the renderer and, for OpenGL, its context.
 #include <SDL.h>
@@ -19,7 +21,8 @@
 SDL_Texture *texture_storage_create(SDL_Renderer *renderer, const uint8_t *rgba, int w, int h);
 // Replaces the whole content of such a texture of w x h with rgba. 1 on success, 0 with SDL's error set.
 int texture_storage_update(SDL_Renderer *renderer, SDL_Texture *texture, const uint8_t *rgba, int w, int h);
-// Gives a static ARGB8888 texture of w x h the fast storage, holding argb
-// (B, G, R, A bytes, pitch w * 4) or undefined pixels when argb is NULL.
+// Gives a texture of w x h the fast storage, holding argb (B, G, R, A bytes,
+// pitch w * 4), or with no pixels given when argb is NULL, as SDL leaves a
+// new texture.
 // Nothing happens on renderers other than OpenGL. 1 on success or nothing to do, 0 with SDL's error set.
 int texture_storage_restore(SDL_Renderer *renderer, SDL_Texture *texture, const void *argb, int w, int h);

@@ -10,10 +10,7 @@
 //     prints "count N": the pixels of exactly that colour in [x0, x1) x [y0, y1).
 //   render_probe compare EXPECTED ACTUAL TOLERANCE
 //     prints "same" when both have one size and every channel differs by at most
-//     TOLERANCE, else "differ N first X Y shifted S": N pixels beyond it, the
-//     first of them, and how many of them are a one-pixel shift (each
-//     picture's colour there is found, within TOLERANCE, within one pixel of
-//     that place in the other picture).
+//     TOLERANCE, else "differ N" (pixels beyond it) and the first such pixel.
 // Exit status 0 when the files could be read, 1 otherwise.
 #include <lodepng.h>
 
@@ -125,34 +122,23 @@ int main(int argc, char **argv) {
       return 0;
     }
     const int tolerance = std::atoi(argv[4]);
-    const auto close = [tolerance](const unsigned char *p, const unsigned char *q) {
-      for (int c = 0; c < 4; c++)
-        if (std::abs((int)p[c] - (int)q[c]) > tolerance) return false;
-      return true;
-    };
-    const auto found_near = [&close](const Image &from, const Image &in, unsigned x, unsigned y) {
-      for (int dy = -1; dy <= 1; dy++)
-        for (int dx = -1; dx <= 1; dx++) {
-          const long nx = (long)x + dx, ny = (long)y + dy;
-          if (nx >= 0 && ny >= 0 && nx < (long)in.w && ny < (long)in.h &&
-              close(from.at(x, y), in.at((unsigned)nx, (unsigned)ny)))
-            return true;
-        }
-      return false;
-    };
-    size_t differ = 0, shifted = 0;
+    size_t differ = 0;
     unsigned first_x = 0, first_y = 0;
     for (unsigned y = 0; y < expected.h; y++)
       for (unsigned x = 0; x < expected.w; x++) {
-        if (close(expected.at(x, y), actual.at(x, y))) continue;
-        if (differ == 0) first_x = x, first_y = y;
-        differ++;
-        if (found_near(expected, actual, x, y) && found_near(actual, expected, x, y)) shifted++;
+        const unsigned char *e = expected.at(x, y), *a = actual.at(x, y);
+        for (int c = 0; c < 4; c++) {
+          if (std::abs((int)e[c] - (int)a[c]) > tolerance) {
+            if (differ == 0) first_x = x, first_y = y;
+            differ++;
+            break;
+          }
+        }
       }
     if (differ == 0) {
       std::printf("same\n");
     } else {
-      std::printf("differ %zu first %u %u shifted %zu\n", differ, first_x, first_y, shifted);
+      std::printf("differ %zu first %u %u\n", differ, first_x, first_y);
     }
     return 0;
   }

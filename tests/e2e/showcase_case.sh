@@ -19,14 +19,9 @@ export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt:print_suppressions
 
 # Rendering is deterministic on one machine; the slack only absorbs a
 # renderer that rounds an edge differently. A missing primitive changes far
-# more pixels than this. Upright sprites are drawn by Mesa's span
-# rasterizer, which may pick the neighbouring texel where a scaled sprite's
-# pixel centre lies exactly on a texel boundary: the staircase of a stretched
-# edge then steps one pixel apart. Such one-pixel shifts are allowed up to
-# max_shifted_pixels; any other difference up to max_differing_pixels.
+# more pixels than this.
 channel_tolerance=8
 max_differing_pixels=50
-max_shifted_pixels=600
 
 fail() {
   echo "FAIL: $*"
@@ -58,8 +53,7 @@ case $result in
   same) ;;
   "differ "[0-9]*)
     count=$(echo "$result" | cut -d' ' -f2)
-    shifted=$(echo "$result" | sed -n 's/.* shifted \([0-9]*\)$/\1/p')
-    if [ "$((count - ${shifted:-0}))" -gt "$max_differing_pixels" ] || [ "${shifted:-0}" -gt "$max_shifted_pixels" ]; then
+    if [ "$count" -gt "$max_differing_pixels" ]; then
       cp "$shot" "$PWD/showcase_actual.png"
       fail "$result (the screenshot is kept as $PWD/showcase_actual.png)"
     fi
