@@ -36,8 +36,9 @@ apt-get "${apt_opts[@]}" -qq update
    || apt-get "${apt_opts[@]}" -qq source mruby >/dev/null)
 src=$(find "$out/src" -maxdepth 1 -type d -name 'mruby-*' | head -n 1)
 [ -n "$src" ] || { echo "apt-get source mruby gave no source tree" >&2; exit 1; }
-# Integer / Integer yields a Float; then mends of faults in the VM itself.
-for p in "$here/integer-division.patch" "$here/vm-faults.patch"; do
+# Integer / Integer yields a Float; then mends of faults in the VM itself,
+# and a symbol index whose lookups do not scan the whole table.
+for p in "$here/integer-division.patch" "$here/vm-faults.patch" "$here/symbol-index.patch"; do
   (cd "$src" && patch -p1 -s < "$p")
 done
 (cd "$src" && MRUBY_CONFIG="$here/build_config.rb" MRUBY_BUILD_DIR="$out" MRUBY_DEFINES_OUT="$out/defines.txt" rake -m -j"$(nproc)" -q all >"$out/build.log" 2>&1) \
