@@ -14,6 +14,7 @@ static AudioSource *kept_head = NULL;
 static AudioSource *kept_tail = NULL;
 static size_t source_count = 0;
 static int audio_open = 0;
+static int audio_waiting = 0;  // audio_init_at_first_sound left the output for later
 
 static int audio_started(void) {
   audio_open = 1;
@@ -22,15 +23,42 @@ static int audio_started(void) {
 }
 
 int audio_init(void) {
+  audio_waiting = 0;
   if (audio_output_open(1)) return audio_started();
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (audio_output_open(1)) return audio_started();
   return 0;
 }
 
-int audio_init_without_device(void) { return audio_output_open(0) ? audio_started() : 0; }
+int audio_init_without_device(void) {
+  audio_waiting = 0;
+  return audio_output_open(0) ? audio_started() : 0;
+}
+
+int audio_init_at_first_sound(void) {
+  if (!audio_output_available()) return 0;
+  audio_waiting = 1;
+  return 1;
+}
+
+int audio_open_waiting_output(void) {
+  if (audio_open) return 1;
+  if (!audio_waiting) return 0;
+  // Tried once: a machine without any output would otherwise pay for the attempt every step.
+  audio_waiting = 0;
+  if (audio_output_open(1)) return audio_started();
+  // As audio_init falls back, but by the hint: this runs on the simulation thread, and
+  // changing the environment there would race the main thread's reads of it.
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  if (audio_output_open(1)) return audio_started();
+  AUDIO_LOG(LOG_ERROR, "Couldn't open the audio output: sounds will not play");
+  return 0;
+}
+
+int audio_output_waiting(void) { return audio_waiting; }
 
 void audio_quit(void) {
+  audio_waiting = 0;
   if (!audio_open) return;
   alListenerf(AL_GAIN, 0.0f);
   while (live_head) audio_stop_source(live_head);
@@ -188,7 +216,7 @@ static void audio_prepare_file(AudioSource *source, AudioBufferCacheEntry *entry
 }
 
 AudioSource *audio_play_source(const AudioSource *request) {
-  if (!request || !audio_open || !audio_request_ok(request)) return NULL;
+  if (!request || !audio_open_waiting_output() || !audio_request_ok(request)) return NULL;
   AudioBufferCacheEntry *entry = NULL;
   if (request->kind == AUDIO_KIND_FILE) {
     entry = audio_cache_get(request->input.path);

@@ -76,6 +76,16 @@ struct AudioSource {
 int audio_init(void);
 // The same without an SDL device: the mix is rendered only by audio_output_render.
 int audio_init_without_device(void);
+// Start-up when nothing records the mix: checks that the OpenAL library offers the output
+// and leaves opening it (audio_init's work) to the first sound, so a game that plays none
+// never pays for the device, its mixing thread and buffers, nor for closing them at quit.
+// 1 when the output can be had, else 0 (reason logged).
+int audio_init_at_first_sound(void);
+// Opens the output audio_init_at_first_sound left waiting (tried once). 1 when the output
+// is open (now or before), 0 when it is not (failure logged).
+int audio_open_waiting_output(void);
+// 1 while the output waits for its first sound.
+int audio_output_waiting(void);
 // Silences and stops every source, deletes the cached buffers, closes the output.
 void audio_quit(void);
 

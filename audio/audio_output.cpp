@@ -55,6 +55,8 @@ static int output_find_loopback(void) {
   return output_open_loopback && output_format_supported && output_render_samples;
 }
 
+int audio_output_available(void) { return output_find_loopback(); }
+
 static int output_open_context(void) {
   if (!output_find_loopback()) return 0;
   output_device = output_open_loopback(NULL);

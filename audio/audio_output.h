@@ -26,6 +26,9 @@
 int audio_output_open(int with_device);
 // Stops the SDL device, then destroys the context and closes the loopback device.
 void audio_output_close(void);
+// Whether the OpenAL library offers the loopback device, without opening anything; 1 or 0
+// (reason logged).
+int audio_output_available(void);
 
 // Renders frames of interleaved float32 stereo into out (no SDL device running);
 // 1, or 0 when nothing is open or an SDL device renders.

@@ -200,7 +200,10 @@ void engine_startup(int argc, char **argv) {
                                          ctx->output_height, ctx->window_scale);
   if (!rc) startup_failure("Couldn't create render context: %s", SDL_GetError());
   engine_set_render_context(rc);
-  if (!audio_init()) startup_failure("Couldn't initialize audio");
+  // A recording takes every mix from the start; otherwise the output waits for the first
+  // sound, and a game that plays none pays nothing for it.
+  const int recording = startup_string_cvar("renderstream.filename")[0] != '\0';
+  if (!(recording ? audio_init() : audio_init_at_first_sound())) startup_failure("Couldn't initialize audio");
 
   if (!ffi_init(ctx, rc)) startup_failure("Couldn't define the native bindings: %s", SDL_GetError());
   ctx->tarvik_module = NULL;

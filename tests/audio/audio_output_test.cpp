@@ -1,6 +1,7 @@
 // The engine with an SDL device whose callback renders the loopback device:
 // SDL's dummy driver runs the callback in real time, so sounds advance and
-// end while nobody listens; no device falls back to the dummy driver;
+// end while nobody listens; no device falls back to the dummy driver; a start
+// that waits opens the output at the first sound, and only then;
 // sources come and go by the ten thousand while the callback renders; and
 // the engine stops cleanly while a callback is running, in order or by exit.
 #include <SDL.h>
@@ -65,6 +66,52 @@ TEST_F(AudioDevice, NoDeviceFallsBackToTheDummyDriver) {
   EXPECT_STREQ(SDL_getenv("SDL_AUDIODRIVER"), "dummy");
   EXPECT_STREQ(audio_output_sdl_driver(), "dummy");
   EXPECT_TRUE(callbacks_pass(2));
+}
+
+// A start that waits for the first sound: nothing opens until a source is asked for, then
+// the output is what audio_init makes (generated sound needs the float formats it reads).
+TEST_F(AudioDevice, AWaitingOutputOpensAtTheFirstSound) {
+  ASSERT_EQ(audio_init_at_first_sound(), 1);
+  EXPECT_EQ(audio_output_waiting(), 1);
+  EXPECT_EQ(audio_output_sdl_driver(), nullptr);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no SDL audio before the first sound";
+  std::vector<float> tone = sine(440, 0.01, 0.5);
+  AudioSource request = looping_tone(tone);
+  AudioSource *s = audio_play_source(&request);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(audio_output_waiting(), 0);
+  EXPECT_STREQ(audio_output_sdl_driver(), "dummy");
+  EXPECT_TRUE(callbacks_pass(2));
+  AudioSource file = file_request("tone_s16_mono.wav");
+  EXPECT_NE(audio_play_source(&file), nullptr) << "later sounds use the same output";
+  audio_quit();
+  EXPECT_EQ(audio_output_sdl_driver(), nullptr);
+  EXPECT_EQ(audio_live_count(), 0u);
+}
+
+TEST_F(AudioDevice, AWaitingOutputThatNeverSoundsOpensNothing) {
+  ASSERT_EQ(audio_init_at_first_sound(), 1);
+  audio_stop_unkept_sources();
+  audio_quit();
+  EXPECT_EQ(audio_output_waiting(), 0);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  AudioSource file = file_request("tone_s16_mono.wav");
+  EXPECT_EQ(audio_play_source(&file), nullptr) << "after audio_quit nothing opens again";
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+// Opened from the simulation thread, the fallback leaves the environment alone (the main
+// thread reads it meanwhile) and chooses the dummy driver by SDL's hint instead.
+TEST_F(AudioDevice, AWaitingOutputWithoutADeviceFallsBackToTheDummyDriver) {
+  SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_EQ(audio_init_at_first_sound(), 1);
+  AudioSource file = file_request("tone_s16_mono.wav");
+  ASSERT_NE(audio_play_source(&file), nullptr);
+  EXPECT_STREQ(audio_output_sdl_driver(), "dummy");
+  EXPECT_STREQ(SDL_getenv("SDL_AUDIODRIVER"), "no-such-driver");
+  EXPECT_TRUE(callbacks_pass(2));
+  audio_quit();
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }
 
 TEST_F(AudioDevice, TenThousandStartsAndStopsWhileTheCallbackRenders) {

@@ -98,6 +98,30 @@ case $case_name in
     [ "$offset" -le 5 ] || fail "the records begin $offset blocks into the mix"
     [ $((bytes % 8192)) -eq 0 ] || fail "the records hold part blocks ($bytes bytes)"
     ;;
+  first_sound)
+    # Nothing records the mix, so the output waits for the game's first
+    # sound (tick 30) instead of opening at start-up: the mix begins with
+    # that sound, and every sound still plays in full.
+    limit=90
+    [ -n "${HV_E2E_TSAN:-}" ] && limit=300
+    HV_E2E_COPY=$copy HV_E2E_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/mix.raw \
+      "$here/run_e2e.sh" "$dist" "$limit" ./halvane "$games/audio_mix" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    expect_out "tone length 0.5 cptr FFI::CPtr"
+    expect_out "legacy keys TARVIK_LEGACY_AUDIO_API_MUSIC TARVIK_LEGACY_AUDIO_API_SOUND_1"
+    : >"$work/no_stream"
+    "$probe" mix "$work/mix.raw" "$work/no_stream" 440 660 880 1100 >"$work/probe" || fail "no mix written"
+    grep -qx "nonfinite 0" "$work/probe" || fail "non-finite samples in the mix"
+    [ "$(tones 440 | wc -l)" -eq 1 ] || fail "the 440 Hz tone should sound once"
+    read -r start440 len440 _ < <(tones 440)
+    # Opened at start-up, the mix would hold half a second of silence first.
+    near "$start440" 0 0.15 || fail "the mix begins $start440 s before the first sound"
+    near "$len440" 0.5 0.06 || fail "the 440 Hz tone lasted $len440 s of the mix, not 0.5 s"
+    [ "$(tones 660 | wc -l)" -eq 2 ] || fail "the generator should sound twice (paused between)"
+    [ "$(tones 880 | wc -l)" -eq 1 ] || fail "the legacy one-shot should sound once"
+    [ "$(tones 1100 | wc -l)" -eq 1 ] || fail "the music should sound in one stretch"
+    ;;
   *)
     echo "FAIL: unknown case $case_name"
     exit 1
