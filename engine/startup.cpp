@@ -156,6 +156,8 @@ void engine_startup(int argc, char **argv) {
 
   engine_set_current_scene(NULL);
   if (SDL_Init(0) != 0) startup_failure("SDL_Init(0) failed: %s", SDL_GetError());
+  // The VM and the engine library load meanwhile; they are joined where the VM opened before.
+  engine_library_start(hv_pelk_image, hv_pelk_image_size);
   if (!log_init()) startup_failure("Failed to initialize logging: %s", SDL_GetError());
   startup_register_cvars();
 
@@ -180,8 +182,7 @@ void engine_startup(int argc, char **argv) {
 
   startup_add_controller_mappings();
 
-  mrb_state *mrb = mrb_open();
-  if (!mrb) startup_failure("Couldn't open the Ruby virtual machine: %s", "out of memory");
+  mrb_state *mrb = engine_library_join();
   ctx->ruby = mrb;
   if (production) {
     ctx->game_directory = startup_copy(write_dir);
@@ -192,7 +193,6 @@ void engine_startup(int argc, char **argv) {
   }
   SDL_free(write_dir);
 
-  engine_library_load(mrb, hv_pelk_image, hv_pelk_image_size);
   game_pre_init(ctx, argc, argv);
   primitive_keys_intern(mrb);
 

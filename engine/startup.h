@@ -1,7 +1,9 @@
 #pragma once
 // Process start-up: every subsystem brought up in one fixed order on the
 // main thread, ending with the runtime object created and the first scene
-// queued. Any failure ends the process through one report.
+// queued; only the VM and the engine library load on a thread of their own
+// meanwhile (engine/engine_library.h). Any failure ends the process through
+// one report.
 #include <SDL.h>
 
 // Runs the start-up sequence; returns only when everything is up.

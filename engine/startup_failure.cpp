@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/engine_library.h"
 #include "engine/startup.h"
 #include "render/render_context.h"
 #include "services/janitor.h"
@@ -31,7 +32,9 @@ void startup_failure(const char *fmt, ...) {
   std::fflush(stderr);
   if (!startup_unattended()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Startup failure!", message, NULL);
   // The janitors may be running (they start before several steps that can
-  // fail) and call into SDL: they stop before SDL shuts down under them.
+  // fail) and call into SDL: they stop before SDL shuts down under them. The
+  // library loader may still be running too.
+  engine_library_abandon();
   janitor_quit();
   if (PHYSFS_isInit()) PHYSFS_deinit();
   SDL_Quit();
