@@ -19,8 +19,9 @@
 #    from its start to its exit with its peak resident memory; medians and
 #    ratios.
 #
-#   love_compare.sh DIST_DIR [--yardsticks DIR] [--rounds R] [--startup-runs N] [--seconds S]
+#   love_compare.sh DIST_DIR [--yardsticks DIR] [--rounds R] [--startup-runs N] [--seconds S] [--startup-only]
 #
+# --startup-only runs section 3 alone.
 # DIST_DIR is our install folder (build/default/dist). The yardstick games are
 # looked up in DIR (default: ../shared/bench beside the repository, or
 # $HV_LOVE_YARDSTICKS). The machine's load moves every figure: compare the two
@@ -32,16 +33,19 @@ yardsticks=${HV_LOVE_YARDSTICKS:-$(cd "$here/../.." && pwd)/shared/bench}
 rounds=3
 startup_runs=9
 seconds=5
+startup_only=0
 while [ $# -gt 0 ]; do
   case $1 in
     --yardsticks) yardsticks=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --startup-runs) startup_runs=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --startup-only) startup_only=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ -f "$yardsticks/love-bunnymark/main.lua" ] || { echo "no yardstick games in $yardsticks" >&2; exit 2; }
+[ -f "$yardsticks/love-startup/main.lua" ] && { [ "$startup_only" -eq 1 ] || [ -f "$yardsticks/love-bunnymark/main.lua" ]; } \
+  || { echo "no yardstick games in $yardsticks" >&2; exit 2; }
 "$here/install_bench_packages.sh"
 
 work=$(mktemp -d /tmp/love_compare.XXXXXX)
@@ -107,6 +111,7 @@ search_result() { awk '{ print $1 }' "$work/search.$1"; }
 
 date -u +"started %Y-%m-%d %H:%M UTC"
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $(love --version 2>/dev/null | head -n 1)"
+if [ "$startup_only" -eq 0 ]; then
 echo
 echo "== Sprites at 60 fps (rounds: $rounds)"
 : > "$work/ours_counts"
@@ -135,6 +140,7 @@ echo "ours with the bunny stretched from a 26 x 37 image (LÖVE's yardstick shri
 echo
 echo "== One frame at $ours bunnies"
 "$here/bunnymark/run_bunnymark.sh" "$dist" --seconds 6 --profile "$ours" | sed 's/^/  /'
+fi
 
 echo
 echo "== Start-up to the first tick (ours) or frame (LÖVE) and an orderly quit ($startup_runs runs each, alternated)"
