@@ -42,13 +42,24 @@ static void main_loop_iteration(RenderContext *rc) {
   window_requests_serve(rc ? rc->window : NULL);
 }
 
+// The start-up scene shows at once: waiting for a vertical blank (simulated
+// where the display has none) would only hold back the simulation thread,
+// which starts after this frame. Later frames wait as the renderer was made.
+static void main_loop_first_iteration(RenderContext *rc) {
+  SDL_RendererInfo info;
+  const int vsync = rc && SDL_GetRendererInfo(rc->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  if (vsync) SDL_RenderSetVSync(rc->renderer, 0);
+  main_loop_iteration(rc);
+  if (vsync) SDL_RenderSetVSync(rc->renderer, 1);
+}
+
 void engine_main_loop(void) {
   RenderContext *rc = engine_render_context();
   SDL_AtomicSet(&wake_occurred_flag, 0);
   SDL_AtomicSet(&sleep_occurred_flag, 0);
   engine_set_quit_flag(0);
 
-  main_loop_iteration(rc);
+  main_loop_first_iteration(rc);
   SDL_Thread *thread = SDL_CreateThreadWithStackSize(simulation_thread, "simulation", SIMULATION_STACK_SIZE, rc);
   if (!thread) startup_failure("Couldn't create simulation thread: %s", SDL_GetError());
   while (!engine_quit_flag()) main_loop_iteration(rc);

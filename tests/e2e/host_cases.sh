@@ -49,6 +49,10 @@ case $case_name in
     in_order "$work/out" "Game ID: quit_after_120" "load_status~ set to ~:ready~" "Quit requested (120)" \
       "Logging shutting down"
     [ "$(tail -n 1 "$work/out" | grep -c 'Logging shutting down')" -eq 1 ] || fail "the log does not end the output"
+    # The start-up frame is shown without waiting for vsync; the frames after it wait again.
+    fps=$(sed -n 's/.*render fps \([0-9]*\)$/\1/p' "$work/out" | head -n 1)
+    [ -n "$fps" ] || fail "the game did not log the render frame rate"
+    [ "$fps" -le 80 ] || fail "render frames at $fps per second: vsync is off after the start-up frame"
     ;;
   integer_division)
     run 60 ./halvane "$games/quit_after_120"
