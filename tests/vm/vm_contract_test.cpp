@@ -7,6 +7,7 @@
 #include <mruby/compile.h>
 #include <mruby/dump.h>
 #include <mruby/irep.h>
+#include <mruby/numeric.h>
 #include <mruby/string.h>
 #include <mruby/variable.h>
 
@@ -98,6 +99,31 @@ TEST_F(Vm, DecimalsReadAsTheNearestDouble) {
   EXPECT_EQ(eval_float("'0x10'.to_f"), 0.0);
   EXPECT_EQ(eval_float("'inf'.to_f"), 0.0);
   EXPECT_EQ(eval_float("'  -12.5e1xyz'.to_f"), -125.0);
+}
+
+TEST_F(Vm, FloatsAreWrittenWithTheCLibrarysDigits) {
+  // The VM's own Float#to_s (the engine replaces it with the same text) and
+  // the formatter under it, which once wrote commas and asterisks for 1e60.
+  const struct { const char *code, *text; } cases[] = {
+      {"1e60.to_s", "1.0e+60"},       {"-1e200.to_s", "-1.0e+200"},
+      {"(1.0 / 3).to_s", "0.333333333333333"}, {"1.5e-7.to_s", "1.5e-07"},
+      {"-0.0.to_s", "-0.0"},          {"1e15.to_s", "1.0e+15"},
+      {"1.7976931348623157e308.to_s", "1.79769313486232e+308"},
+      {"(0.0 / 0).to_s", "NaN"},      {"format('%.20f', 1.0 / 3)", "0.33333333333333331483"},
+  };
+  for (const auto &c : cases) {
+    mrb_value v = eval(c.code);
+    ASSERT_TRUE(mrb_string_p(v)) << c.code;
+    EXPECT_EQ(std::string(RSTRING_PTR(v), RSTRING_LEN(v)), c.text) << c.code;
+  }
+  char buf[32];
+  EXPECT_EQ(mrb_format_float(1e60, buf, sizeof buf, 'e', 3, '+'), 10);
+  EXPECT_STREQ(buf, "+1.000e+60");
+  EXPECT_EQ(mrb_format_float(2.0, buf, sizeof buf, (char)('g' | 0x80), -1, ' '), 8);
+  EXPECT_STREQ(buf, " 2.00000");
+  // Text that does not fit is cut, and the length says what was written.
+  EXPECT_EQ(mrb_format_float(1e60, buf, 8, 'f', 0, '\0'), 7);
+  EXPECT_STREQ(buf, "9999999");
 }
 
 TEST_F(Vm, TheOneOverflowingQuotientRaisesInsteadOfTrapping) {
