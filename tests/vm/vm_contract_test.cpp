@@ -126,6 +126,28 @@ TEST_F(Vm, FloatsAreWrittenWithTheCLibrarysDigits) {
   EXPECT_STREQ(buf, "9999999");
 }
 
+TEST_F(Vm, FloatRoundScalesByTheValuesMagnitude) {
+  // Each pair must be eql? (same class and value): a value too large for an
+  // Integer stays a Float. Large values kept their digits at scales past
+  // 10**17 (they rounded to 0), tiny ones lost theirs past 10**-17.
+  const struct { const char *rounded, *expected; } cases[] = {
+      {"1e20.round(-18)", "1e20"},          {"1e60.round(-59)", "1e60"},
+      {"5e18.round(-18)", "5000000000000000000"}, {"1e22.round(-21)", "1e22"},
+      {"1.7e308.round(-309)", "0"},          {"1.7e308.round(-4000)", "0"},
+      {"1e-20.round(18)", "0.0"},            {"1.5e-300.round(300)", "2e-300"},
+      {"0.1.round(20)", "0.1"},              {"1e300.round(2)", "1e300"},
+      {"42.0.round(307)", "42.0"},           {"4.9e-324.round(4000)", "4.9e-324"},
+      {"12345.67.round(-1)", "12350"},       {"3.423456789.round(3)", "3.423"},
+      {"1e17.round", "100000000000000000"}, {"-2.5.round", "-3"},
+  };
+  for (const auto &c : cases) {
+    std::string code = std::string("(") + c.rounded + ").eql?(" + c.expected + ")";
+    mrb_value same = eval(code.c_str());
+    EXPECT_TRUE(mrb_true_p(same)) << c.rounded << " is not " << c.expected;
+  }
+  EXPECT_TRUE(std::signbit(eval_float("-1e-20.round(18)")));
+}
+
 TEST_F(Vm, TheOneOverflowingQuotientRaisesInsteadOfTrapping) {
   mrb_value msg = eval("begin; (-(2 ** 62) * 2).div(-1); rescue RangeError => e; e.message; end");
   ASSERT_TRUE(mrb_string_p(msg));
