@@ -38,6 +38,11 @@ class Vm : public ::testing::Test {
     EXPECT_TRUE(mrb_float_p(v)) << code << " is not a Float";
     return mrb_float_p(v) ? mrb_float(v) : NAN;
   }
+  // Same class and value: a Float where an Integer was meant shows.
+  void expect_eql(const char *value, const char *expected) {
+    std::string code = std::string("(") + value + ").eql?(" + expected + ")";
+    EXPECT_TRUE(mrb_true_p(eval(code.c_str()))) << value << " is not " << expected;
+  }
   mrb_int eval_int(const char *code) {
     mrb_value v = eval(code);
     EXPECT_TRUE(mrb_integer_p(v)) << code << " is not an Integer";
@@ -127,9 +132,9 @@ TEST_F(Vm, FloatsAreWrittenWithTheCLibrarysDigits) {
 }
 
 TEST_F(Vm, FloatRoundScalesByTheValuesMagnitude) {
-  // Each pair must be eql? (same class and value): a value too large for an
-  // Integer stays a Float. Large values kept their digits at scales past
-  // 10**17 (they rounded to 0), tiny ones lost theirs past 10**-17.
+  // Scales past 10**17 and 10**-17 round too: a large value keeps its
+  // leading digits, a tiny one goes to zero. A value too large for an
+  // Integer stays a Float.
   const struct { const char *rounded, *expected; } cases[] = {
       {"1e20.round(-18)", "1e20"},          {"1e60.round(-59)", "1e60"},
       {"5e18.round(-18)", "5000000000000000000"}, {"1e22.round(-21)", "1e22"},
@@ -140,12 +145,37 @@ TEST_F(Vm, FloatRoundScalesByTheValuesMagnitude) {
       {"12345.67.round(-1)", "12350"},       {"3.423456789.round(3)", "3.423"},
       {"1e17.round", "100000000000000000"}, {"-2.5.round", "-3"},
   };
-  for (const auto &c : cases) {
-    std::string code = std::string("(") + c.rounded + ").eql?(" + c.expected + ")";
-    mrb_value same = eval(code.c_str());
-    EXPECT_TRUE(mrb_true_p(same)) << c.rounded << " is not " << c.expected;
-  }
+  for (const auto &c : cases) expect_eql(c.rounded, c.expected);
   EXPECT_TRUE(std::signbit(eval_float("-1e-20.round(18)")));
+}
+
+TEST_F(Vm, WholeNumbersOfFloatsNeverWrap) {
+  // A whole number no Integer holds stays a Float, as Float#round and
+  // #divmod keep it (the conversion gave -9223372036854775808); Float#div
+  // divides by the divisor as it is, not cut to an Integer.
+  const struct { const char *value, *expected; } cases[] = {
+      {"1e20.floor", "1e20"},           {"(-1e20).ceil", "-1e20"},
+      {"1e20.truncate", "1e20"},        {"1e20.floor(-18)", "1e20"},
+      {"9.2e18.floor", "9200000000000000000"}, {"-3.7.truncate", "-3"},
+      {"3.7.ceil", "4"},                {"(2 ** 62).divmod(0.25)[0]", "18446744073709551616.0"},
+      {"7.divmod(2.5)", "[2, 2.0]"},    {"7.5.div(0.5)", "15"},
+      {"-7.5.div(1)", "-8"},            {"7.5.div(-2)", "-4"},
+      {"1e20.div(4)", "2.5e19"},        {"7.0.div(2)", "3"},
+  };
+  for (const auto &c : cases) expect_eql(c.value, c.expected);
+  // Float#to_i answers for an Integer, so it raises as Integer() does.
+  const struct { const char *code, *message; } errors[] = {
+      {"1e20.to_i", "number (1.0e+20) too big for integer"},
+      {"-9.3e18.to_i", "number (-9.3e+18) too big for integer"},
+      {"1.5.div(0.0)", "divided by 0"},
+  };
+  for (const auto &e : errors) {
+    std::string code = std::string("begin; ") + e.code + "; rescue RangeError, ZeroDivisionError => e; e.message; end";
+    mrb_value msg = eval(code.c_str());
+    ASSERT_TRUE(mrb_string_p(msg)) << e.code << " did not raise";
+    EXPECT_EQ(std::string(RSTRING_PTR(msg), RSTRING_LEN(msg)), e.message) << e.code;
+  }
+  EXPECT_EQ(eval_int("9.2e18.to_i"), (mrb_int)9200000000000000000);
 }
 
 TEST_F(Vm, TheOneOverflowingQuotientRaisesInsteadOfTrapping) {
