@@ -7,6 +7,7 @@
 #include <mruby/compile.h>
 #include <mruby/dump.h>
 #include <mruby/irep.h>
+#include <mruby/numeric.h>
 #include <mruby/string.h>
 #include <mruby/variable.h>
 
@@ -36,6 +37,11 @@ class Vm : public ::testing::Test {
     mrb_value v = eval(code);
     EXPECT_TRUE(mrb_float_p(v)) << code << " is not a Float";
     return mrb_float_p(v) ? mrb_float(v) : NAN;
+  }
+  // Same class and value: a Float where an Integer was meant shows.
+  void expect_eql(const char *value, const char *expected) {
+    std::string code = std::string("(") + value + ").eql?(" + expected + ")";
+    EXPECT_TRUE(mrb_true_p(eval(code.c_str()))) << value << " is not " << expected;
   }
   mrb_int eval_int(const char *code) {
     mrb_value v = eval(code);
@@ -98,6 +104,78 @@ TEST_F(Vm, DecimalsReadAsTheNearestDouble) {
   EXPECT_EQ(eval_float("'0x10'.to_f"), 0.0);
   EXPECT_EQ(eval_float("'inf'.to_f"), 0.0);
   EXPECT_EQ(eval_float("'  -12.5e1xyz'.to_f"), -125.0);
+}
+
+TEST_F(Vm, FloatsAreWrittenWithTheCLibrarysDigits) {
+  // The VM's own Float#to_s (the engine replaces it with the same text) and
+  // the formatter under it, which once wrote commas and asterisks for 1e60.
+  const struct { const char *code, *text; } cases[] = {
+      {"1e60.to_s", "1.0e+60"},       {"-1e200.to_s", "-1.0e+200"},
+      {"(1.0 / 3).to_s", "0.333333333333333"}, {"1.5e-7.to_s", "1.5e-07"},
+      {"-0.0.to_s", "-0.0"},          {"1e15.to_s", "1.0e+15"},
+      {"1.7976931348623157e308.to_s", "1.79769313486232e+308"},
+      {"(0.0 / 0).to_s", "NaN"},      {"format('%.20f', 1.0 / 3)", "0.33333333333333331483"},
+  };
+  for (const auto &c : cases) {
+    mrb_value v = eval(c.code);
+    ASSERT_TRUE(mrb_string_p(v)) << c.code;
+    EXPECT_EQ(std::string(RSTRING_PTR(v), RSTRING_LEN(v)), c.text) << c.code;
+  }
+  char buf[32];
+  EXPECT_EQ(mrb_format_float(1e60, buf, sizeof buf, 'e', 3, '+'), 10);
+  EXPECT_STREQ(buf, "+1.000e+60");
+  EXPECT_EQ(mrb_format_float(2.0, buf, sizeof buf, (char)('g' | 0x80), -1, ' '), 8);
+  EXPECT_STREQ(buf, " 2.00000");
+  // Text that does not fit is cut, and the length says what was written.
+  EXPECT_EQ(mrb_format_float(1e60, buf, 8, 'f', 0, '\0'), 7);
+  EXPECT_STREQ(buf, "9999999");
+}
+
+TEST_F(Vm, FloatRoundScalesByTheValuesMagnitude) {
+  // Scales past 10**17 and 10**-17 round too: a large value keeps its
+  // leading digits, a tiny one goes to zero. A value too large for an
+  // Integer stays a Float.
+  const struct { const char *rounded, *expected; } cases[] = {
+      {"1e20.round(-18)", "1e20"},          {"1e60.round(-59)", "1e60"},
+      {"5e18.round(-18)", "5000000000000000000"}, {"1e22.round(-21)", "1e22"},
+      {"1.7e308.round(-309)", "0"},          {"1.7e308.round(-4000)", "0"},
+      {"1e-20.round(18)", "0.0"},            {"1.5e-300.round(300)", "2e-300"},
+      {"0.1.round(20)", "0.1"},              {"1e300.round(2)", "1e300"},
+      {"42.0.round(307)", "42.0"},           {"4.9e-324.round(4000)", "4.9e-324"},
+      {"12345.67.round(-1)", "12350"},       {"3.423456789.round(3)", "3.423"},
+      {"1e17.round", "100000000000000000"}, {"-2.5.round", "-3"},
+  };
+  for (const auto &c : cases) expect_eql(c.rounded, c.expected);
+  EXPECT_TRUE(std::signbit(eval_float("-1e-20.round(18)")));
+}
+
+TEST_F(Vm, WholeNumbersOfFloatsNeverWrap) {
+  // A whole number no Integer holds stays a Float, as Float#round and
+  // #divmod keep it (the conversion gave -9223372036854775808); Float#div
+  // divides by the divisor as it is, not cut to an Integer.
+  const struct { const char *value, *expected; } cases[] = {
+      {"1e20.floor", "1e20"},           {"(-1e20).ceil", "-1e20"},
+      {"1e20.truncate", "1e20"},        {"1e20.floor(-18)", "1e20"},
+      {"9.2e18.floor", "9200000000000000000"}, {"-3.7.truncate", "-3"},
+      {"3.7.ceil", "4"},                {"(2 ** 62).divmod(0.25)[0]", "18446744073709551616.0"},
+      {"7.divmod(2.5)", "[2, 2.0]"},    {"7.5.div(0.5)", "15"},
+      {"-7.5.div(1)", "-8"},            {"7.5.div(-2)", "-4"},
+      {"1e20.div(4)", "2.5e19"},        {"7.0.div(2)", "3"},
+  };
+  for (const auto &c : cases) expect_eql(c.value, c.expected);
+  // Float#to_i answers for an Integer, so it raises as Integer() does.
+  const struct { const char *code, *message; } errors[] = {
+      {"1e20.to_i", "number (1.0e+20) too big for integer"},
+      {"-9.3e18.to_i", "number (-9.3e+18) too big for integer"},
+      {"1.5.div(0.0)", "divided by 0"},
+  };
+  for (const auto &e : errors) {
+    std::string code = std::string("begin; ") + e.code + "; rescue RangeError, ZeroDivisionError => e; e.message; end";
+    mrb_value msg = eval(code.c_str());
+    ASSERT_TRUE(mrb_string_p(msg)) << e.code << " did not raise";
+    EXPECT_EQ(std::string(RSTRING_PTR(msg), RSTRING_LEN(msg)), e.message) << e.code;
+  }
+  EXPECT_EQ(eval_int("9.2e18.to_i"), (mrb_int)9200000000000000000);
 }
 
 TEST_F(Vm, TheOneOverflowingQuotientRaisesInsteadOfTrapping) {

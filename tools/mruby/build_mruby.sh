@@ -36,12 +36,13 @@ apt-get "${apt_opts[@]}" -qq update
    || apt-get "${apt_opts[@]}" -qq source mruby >/dev/null)
 src=$(find "$out/src" -maxdepth 1 -type d -name 'mruby-*' | head -n 1)
 [ -n "$src" ] || { echo "apt-get source mruby gave no source tree" >&2; exit 1; }
-# Integer / Integer yields a Float; then mends of faults in the VM itself,
-# and a symbol index whose lookups do not scan the whole table.
-for p in "$here/integer-division.patch" "$here/vm-faults.patch" "$here/symbol-index.patch"; do
+# Integer / Integer yields a Float; then mends of faults in the VM itself;
+# then floats formatted by the C library (Float#to_s, Kernel#format); and a
+# symbol index whose lookups do not scan the whole table.
+for p in "$here/integer-division.patch" "$here/vm-faults.patch" "$here/float-format.patch" "$here/symbol-index.patch"; do
   (cd "$src" && patch -p1 -s < "$p")
 done
-(cd "$src" && MRUBY_CONFIG="$here/build_config.rb" MRUBY_BUILD_DIR="$out" MRUBY_DEFINES_OUT="$out/defines.txt" rake -m -j"$(nproc)" -q all >"$out/build.log" 2>&1) \
+(cd "$src" && MRUBY_CONFIG="$here/build_config.rb" MRUBY_BUILD_DIR="$out" MRUBY_DEFINES_OUT="$out/defines.txt" rake -m -j"${JOBS:-$(nproc)}" -q all >"$out/build.log" 2>&1) \
   || { tail -n 40 "$out/build.log" >&2; exit 1; }
 ln -sfn "$src/include" "$out/include"
 [ -s "$out/defines.txt" ] || { echo "the mruby build wrote no defines" >&2; exit 1; }
