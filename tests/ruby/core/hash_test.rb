@@ -167,3 +167,31 @@ class HashPrettyFormatTest < HvTest
     assert_equal "{\n..:a => 1\n}", { a: 1 }.pretty_format(".")
   end
 end
+
+# Setting a key that is already there after another key was deleted. The VM
+# stopped its search at the first deleted slot and added the key a second
+# time; the saved source copies then counted one more than they kept.
+class HashDeleteThenSetTest < HvTest
+  def check(keys)
+    n = keys.length
+    n.times do |gone|
+      h = {}
+      keys.each { |k| h[k] = 1 }
+      h.delete(keys[gone])
+      keys.each_with_index { |k, i| h[k] = 2 unless i == gone }
+      assert_equal n - 1, h.size, "#{n} keys, #{gone} deleted"
+      assert_equal n - 1, h.keys.uniq.length, "#{n} keys, #{gone} deleted"
+      assert_nil h[keys[gone]]
+      assert keys.each_with_index.all? { |k, i| i == gone || h[k] == 2 }
+    end
+  end
+
+  def test_strings_integers_and_symbols
+    [17, 18, 25, 40, 100].each do |n|
+      check(Array.new(n) { |i| "tmp/archived/copy_#{1_700_000_000 + i * 7}.rb" })
+      check(Array.new(n) { |i| i * 37 })
+      check(Array.new(n) { |i| :"key_#{i}" })
+    end
+  end
+
+end
