@@ -193,5 +193,4 @@ class HashDeleteThenSetTest < HvTest
       check(Array.new(n) { |i| :"key_#{i}" })
     end
   end
-
 end
