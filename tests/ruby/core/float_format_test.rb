@@ -106,6 +106,15 @@ class FloatFormatTest < HvTest
     assert_equal "x=1.0e+60 y=-0.0", "x=#{1e60} y=#{-0.0}"
   end
 
+  def test_long_texts_are_written_whole_between_shorter_ones
+    [126, 127, 128, 129, 300].each do |width|
+      assert_equal "<#{" " * (width - 5)}2.500|-0.1>", format("<%#{width}.3f|%.1f>", 2.5, -0.125), width.to_s
+    end
+    # every digit of the double nearest 1e60, then zeros
+    digits = "99999999999999949387135297074018866963645011013410073083904"
+    assert_equal "9.#{digits}#{"0" * (200 - digits.size)}e+59 999", format("%.200e %d", 1e60, 999)
+  end
+
   # One directive's text stays bounded: up to 4096 columns and digits are
   # written, more is refused before anything is allocated for it.
   def test_widths_and_precisions_past_the_cap_are_refused
