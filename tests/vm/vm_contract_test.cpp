@@ -106,6 +106,24 @@ TEST_F(Vm, DecimalsReadAsTheNearestDouble) {
   EXPECT_EQ(eval_float("'  -12.5e1xyz'.to_f"), -125.0);
 }
 
+TEST_F(Vm, OnlyLiteralsPastADoubleAreOutOfRange) {
+  // Subnormal values are doubles like any other: no warning for them.
+  const struct { const char *code; size_t warnings; } cases[] = {
+      {"x = 4.9e-324", 0}, {"x = 2.2e-308", 0}, {"x = 1.7976931348623157e308", 0},
+      {"x = 1e400", 1},    {"x = 1e-400", 1},
+  };
+  for (const auto &c : cases) {
+    mrbc_context *cxt = mrbc_context_new(mrb);
+    cxt->capture_errors = TRUE;
+    mrb_parser_state *p = mrb_parse_string(mrb, c.code, cxt);
+    ASSERT_NE(p, nullptr) << c.code;
+    EXPECT_EQ(p->nwarn, c.warnings) << c.code;
+    mrb_parser_free(p);
+    mrbc_context_free(mrb, cxt);
+  }
+  EXPECT_EQ(eval_float("4.9e-324"), 4.9406564584124654e-324);
+}
+
 TEST_F(Vm, FloatsAreWrittenWithTheCLibrarysDigits) {
   // The VM's own Float#to_s (the engine replaces it with the same text) and
   // the formatter under it, which once wrote commas and asterisks for 1e60.

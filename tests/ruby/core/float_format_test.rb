@@ -62,7 +62,7 @@ class FloatFormatTest < HvTest
     ["%.0e", 9.5, "1e+01"],
     ["%f", 1e-7, "0.000000"],
     ["%.10f", 1e-7, "0.0000001000"],
-    ["%e", Float::MIN * 2.0**-52, "4.940656e-324"],
+    ["%e", 4.9406564584124654e-324, "4.940656e-324"],
     # hexadecimal
     ["%a", 1.0, "0x1p+0"],
     ["%a", 0.1, "0x1.999999999999ap-4"],
@@ -104,6 +104,15 @@ class FloatFormatTest < HvTest
     assert_equal "9.999999999999999494e+59 and 0.3333", format("%<big>.18e and %<third>.4f", big: 1e60, third: THIRD)
     assert_equal "0.33 1e+60", format("%2$.2f %1$g", 1e60, THIRD)
     assert_equal "x=1.0e+60 y=-0.0", "x=#{1e60} y=#{-0.0}"
+  end
+
+  def test_long_texts_are_written_whole_between_shorter_ones
+    [126, 127, 128, 129, 300].each do |width|
+      assert_equal "<#{" " * (width - 5)}2.500|-0.1>", format("<%#{width}.3f|%.1f>", 2.5, -0.125), width.to_s
+    end
+    # every digit of the double nearest 1e60, then zeros
+    digits = "99999999999999949387135297074018866963645011013410073083904"
+    assert_equal "9.#{digits}#{"0" * (200 - digits.size)}e+59 999", format("%.200e %d", 1e60, 999)
   end
 
   # One directive's text stays bounded: up to 4096 columns and digits are
