@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/render/resource_fixture.h"
+#include "tests/services/log_capture.h"
 
 namespace {
 
@@ -160,6 +161,76 @@ TEST_F(ImageTest, ImagesBeyondTheLargestSideOrPixelCountAreRefusedFromTheirHeade
     free_image(pixels);
     EXPECT_EQ(image_size("big.gif", &w, &h), c.loads ? 1 : 0) << c.w << " x " << c.h;
   }
+}
+
+// A TGA's header declares its size and the decoder fills that many pixels
+// whatever the file holds: zeros read past the end of run-length coded data
+// (the fuzzer's 38-byte files declare 10240 x 4598 and took seconds each),
+// untouched memory in place of uncompressed data that is missing. A file
+// that cannot hold its pixels is refused, with a line in the log.
+TEST_F(ImageTest, ATgaCutShortOfItsPixelsIsRefused) {
+  // An 18-byte header (colour-mapped when palette is given: 8-bit indices
+  // into 24-bit entries), then the data as given.
+  auto tga = [](int type, int w, int h, int bits, const std::string &data, const std::string &palette = "") {
+    std::string out(18, '\0');
+    out[1] = palette.empty() ? 0 : 1;
+    out[2] = (char)type;
+    if (!palette.empty()) out[5] = (char)(palette.size() / 3), out[7] = 24;
+    out[12] = (char)(w & 0xFF), out[13] = (char)(w >> 8), out[14] = (char)(h & 0xFF), out[15] = (char)(h >> 8);
+    out[16] = (char)bits;
+    out[17] = 0x20;  // rows top to bottom
+    return out + palette + data;
+  };
+  // A run-length packet repeating one 24-bit pixel count times.
+  auto run = [](int count) { return std::string(1, (char)(0x80 | (count - 1))) + "\x10\x20\x30"; };
+  std::string runs;
+  for (int i = 0; i < 4; i++) runs += run(128);
+  const std::string raw(4 * 4 * 3, '\x40');
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string corpus = std::string(source) + "/tests/fuzz/corpus/image_load/";
+  const struct {
+    const char *name;
+    std::string bytes;
+    int w, h;  // 0 x 0: refused
+  } cases[] = {
+      {"run-length coded, fewest bytes", tga(10, 256, 2, 24, runs), 256, 2},
+      {"run-length coded, one packet short", tga(10, 256, 2, 24, runs.substr(4)), 0, 0},
+      {"run-length coded, one byte short", tga(10, 256, 2, 24, runs.substr(1)), 0, 0},
+      {"the fuzzer's first", read_host_file(corpus + "tga_rle_of_more_pixels_than_data"), 0, 0},
+      {"the fuzzer's second", read_host_file(corpus + "tga_rle_of_more_pixels_than_data_2"), 0, 0},
+      {"uncompressed, whole", tga(2, 4, 4, 24, raw), 4, 4},
+      {"uncompressed, one byte short", tga(2, 4, 4, 24, raw.substr(1)), 0, 0},
+      {"colour-mapped, whole", tga(1, 2, 2, 8, std::string("\x00\x01\x01\x00", 4), "\x10\x20\x30\x40\x50\x60"), 2, 2},
+      {"colour-mapped, one byte short", tga(1, 2, 2, 8, std::string("\x00\x01\x01", 3), "\x10\x20\x30\x40\x50\x60"), 0, 0},
+  };
+  ASSERT_EQ(log_init(), 1);
+  for (const auto &c : cases) {
+    dir.write("image.tga", c.bytes);
+    take_log();
+    int w = -1, h = -1;
+    uint8_t *pixels = load_image("image.tga", &w, &h);
+    const std::vector<CapturedLine> lines = take_log();
+    EXPECT_EQ(w, c.w) << c.name;
+    EXPECT_EQ(h, c.h) << c.name;
+    if (c.w) {
+      ASSERT_NE(pixels, nullptr) << c.name;
+      // The last pixel is the file's, not the decoder's zeros.
+      const uint8_t *last = pixels + ((size_t)c.w * c.h - 1) * 4;
+      EXPECT_NE(last[0], 0) << c.name;
+      EXPECT_TRUE(lines.empty()) << c.name;
+    } else {
+      EXPECT_EQ(pixels, nullptr) << c.name;
+      int header_w = 0, header_h = 0;
+      ASSERT_EQ(image_size("image.tga", &header_w, &header_h), 1) << c.name;
+      const std::string expected = "Image 'image.tga' is cut short: its data cannot hold the " +
+                                   std::to_string(header_w) + " x " + std::to_string(header_h) +
+                                   " pixels its header declares";
+      EXPECT_TRUE(has_line(lines, LOG_WARN, "Render", expected)) << c.name;
+    }
+    free_image(pixels);
+  }
+  log_quit();
 }
 
 TEST_F(ImageTest, ImageSizeReadsOnlyTheHeader) {
