@@ -1,8 +1,8 @@
 #include "render/image.h"
 
+#include "render/image_data.h"
 #include "render/jpeg_tables.h"
 #include "render/texture_storage.h"
-#include "render/tga_data.h"
 #include "services/log.h"
 
 #include <physfs.h>
@@ -81,7 +81,7 @@ uint8_t *load_image(const char *path, int *width, int *height) {
   if (!refused && stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels)) {
     refused = !image_within_limits(w, h);
     PHYSFS_seek(file, 0);
-    if (!refused && !tga_data_check(file)) {
+    if (!refused && !image_data_check(file, w, h)) {
       refused = 1;
       image_log_refusal("Image '%s' is cut short: its data cannot hold the %d x %d pixels its header declares", path,
                         w, h);
