@@ -59,8 +59,14 @@ int cmap_subtable_fits(const unsigned char *cmap, uint64_t cmap_length, uint64_t
     const uint64_t segments = read_u16(sub + 6) / 2;
     if (16 + 8 * segments > length) return 0;
     // The parser's search steps by the header's search range and range shift
-    // (in a sound map they add up to the segment count): more would step past the segments.
-    if (read_u16(sub + 8) / 2 + read_u16(sub + 12) / 2 > segments || read_u16(sub + 10) > 16) return 0;
+    // (in a sound map they add up to the segment count): more would step past
+    // the segments. It ends on the segment the range shift and the halved
+    // ranges lead to, which must be one of them (so there must be one).
+    const uint64_t range = read_u16(sub + 8) / 2, shift = read_u16(sub + 12) / 2, selector = read_u16(sub + 10);
+    if (range + shift > segments || selector > 16) return 0;
+    uint64_t furthest = shift;
+    for (uint64_t step = 1; step <= selector; step++) furthest += range >> step;
+    if (furthest >= segments) return 0;
     // A segment with a range offset has its glyphs read from that far past the
     // offset's own place, one per code point of the segment.
     for (uint64_t i = 0; i < segments; i++) {

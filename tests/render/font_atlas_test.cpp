@@ -161,6 +161,14 @@ TEST_F(FontAtlasTest, DamagedGlyphOutlinesAndPairAdjustmentsAreBogus) {
   } cases[] = {
       {"glyph indices read from past the character map", with_u16(first_range_offset, 0xFFFE)},
       {"a search range past the segments", with_u16(unicode_map + 8, 0xFFFE)},
+      {"a character map without segments", with_u16(unicode_map + 6, 0)},
+      // No search range, a range shift of every segment: the search ends one past the last.
+      {"a search that ends past the segments", [&] {
+         std::string bad = with_u16(unicode_map + 8, 0);             // search range
+         bad[unicode_map + 10] = bad[unicode_map + 11] = 0;           // entry selector
+         bad.replace(unicode_map + 12, 2, good, unicode_map + 6, 2);  // range shift: as the segment count
+         return bad;
+       }()},
       {"lookup list beyond GPOS", with_u16(gpos + 8, 0xFFF0)},
       {"more lookups than GPOS holds", with_u16(list, 0xFFFF)},
       {"pair coverage beyond GPOS", with_u16(pair_subtable + 2, 0xFFFF)},
