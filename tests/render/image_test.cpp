@@ -92,6 +92,26 @@ TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
   EXPECT_EQ(load_image(nullptr, nullptr, nullptr), nullptr);
 }
 
+// An empty IDAT chunk is allowed before the ones with data; the decoder
+// used to copy its nothing to a null pointer (the sanitizer build stops on
+// that).
+TEST_F(ImageTest, APngWhoseFirstDataChunkIsEmptyLoads) {
+  const std::string png = make_png(coordinate_pixels(4, 2), 4, 2);
+  const size_t idat = png.find("IDAT") - 4;
+  ASSERT_LT(idat, png.size());
+  std::string empty_chunk = std::string(4, '\0') + "IDAT";
+  const unsigned crc = lodepng_crc32((const unsigned char *)empty_chunk.data() + 4, 4);
+  for (int shift = 24; shift >= 0; shift -= 8) empty_chunk += (char)(crc >> shift);
+  dir.write("empty_idat.png", png.substr(0, idat) + empty_chunk + png.substr(idat));
+  int w = 0, h = 0;
+  uint8_t *pixels = load_image("empty_idat.png", &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 4 * 4 * 2), coordinate_pixels(4, 2));
+  free_image(pixels);
+}
+
 // A Huffman table whose code counts add up to more symbols than the decoder
 // has room for would have it write past that room (the sanitizer build shows
 // the write; the decoder goes on regardless): such a JPEG is no image,
