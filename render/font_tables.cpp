@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -58,8 +59,14 @@ int cmap_subtable_fits(const unsigned char *cmap, uint64_t cmap_length, uint64_t
     const uint64_t segments = read_u16(sub + 6) / 2;
     if (16 + 8 * segments > length) return 0;
     // The parser's search steps by the header's search range and range shift
-    // (in a sound map they add up to the segment count): more would step past the segments.
-    if (read_u16(sub + 8) / 2 + read_u16(sub + 12) / 2 > segments || read_u16(sub + 10) > 16) return 0;
+    // (in a sound map they add up to the segment count): more would step past
+    // the segments. It ends on the segment the range shift and the halved
+    // ranges lead to, which must be one of them (so there must be one).
+    const uint64_t range = read_u16(sub + 8) / 2, shift = read_u16(sub + 12) / 2, selector = read_u16(sub + 10);
+    if (range + shift > segments || selector > 16) return 0;
+    uint64_t furthest = shift;
+    for (uint64_t step = 1; step <= selector; step++) furthest += range >> step;
+    if (furthest >= segments) return 0;
     // A segment with a range offset has its glyphs read from that far past the
     // offset's own place, one per code point of the segment.
     for (uint64_t i = 0; i < segments; i++) {
@@ -107,14 +114,36 @@ int kern_fits(const unsigned char *data, const Table &kern) {
 // recursion without limit.
 enum { GLYPH_MAX_NESTING = 16, GLYPH_MAX_EXPANDED = 1 << 16 };
 
+// The corners of what a glyph's outline holds, as the parser stores its
+// points and control points: 16-bit numbers (a simple glyph's lines have
+// their unused control point at (0, 0), so it counts too). Empty (x0 > x1)
+// for a glyph without outline.
+struct GlyphBox {
+  int32_t x0, y0, x1, y1;
+  bool empty() const { return x0 > x1; }
+  void add(int32_t x, int32_t y) {
+    if (empty()) {
+      *this = {x, y, x, y};
+      return;
+    }
+    if (x < x0) x0 = x;
+    if (x > x1) x1 = x;
+    if (y < y0) y0 = y;
+    if (y > y1) y1 = y;
+  }
+};
+const GlyphBox kNoOutline = {1, 1, 0, 0};
+
 struct GlyphWalk {
   const unsigned char *glyf, *loca;
   uint64_t glyf_length, glyphs;
   int long_offsets;
   // Per glyph: 0 not walked yet, GLYPH_WALKING while its components are,
-  // else 1 + the outlines it expands to; and how deep its components nest.
+  // else 1 + the outlines it expands to; how deep its components nest; and
+  // the box its outline spans once walked.
   uint32_t *expanded;
   uint8_t *nesting;
+  GlyphBox *box;
 };
 #define GLYPH_WALKING UINT32_MAX
 
@@ -130,7 +159,41 @@ int glyph_extent(const GlyphWalk &walk, uint64_t glyph, uint64_t *start, uint64_
   return *start != *end;
 }
 
-int simple_glyph_fits(const unsigned char *g, uint64_t length, uint64_t contours) {
+// One coordinate's change from the point before: a byte whose sign the flags
+// give, none, or a 16-bit number.
+int32_t coordinate_delta(const unsigned char *g, uint64_t *at, bool one_byte, bool positive_or_same) {
+  if (one_byte) {
+    const int32_t delta = g[(*at)++];
+    return positive_or_same ? delta : -delta;
+  }
+  if (positive_or_same) return 0;
+  *at += 2;
+  return read_s16(g + *at - 2);
+}
+
+// The points of a simple glyph that fits, decoded as the parser decodes them:
+// deltas summed in 32 bits, each point kept as its low 16 bits.
+GlyphBox simple_glyph_box(const unsigned char *g, uint64_t flags_at, uint64_t x_at, uint64_t y_at, uint64_t points) {
+  GlyphBox box = kNoOutline;
+  box.add(0, 0);
+  int32_t x = 0, y = 0;
+  uint8_t flags = 0;
+  uint32_t repeat = 0;
+  for (uint64_t i = 0; i < points; i++) {
+    if (repeat == 0) {
+      flags = g[flags_at++];
+      if (flags & 8) repeat = g[flags_at++];
+    } else {
+      repeat--;
+    }
+    x += coordinate_delta(g, &x_at, flags & 2, flags & 16);
+    y += coordinate_delta(g, &y_at, flags & 4, flags & 32);
+    box.add((int16_t)x, (int16_t)y);
+  }
+  return box;
+}
+
+int simple_glyph_fits(const unsigned char *g, uint64_t length, uint64_t contours, GlyphBox *box) {
   uint64_t at = 10 + 2 * contours;
   if (at + 2 > length) return 0;
   // Contour ends rise strictly, so that the parser starts contours where they are.
@@ -138,6 +201,7 @@ int simple_glyph_fits(const unsigned char *g, uint64_t length, uint64_t contours
     if (read_u16(g + 10 + 2 * i) <= read_u16(g + 8 + 2 * i)) return 0;
   }
   at += 2 + read_u16(g + at);
+  const uint64_t flags_at = at;
   const uint64_t points = 1 + (uint64_t)read_u16(g + 10 + 2 * contours - 2);
   const int last_contour_one_point = contours == 1 ? points == 1 : read_u16(g + 6 + 2 * contours) + 2 == points;
   // Flags, with their repeat counts, then the bytes each coordinate takes.
@@ -158,13 +222,44 @@ int simple_glyph_fits(const unsigned char *g, uint64_t length, uint64_t contours
   }
   // A last contour of one point off the curve makes the parser read the point after it.
   if (last_contour_one_point && !(flags & 1)) return 0;
-  return at + x_bytes + y_bytes <= length;
+  if (at + x_bytes + y_bytes > length) return 0;
+  *box = simple_glyph_box(g, flags_at, at, at + x_bytes, points);
+  return 1;
+}
+
+// A component's 2 x 2 transform and offset, and how the parser places a point
+// with them: in float, scaled once more by the length of each column, and
+// stored in 16 bits. The float arithmetic is the parser's, so that the check
+// refuses exactly the points whose stored value would not fit.
+struct ComponentTransform {
+  float a, b, c, d, e, f;  // x' = m (a x + c y + e), y' = n (b x + d y + f)
+  float place_x(int32_t x, int32_t y, float m) const { return m * (a * (float)x + c * (float)y + e); }
+  float place_y(int32_t x, int32_t y, float n) const { return n * (b * (float)x + d * (float)y + f); }
+};
+
+bool fits_16_bits(float v) { return v > -32768.5f && v < 32767.5f; }
+
+// The component's box placed by the transform into the composite's box; false
+// when a placed point would not fit in 16 bits. Rounding keeps the order of
+// the numbers, so the placed points reach furthest at the box's corners.
+bool place_component(const ComponentTransform &t, const GlyphBox &component, GlyphBox *box) {
+  if (component.empty()) return true;
+  const float m = (float)std::sqrt(t.a * t.a + t.b * t.b), n = (float)std::sqrt(t.c * t.c + t.d * t.d);
+  const int32_t xs[2] = {component.x0, component.x1}, ys[2] = {component.y0, component.y1};
+  for (int32_t x : xs) {
+    for (int32_t y : ys) {
+      const float px = t.place_x(x, y, m), py = t.place_y(x, y, n);
+      if (!fits_16_bits(px) || !fits_16_bits(py)) return false;
+      box->add((int16_t)px, (int16_t)py);
+    }
+  }
+  return true;
 }
 
 int glyph_fits(GlyphWalk &walk, uint64_t glyph, uint32_t depth);
 
 int composite_glyph_fits(GlyphWalk &walk, const unsigned char *g, uint64_t length, uint32_t depth,
-                         uint64_t *outlines, uint32_t *nesting) {
+                         uint64_t *outlines, uint32_t *nesting, GlyphBox *box) {
   uint64_t at = 10;
   *outlines = 0;
   *nesting = 1;
@@ -173,7 +268,9 @@ int composite_glyph_fits(GlyphWalk &walk, const unsigned char *g, uint64_t lengt
     const uint32_t flags = read_u16(g + at), component = read_u16(g + at + 2);
     // Components placed by matching points are not understood by the parser.
     if (!(flags & 2)) return 0;
+    const uint64_t offsets_at = at + 4;
     at += 4 + ((flags & 1) ? 4 : 2);
+    const uint64_t scale_at = at;
     if (flags & 8) {
       at += 2;
     } else if (flags & 64) {
@@ -187,6 +284,25 @@ int composite_glyph_fits(GlyphWalk &walk, const unsigned char *g, uint64_t lengt
       *outlines += walk.expanded[component] - 1;
       if (walk.nesting[component] + 1u > *nesting) *nesting = walk.nesting[component] + 1u;
       if (*outlines > GLYPH_MAX_EXPANDED || *nesting > GLYPH_MAX_NESTING) return 0;
+      ComponentTransform t = {1, 0, 0, 1, 0, 0};
+      if (flags & 1) {
+        t.e = read_s16(g + offsets_at);
+        t.f = read_s16(g + offsets_at + 2);
+      } else {
+        t.e = (int8_t)g[offsets_at];
+        t.f = (int8_t)g[offsets_at + 1];
+      }
+      // Scales are 2.14 fixed-point numbers.
+      auto scale = [&](int i) { return read_s16(g + scale_at + 2 * i) / 16384.0f; };
+      if (flags & 8) {
+        t.a = t.d = scale(0);
+      } else if (flags & 64) {
+        t.a = scale(0);
+        t.d = scale(1);
+      } else if (flags & 128) {
+        t = {scale(0), scale(1), scale(2), scale(3), t.e, t.f};
+      }
+      if (!place_component(t, walk.box[component], box)) return 0;
     }
     if (!(flags & 32)) return 1;
   }
@@ -197,6 +313,7 @@ int glyph_fits(GlyphWalk &walk, uint64_t glyph, uint32_t depth) {
   if (walk.expanded[glyph] == GLYPH_WALKING || depth > GLYPH_MAX_NESTING) return 0;
   if (walk.expanded[glyph] != 0) return 1;
   uint64_t start, end;
+  walk.box[glyph] = kNoOutline;
   if (!glyph_extent(walk, glyph, &start, &end)) {
     walk.expanded[glyph] = 1;
     return 1;
@@ -208,25 +325,29 @@ int glyph_fits(GlyphWalk &walk, uint64_t glyph, uint32_t depth) {
   uint32_t nesting = 0;
   walk.expanded[glyph] = GLYPH_WALKING;
   // The walk recurses no deeper than the nesting allowed.
-  const int fits = contours > 0   ? simple_glyph_fits(g, end - start, (uint64_t)contours)
-                   : contours < 0 ? composite_glyph_fits(walk, g, end - start, depth, &outlines, &nesting)
+  GlyphBox box = kNoOutline;
+  const int fits = contours > 0   ? simple_glyph_fits(g, end - start, (uint64_t)contours, &box)
+                   : contours < 0 ? composite_glyph_fits(walk, g, end - start, depth, &outlines, &nesting, &box)
                                   : 1;
   if (!fits) return 0;
   walk.expanded[glyph] = (uint32_t)outlines + 1;
   walk.nesting[glyph] = (uint8_t)nesting;
+  walk.box[glyph] = box;
   return 1;
 }
 
 int glyphs_fit(const unsigned char *glyf, uint64_t glyf_length, const unsigned char *loca, int long_offsets,
                uint64_t glyphs) {
-  GlyphWalk walk = {glyf, loca, glyf_length, glyphs, long_offsets, nullptr, nullptr};
+  GlyphWalk walk = {glyf, loca, glyf_length, glyphs, long_offsets, nullptr, nullptr, nullptr};
   const size_t count = glyphs ? (size_t)glyphs : 1;
   walk.expanded = (uint32_t *)SDL_calloc(count, sizeof(uint32_t));
   walk.nesting = (uint8_t *)SDL_calloc(count, 1);
-  int fits = walk.expanded && walk.nesting;
+  walk.box = (GlyphBox *)SDL_calloc(count, sizeof(GlyphBox));
+  int fits = walk.expanded && walk.nesting && walk.box;
   for (uint64_t i = 0; i < glyphs && fits; i++) fits = glyph_fits(walk, i, 0);
   SDL_free(walk.expanded);
   SDL_free(walk.nesting);
+  SDL_free(walk.box);
   return fits;
 }
 

@@ -5,7 +5,8 @@
 // buffer. The check covers the table directory and the tables read when a
 // font is opened, measured, kerned and rasterized (cmap, head, hhea, hmtx,
 // maxp, loca, kern, the pair adjustments of GPOS, and every glyph outline of
-// glyf with its components; for CFF outlines the header, INDEXes and DICT
+// glyf with its components, whose scaled and moved points must still fit the
+// 16 bits the parser keeps them in; for CFF outlines the header, INDEXes and DICT
 // offsets read when the font is opened).
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,16 @@
 #include "render/image.h"
 
+#include "render/image_data.h"
 #include "render/jpeg_tables.h"
 #include "render/texture_storage.h"
+#include "services/log.h"
 
 #include <physfs.h>
 #include <stb/stb_image.h>
 #include <lodepng.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +49,22 @@ static int image_is_16_bit_pnm(PHYSFS_File *file) {
   return wide;
 }
 
+// Refusals are logged only so many times: a sprite whose image is refused is
+// loaded again every frame, from any thread.
+enum { IMAGE_REFUSALS_LOGGED = 30 };
+static SDL_atomic_t image_refusals_logged;
+
+static void image_log_refusal(SDL_PRINTF_FORMAT_STRING const char *fmt, ...) SDL_PRINTF_VARARG_FUNC(1);
+static void image_log_refusal(const char *fmt, ...) {
+  if (SDL_AtomicAdd(&image_refusals_logged, 1) >= IMAGE_REFUSALS_LOGGED) return;
+  char text[512];
+  va_list ap;
+  va_start(ap, fmt);
+  SDL_vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  log_warn("Render", "%s", text);
+}
+
 static int image_within_limits(int w, int h) {
   return w > 0 && h > 0 && w <= IMAGE_MAX_SIDE && h <= IMAGE_MAX_SIDE && (int64_t)w * h <= IMAGE_MAX_PIXELS;
 }
@@ -61,6 +80,12 @@ uint8_t *load_image(const char *path, int *width, int *height) {
   int refused = !jpeg_tables_check(file, 0) || image_is_16_bit_pnm(file);
   if (!refused && stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels)) {
     refused = !image_within_limits(w, h);
+    PHYSFS_seek(file, 0);
+    if (!refused && !image_data_check(file, w, h)) {
+      refused = 1;
+      image_log_refusal("Image '%s' is cut short: its data cannot hold the %d x %d pixels its header declares", path,
+                        w, h);
+    }
   }
   PHYSFS_seek(file, 0);
   if (refused) {

@@ -21,8 +21,9 @@
 #define IMAGE_MAX_PIXELS (8192 * 8192)
 // Decodes the image at a virtual path into 8-bit RGBA (16-bit samples keep their
 // high byte); the pixels, or NULL when the file is missing, not a decodable image,
-// larger than the limits above, or a PNM of 16 bits a sample (which the decoder
-// misreads).
+// larger than the limits above, a PNM of 16 bits a sample (which the decoder
+// misreads), or cut short of the pixels its header declares (render/image_data.h;
+// logged, the first few times).
 // width and height may be NULL.
 uint8_t *load_image(const char *path, int *width, int *height);
 // Frees what load_image returned; NULL is fine.

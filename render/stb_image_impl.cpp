@@ -13,5 +13,26 @@
 #define STBI_FAILURE_USERMSG
 // Where no header says the size up front, the decoder refuses the sides load_image does.
 #define STBI_MAX_DIMENSIONS IMAGE_MAX_SIDE
+// The C headers the decoder includes, before memcpy is redefined for it.
+#include <assert.h>
+#include <limits.h>
+#include <math.h>
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// A PNG whose first IDAT chunk is empty (which the format allows) has the
+// decoder copy zero bytes into its still unallocated data buffer: memcpy
+// with a null pointer, undefined even for no bytes. Copies of nothing are
+// left out.
+static void *stbi_copy(void *to, const void *from, size_t n) { return n ? memcpy(to, from, n) : to; }
+#define memcpy stbi_copy
+
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>

@@ -35,6 +35,26 @@ class FontAtlasTest : public ResourceTest {
 
 const float kDejaVuUnits = 1901.0f + 483.0f;  // hhea ascender - descender
 
+// Reading a TrueType file's tables and glyph outlines, to damage them in place.
+struct FontBytes {
+  const std::string &bytes;
+  explicit FontBytes(const std::string &b) : bytes(b) {}
+  uint32_t u16(size_t at) const { return (unsigned char)bytes[at] << 8 | (unsigned char)bytes[at + 1]; }
+  uint32_t u32(size_t at) const { return u16(at) << 16 | u16(at + 2); }
+  size_t table(const char *tag) const {
+    for (uint32_t i = 0; i < u16(4); i++) {
+      if (bytes.compare(12 + 16 * i, 4, tag) == 0) return u32(12 + 16 * i + 8);
+    }
+    ADD_FAILURE() << tag;
+    return 0;
+  }
+  uint32_t glyphs() const { return u16(table("maxp") + 4); }
+  size_t glyph_start(uint32_t i) const {
+    const size_t glyf = table("glyf"), loca = table("loca");
+    return glyf + (u16(table("head") + 50) ? u32(loca + 4 * i) : 2 * u16(loca + 2 * i));
+  }
+};
+
 TEST_F(FontAtlasTest, MissingFontSaysWhyItCouldNotBeLoaded) {
   EXPECT_EQ(fontatlas_new(rc->renderer, "fonts/none.ttf"), nullptr);
   EXPECT_STREQ(SDL_GetError(), "Couldn't load 'fonts/none.ttf': not found");
@@ -90,21 +110,12 @@ TEST_F(FontAtlasTest, CutOrDamagedFontsAreBogus) {
 // would follow out of GPOS: damaged in one place of DejaVu Sans each.
 TEST_F(FontAtlasTest, DamagedGlyphOutlinesAndPairAdjustmentsAreBogus) {
   const std::string good = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
-  auto u16_at = [&](size_t at) -> uint32_t { return (unsigned char)good[at] << 8 | (unsigned char)good[at + 1]; };
-  auto u32_at = [&](size_t at) -> uint32_t { return u16_at(at) << 16 | u16_at(at + 2); };
-  auto table = [&](const char *tag) -> size_t {
-    for (uint32_t i = 0; i < u16_at(4); i++) {
-      if (good.compare(12 + 16 * i, 4, tag) == 0) return u32_at(12 + 16 * i + 8);
-    }
-    ADD_FAILURE() << tag;
-    return 0;
-  };
-  const size_t glyf = table("glyf"), loca = table("loca");
-  const uint32_t glyphs = u16_at(table("maxp") + 4);
-  const bool long_offsets = u16_at(table("head") + 50) != 0;
-  auto glyph_start = [&](uint32_t i) -> size_t {
-    return glyf + (long_offsets ? u32_at(loca + 4 * i) : 2 * u16_at(loca + 2 * i));
-  };
+  const FontBytes font(good);
+  auto u16_at = [&](size_t at) { return font.u16(at); };
+  auto u32_at = [&](size_t at) { return font.u32(at); };
+  auto table = [&](const char *tag) { return font.table(tag); };
+  auto glyph_start = [&](uint32_t i) { return font.glyph_start(i); };
+  const uint32_t glyphs = font.glyphs();
   // The first glyph of two or more contours, and the first composite.
   uint32_t simple = 0, composite = 0;
   for (uint32_t i = 0; i < glyphs && (!simple || !composite); i++) {
@@ -150,6 +161,14 @@ TEST_F(FontAtlasTest, DamagedGlyphOutlinesAndPairAdjustmentsAreBogus) {
   } cases[] = {
       {"glyph indices read from past the character map", with_u16(first_range_offset, 0xFFFE)},
       {"a search range past the segments", with_u16(unicode_map + 8, 0xFFFE)},
+      {"a character map without segments", with_u16(unicode_map + 6, 0)},
+      // No search range, a range shift of every segment: the search ends one past the last.
+      {"a search that ends past the segments", [&] {
+         std::string bad = with_u16(unicode_map + 8, 0);             // search range
+         bad[unicode_map + 10] = bad[unicode_map + 11] = 0;           // entry selector
+         bad.replace(unicode_map + 12, 2, good, unicode_map + 6, 2);  // range shift: as the segment count
+         return bad;
+       }()},
       {"lookup list beyond GPOS", with_u16(gpos + 8, 0xFFF0)},
       {"more lookups than GPOS holds", with_u16(list, 0xFFFF)},
       {"pair coverage beyond GPOS", with_u16(pair_subtable + 2, 0xFFFF)},
@@ -227,6 +246,9 @@ TEST_F(FontAtlasTest, CffStructuresPastTheirTableAreBogus) {
     std::string bytes;
   } cases[] = {
       {"the input the parser scanned for seconds", read_host_file(corpus + "cff_dicts_scanned_past_the_table")},
+      // Its CFF record points at other tables' bytes: the parser took the
+      // Top DICT to run to the mapping's end and scanned it once per key.
+      {"a CFF table that is no CFF", read_host_file(corpus + "cff_table_that_is_no_cff")},
       {"another version", with(cff, "\x02")},
       {"a header past the table", with(cff + 2, "\xff")},
       {"Name INDEX past the table", with(cff + 8, "\xff")},
@@ -275,6 +297,56 @@ TEST_F(FontAtlasTest, ACharacterMapNamingGlyphsTheFontLacksMeasuresThemAsMissing
   EXPECT_EQ(width, 0.0f);
   EXPECT_EQ(fontatlas_getglyph(atlas, 'A', 40), nullptr);
   fontatlas_delete(atlas);
+}
+
+// The parser places a component's points by the composite's scale and
+// offset in float and stores them in 16 bits: a point placed outside that
+// range is undefined behaviour (the sanitizer build stops on it) and in
+// practice a wrapped outline. The corpus input scales a component that far;
+// here a composite of DejaVu Sans moves its first component by word offsets.
+TEST_F(FontAtlasTest, ComponentsPlacedPastSixteenBitsAreBogus) {
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string good = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  const FontBytes font(good);
+  // A composite whose first component is moved by 16-bit offsets and not scaled.
+  size_t component = 0;
+  for (uint32_t i = 0; i < font.glyphs() && !component; i++) {
+    const size_t g = font.glyph_start(i);
+    if (g == font.glyph_start(i + 1) || (int16_t)font.u16(g) >= 0) continue;
+    const uint32_t flags = font.u16(g + 10);
+    if ((flags & 3) == 3 && !(flags & (8 | 64 | 128))) component = g + 10;
+  }
+  ASSERT_NE(component, 0u);
+  // How far right the component glyph reaches, from its header's box.
+  const int32_t reach = (int16_t)font.u16(font.glyph_start(font.u16(component + 2)) + 6);
+  ASSERT_GT(reach, 0);
+  auto moved = [&](int16_t dx, int16_t dy) {
+    std::string bad = good;
+    bad[component + 4] = (char)(dx >> 8), bad[component + 5] = (char)dx;
+    bad[component + 6] = (char)(dy >> 8), bad[component + 7] = (char)dy;
+    return bad;
+  };
+  auto check = [](const std::string &bytes) {
+    return font_tables_check((const unsigned char *)bytes.data(), bytes.size(), nullptr);
+  };
+  const struct {
+    const char *name;
+    std::string bytes;
+    int accepted;
+  } cases[] = {
+      {"moved a little", moved(600, -300), 1},
+      {"moved right to the last place that fits", moved((int16_t)(32767 - reach), 0), 1},
+      {"moved one further", moved((int16_t)(32768 - reach), 0), 0},
+      {"moved right as far as offsets go", moved(32767, 0), 0},
+      {"moved up as far as offsets go", moved(0, 32767), 0},
+      {"the fuzzer's composite scaled far out",
+       read_host_file(std::string(source) + "/tests/fuzz/corpus/font_tables/composite_placed_past_16_bits"), 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(check(c.bytes), c.accepted) << c.name;
+    if (!c.accepted) expect_bogus(c.bytes, c.name);
+  }
 }
 
 TEST_F(FontAtlasTest, EveryDejaVuFontPassesTheTableCheck) {

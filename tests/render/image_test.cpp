@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/render/resource_fixture.h"
+#include "tests/services/log_capture.h"
 
 namespace {
 
@@ -91,6 +92,26 @@ TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
   EXPECT_EQ(load_image(nullptr, nullptr, nullptr), nullptr);
 }
 
+// An empty IDAT chunk is allowed before the ones with data; the decoder
+// used to copy its nothing to a null pointer (the sanitizer build stops on
+// that).
+TEST_F(ImageTest, APngWhoseFirstDataChunkIsEmptyLoads) {
+  const std::string png = make_png(coordinate_pixels(4, 2), 4, 2);
+  const size_t idat = png.find("IDAT") - 4;
+  ASSERT_LT(idat, png.size());
+  std::string empty_chunk = std::string(4, '\0') + "IDAT";
+  const unsigned crc = lodepng_crc32((const unsigned char *)empty_chunk.data() + 4, 4);
+  for (int shift = 24; shift >= 0; shift -= 8) empty_chunk += (char)(crc >> shift);
+  dir.write("empty_idat.png", png.substr(0, idat) + empty_chunk + png.substr(idat));
+  int w = 0, h = 0;
+  uint8_t *pixels = load_image("empty_idat.png", &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 4 * 4 * 2), coordinate_pixels(4, 2));
+  free_image(pixels);
+}
+
 // A Huffman table whose code counts add up to more symbols than the decoder
 // has room for would have it write past that room (the sanitizer build shows
 // the write; the decoder goes on regardless): such a JPEG is no image,
@@ -160,6 +181,118 @@ TEST_F(ImageTest, ImagesBeyondTheLargestSideOrPixelCountAreRefusedFromTheirHeade
     free_image(pixels);
     EXPECT_EQ(image_size("big.gif", &w, &h), c.loads ? 1 : 0) << c.w << " x " << c.h;
   }
+}
+
+// An image's header declares its size and for TGA, BMP, PSD, PNM and HDR
+// files the decoder fills that many pixels whatever the file holds: zeros
+// read past the end (the fuzzer's 38-byte TGA files declare 10240 x 4598 and
+// took seconds each), or memory left as it was in place of missing data. A
+// file that cannot hold its pixels in the fewest bytes its format allows is
+// refused with a line in the log; one that just can is decoded.
+TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
+  auto u16le = [](uint32_t v) { return std::string{(char)(v & 0xFF), (char)(v >> 8 & 0xFF)}; };
+  auto u32le = [&](uint32_t v) { return u16le(v & 0xFFFF) + u16le(v >> 16); };
+  auto u16be = [](uint32_t v) { return std::string{(char)(v >> 8 & 0xFF), (char)(v & 0xFF)}; };
+  auto u32be = [&](uint32_t v) { return u16be(v >> 16) + u16be(v & 0xFFFF); };
+  // An 18-byte header (colour-mapped when palette is given: 8-bit indices
+  // into 24-bit entries), then the data as given.
+  auto tga = [&](int type, int w, int h, int bits, const std::string &data, const std::string &palette = "") {
+    std::string out(18, '\0');
+    out[1] = palette.empty() ? 0 : 1;
+    out[2] = (char)type;
+    if (!palette.empty()) out[5] = (char)(palette.size() / 3), out[7] = 24;
+    out.replace(12, 4, u16le(w) + u16le(h));
+    out[16] = (char)bits;
+    out[17] = 0x20;  // rows top to bottom
+    return out + palette + data;
+  };
+  // A 24-bit BMP with a 40-byte info header.
+  auto bmp = [&](int w, int h, const std::string &data) {
+    return "BM" + u32le(54 + (uint32_t)data.size()) + u32le(0) + u32le(54) + u32le(40) + u32le(w) + u32le(h) +
+           u16le(1) + u16le(24) + std::string(24, '\0') + data;
+  };
+  // An 8-bit RGB PSD without colour mode data, resources or layers.
+  auto psd = [&](int w, int h, int compression, const std::string &data) {
+    return "8BPS" + u16be(1) + std::string(6, '\0') + u16be(3) + u32be(h) + u32be(w) + u16be(8) + u16be(3) +
+           std::string(12, '\0') + u16be(compression) + data;
+  };
+  // Run-length packets repeating one value 128 times: a TGA's count byte
+  // says 1 + 127 with its top bit set, a PSD's 257 - 128. The PSD's data
+  // starts with a 2-byte count for each of its two rows of three channels.
+  std::string tga_runs, psd_runs(12, '\x08');
+  for (int i = 0; i < 4; i++) tga_runs += "\xff\x10\x20\x30";
+  for (int i = 0; i < 3 * 4; i++) psd_runs += "\x81\x40";
+  const std::string raw(4 * 4 * 3, '\x40');
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string corpus = std::string(source) + "/tests/fuzz/corpus/image_load/";
+  const struct {
+    const char *name;
+    std::string bytes;
+    int w, h;  // 0 x 0: refused
+  } cases[] = {
+      {"TGA run-length coded, fewest bytes", tga(10, 256, 2, 24, tga_runs), 256, 2},
+      {"TGA run-length coded, one packet short", tga(10, 256, 2, 24, tga_runs.substr(4)), 0, 0},
+      {"TGA run-length coded, one byte short", tga(10, 256, 2, 24, tga_runs.substr(1)), 0, 0},
+      {"the fuzzer's first TGA", read_host_file(corpus + "tga_rle_of_more_pixels_than_data"), 0, 0},
+      {"the fuzzer's second TGA", read_host_file(corpus + "tga_rle_of_more_pixels_than_data_2"), 0, 0},
+      {"TGA uncompressed, whole", tga(2, 4, 4, 24, raw), 4, 4},
+      {"TGA uncompressed, one byte short", tga(2, 4, 4, 24, raw.substr(1)), 0, 0},
+      {"TGA colour-mapped, whole", tga(1, 2, 2, 8, std::string("\x00\x01\x01\x00", 4), "\x10\x20\x30\x40\x50\x60"), 2,
+       2},
+      {"TGA colour-mapped, one byte short",
+       tga(1, 2, 2, 8, std::string("\x00\x01\x01", 3), "\x10\x20\x30\x40\x50\x60"), 0, 0},
+      {"BMP, whole", bmp(4, 4, raw), 4, 4},
+      {"BMP, one byte short", bmp(4, 4, raw.substr(1)), 0, 0},
+      {"BMP of 8192 x 8192 without pixels", bmp(8192, 8192, ""), 0, 0},
+      {"PSD uncompressed, whole", psd(4, 4, 0, raw), 4, 4},
+      {"PSD uncompressed, one byte short", psd(4, 4, 0, raw.substr(1)), 0, 0},
+      {"PSD run-length coded, fewest bytes", psd(256, 2, 1, psd_runs), 256, 2},
+      {"PSD run-length coded, one byte short", psd(256, 2, 1, psd_runs.substr(1)), 0, 0},
+      {"PSD whose sections run past the end", psd(4, 4, 0, raw).replace(26, 4, u32be(1000)), 0, 0},
+      {"PPM, whole", "P6\n4 4\n255\n" + raw, 4, 4},
+      {"PPM, one byte short", "P6\n4 4\n255\n" + raw.substr(1), 0, 0},
+      {"PGM of 8192 x 8192 without pixels", "P5\n8192 8192\n255\n", 0, 0},
+      {"HDR, whole", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n" + std::string(4, '\x80').replace(3, 1, "\x81") +
+                         std::string(12, '\x81'), 2, 2},
+      {"HDR, one byte short", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n" + std::string(15, '\x81'), 0, 0},
+      {"HDR of 8192 x 8192 without pixels", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n", 0, 0},
+  };
+  ASSERT_EQ(log_init(), 1);
+  for (const auto &c : cases) {
+    dir.write("image", c.bytes);
+    take_log();
+    int w = -1, h = -1;
+    uint8_t *pixels = load_image("image", &w, &h);
+    const std::vector<CapturedLine> lines = take_log();
+    EXPECT_EQ(w, c.w) << c.name;
+    EXPECT_EQ(h, c.h) << c.name;
+    if (c.w) {
+      ASSERT_NE(pixels, nullptr) << c.name;
+      // The last pixel is the file's, not the decoder's zeros.
+      const uint8_t *last = pixels + ((size_t)c.w * c.h - 1) * 4;
+      EXPECT_NE(last[0], 0) << c.name;
+      EXPECT_TRUE(lines.empty()) << c.name;
+    } else {
+      EXPECT_EQ(pixels, nullptr) << c.name;
+      int header_w = 0, header_h = 0;
+      ASSERT_EQ(image_size("image", &header_w, &header_h), 1) << c.name;
+      const std::string expected = "Image 'image' is cut short: its data cannot hold the " +
+                                   std::to_string(header_w) + " x " + std::to_string(header_h) +
+                                   " pixels its header declares";
+      EXPECT_TRUE(has_line(lines, LOG_WARN, "Render", expected)) << c.name;
+    }
+    free_image(pixels);
+  }
+  // Files of these formats as encoders write them load as before.
+  for (const char *name : {"raw.tga", "rle.tga", "rgb.bmp", "rgb.ppm", "grey.pgm", "rgb.hdr"}) {
+    dir.write("image", read_host_file(corpus + name));
+    uint8_t *pixels = load_image("image", nullptr, nullptr);
+    EXPECT_NE(pixels, nullptr) << name;
+    free_image(pixels);
+  }
+  EXPECT_TRUE(take_log().empty());
+  log_quit();
 }
 
 TEST_F(ImageTest, ImageSizeReadsOnlyTheHeader) {
