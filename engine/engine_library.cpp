@@ -4,6 +4,9 @@
 #include <mruby/irep.h>
 #include <mruby/variable.h>
 
+#include <clocale>
+#include <locale.h>
+
 #include "engine/crash_handler.h"
 #include "engine/ruby_exception.h"
 #include "engine/startup.h"
@@ -49,7 +52,16 @@ static void loader_run(LibraryLoad *work) {
 
 static int loader_main(void *data) {
   crash_handler_thread_init();
+  // SDL's X11 start switches the process locale for a moment (to open the
+  // input method) while this thread runs: the VM's number conversions here
+  // keep the C locale of their own instead of reading the one being switched.
+  locale_t c_locale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+  if (c_locale) uselocale(c_locale);
   loader_run((LibraryLoad *)data);
+  if (c_locale) {
+    uselocale(LC_GLOBAL_LOCALE);
+    freelocale(c_locale);
+  }
   return 0;
 }
 

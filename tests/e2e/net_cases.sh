@@ -215,11 +215,14 @@ EOF
     done
     # Flat: the last round holds no more descriptors and at most 8 MiB more memory than the first.
     # A ThreadSanitizer build is still opening what it keeps (its threads' and
-    # the client's) during the slower first round: there the second counts.
-    base_fds=$fds1
-    [ -n "${HV_E2E_TSAN:-}" ] && base_fds=$fds2
+    # the client's) during the slower first round, and its resident memory
+    # rises once by some 38 MiB at a moment that varies with the machine's
+    # load (before the first round's count or after it): there the second
+    # round counts.
+    base_fds=$fds1 base_rss=$rss1
+    [ -n "${HV_E2E_TSAN:-}" ] && base_fds=$fds2 base_rss=$rss2
     [ "$fds3" -le "$base_fds" ] || fail "descriptors grew: $base_fds -> $fds3"
-    [ "$rss3" -le $((rss1 + 8192)) ] || fail "memory grew: $rss1 KiB -> $rss3 KiB"
+    [ "$rss3" -le $((base_rss + 8192)) ] || fail "memory grew: $base_rss KiB -> $rss3 KiB"
     stop_game
     ;;
   browser)
