@@ -2,10 +2,14 @@
 // The scene executor's batch: runs of consecutive sprites, glyphs, solids,
 // borders and lines that share a texture (none for the untextured ones) and
 // a blend mode, collected as vertices and drawn with one SDL_RenderGeometry
-// call. Each primitive is turned into exactly the vertices, colours, texture
-// coordinates and triangle order that SDL's own copy, fill and line calls
-// would queue for it, so a batched run draws the same pixels as the calls
-// one by one, in the same order.
+// call. Each primitive is turned into exactly the vertices, colours and
+// texture coordinates that SDL's own copy, fill and line calls would queue
+// for it, along the same diagonal, so a batched run draws the same picture
+// as the calls one by one, in the same order. One difference is wanted: the
+// two triangles of an upright rectangle are wound alike, so that Mesa's
+// software driver draws it with its span rasterizer, which may pick the
+// neighbouring texel where a scaled sprite's pixel centre lies exactly on a
+// texel boundary (SDL's own copies go through its triangle path).
 //
 // The executor flushes the batch when the texture or the blend mode changes
 // (here), when the batch is full (here), and before anything that is not a
