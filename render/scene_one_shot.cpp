@@ -69,19 +69,15 @@ static void scene_pixel_array(RenderContext *rc, const char *name, uint32_t widt
   texture_map_entry *entry = lookup_texture_no_fallback(rc, name);
   if (!entry) return;
   if (entry->texture) {
-    // Only a static texture of the same size made here takes the new pixels
-    // in place; a render target of that name is replaced.
-    Uint32 format = 0;
-    int access = 0, w = 0, h = 0;
-    if (SDL_QueryTexture(entry->texture, &format, &access, &w, &h) != 0) return;
-    if ((uint32_t)w != width || (uint32_t)h != height || format != SDL_PIXELFORMAT_ARGB8888 ||
-        access != SDL_TEXTUREACCESS_STATIC) {
+    int w = 0, h = 0;
+    if (SDL_QueryTexture(entry->texture, NULL, NULL, &w, &h) != 0) return;
+    if ((uint32_t)w != width || (uint32_t)h != height) {
       SDL_DestroyTexture(entry->texture);
       entry->texture = NULL;
     }
   }
   if (entry->texture) {
-    texture_storage_update(rc->renderer, entry->texture, (const uint8_t *)pixels, (int)width, (int)height);
+    SDL_UpdateTexture(entry->texture, NULL, pixels, (int)(width * 4));
   } else {
     entry->texture = texture_storage_create(rc->renderer, (const uint8_t *)pixels, (int)width, (int)height);
   }

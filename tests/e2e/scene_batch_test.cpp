@@ -247,6 +247,11 @@ TEST_F(SceneBatchTest, ImagesAndPixelArraysKeepTheirColoursInTheDriversOwnLayout
   scene.pixel_array("pix", 4, 2, array);
   scene.grid(0, H, -1);
   scene.passes(1).pass(0, 0, 0, 255, nullptr, W, H);
+  // A label first: its glyphs are uploaded with SDL's own row length, which
+  // an image given its storage afterwards must not inherit.
+  Label label;
+  label.x = 200, label.y = 100, label.text = "Wg", label.r = 255;
+  scene.label(label);
   Sprite image;
   image.path = "coords.tga", image.x = 20, image.y = 20, image.w = 16, image.h = 16, image.anchor_x = 0,
   image.anchor_y = 0;

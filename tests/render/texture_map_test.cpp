@@ -81,7 +81,7 @@ TEST_F(TextureMapTest, AnImageIsLoadedOnceAndDrawsItsPixels) {
   Uint32 format = 0;
   int access = -1, w = 0, h = 0;
   ASSERT_EQ(SDL_QueryTexture(texture, &format, &access, &w, &h), 0);
-  EXPECT_EQ(format, (Uint32)SDL_PIXELFORMAT_ARGB8888);
+  EXPECT_EQ(format, (Uint32)SDL_PIXELFORMAT_ABGR8888);
   EXPECT_EQ(access, (int)SDL_TEXTUREACCESS_STATIC);
   EXPECT_EQ(w, 4);
   EXPECT_EQ(h, 3);
