@@ -30,7 +30,14 @@ for p in clang-14 libclang-rt-14-dev; do
   fi
 done
 tools/setup/install_packages.sh
-tools/mruby/build_mruby.sh build/mruby
+# A worktree's build/mruby may be a link to the VM build of another tree,
+# which that tree builds: rebuilding it from here would rewrite it (and its
+# include link) under this tree's path.
+if [ -L build/mruby ]; then
+  [ -f build/mruby/stamp ] || { echo "no VM build behind build/mruby (tools/mruby/build_mruby.sh)"; exit 1; }
+else
+  tools/mruby/build_mruby.sh build/mruby
+fi
 # The VM instrumented too, so that Ruby run by a target (the save-state
 # reader) is fuzzed by the paths it takes through the VM; its mrbc, which
 # compiles the engine library, must not fail the build over what it leaves
