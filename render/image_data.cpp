@@ -126,7 +126,8 @@ int image_data_check(PHYSFS_File *file, int width, int height) {
   } else if (std::memcmp(header, "#?RADIANCE\n", 11) == 0 || std::memcmp(header, "#?RGBE\n", 7) == 0) {
     needs = hdr_needs(w, h);
     data_at = hdr_data_at(header, (uint64_t)got);
-  } else if (got >= 18) {
+  } else {
+    // A TGA header cut short reads as zeros, as the decoder reads it.
     needs = tga_needs(header, w * h, &data_at);
   }
   PHYSFS_seek(file, 0);

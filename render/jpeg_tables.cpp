@@ -4,6 +4,9 @@
 
 namespace {
 
+// How many bytes the decoder reads from a file at first (its buffer's size).
+const int64_t JPEG_FIRST_READ = 128;
+
 // Bytes of the file in order through a small buffer: the entropy-coded data
 // between markers is read byte by byte.
 struct JpegReader {
@@ -64,8 +67,14 @@ int jpeg_tables_check(PHYSFS_File *file, int header_only) {
   int fits = 1;
   // Taken for a JPEG as the decoder takes it: 0xFF, any number of fill bytes, the start-of-image code.
   int first = in.next(), code = first == 0xFF ? in.next() : -1;
-  while (code == 0xFF) code = in.next();
-  if (first == 0xFF && code == 0xD8) {
+  int64_t code_at = 1;
+  while (code == 0xFF) code = in.next(), code_at++;
+  // The decoder looks for that code in its first read of the file and goes
+  // back to the start of that read to decode; a code past it would have the
+  // decoder read the file's first bytes followed by later ones, not what is
+  // checked here.
+  if (first == 0xFF && code == 0xD8 && code_at >= JPEG_FIRST_READ) fits = 0;
+  if (first == 0xFF && code == 0xD8 && fits) {
     int marker = 0;
     for (;;) {
       // A marker is 0xFF (any number of them) and a code; between the scans'

@@ -10,7 +10,9 @@
 
 // 1 when the file is no JPEG (it does not start with a start-of-image marker)
 // or every Huffman table in it declares at most 256 symbols in one of the
-// table slots the decoder has; 0 otherwise. header_only: only the tables
+// table slots the decoder has; 0 otherwise, and also when so many fill bytes
+// come before the start-of-image marker that the decoder would not find it in
+// its first 128 bytes (it would then decode other bytes than those checked). header_only: only the tables
 // before the frame header, all that reading the image size looks at. Reads
 // from the start and leaves the file at its start again.
 int jpeg_tables_check(PHYSFS_File *file, int header_only);

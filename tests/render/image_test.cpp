@@ -155,6 +155,28 @@ TEST_F(ImageTest, AJpegWithAnOverfullHuffmanTableIsRefused) {
   free_image(pixels);
   EXPECT_EQ(w, 5);
   EXPECT_EQ(h, 3);
+
+  // The decoder finds the start-of-image code only in its first 128 bytes
+  // and then decodes from the start of them again; after more fill bytes
+  // it decoded those followed by later bytes (the fuzzer's file, whose
+  // Huffman counts it so read overran its table), never what was checked.
+  const struct {
+    const char *name;
+    std::string bytes;
+    bool loads;
+  } fill_cases[] = {
+      {"a sound JPEG whose start code is the 128th byte", std::string(126, '\xff') + good, true},
+      {"a sound JPEG whose start code is the 129th byte", std::string(127, '\xff') + good, false},
+      {"the fuzzer's", read_host_file(std::string(source) + "/tests/fuzz/corpus/image_load/jpeg_after_128_fill_bytes"),
+       false},
+  };
+  for (const auto &c : fill_cases) {
+    dir.write("filled.jpg", c.bytes);
+    pixels = load_image("filled.jpg", &w, &h);
+    EXPECT_EQ(pixels != nullptr, c.loads) << c.name;
+    free_image(pixels);
+    EXPECT_EQ(image_size("filled.jpg", &w, &h), c.loads ? 1 : 0) << c.name;
+  }
 }
 
 // A few bytes of header can ask for gigabytes: a 50-byte GIF of 17410 x 17742
@@ -236,6 +258,8 @@ TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
       {"TGA run-length coded, one byte short", tga(10, 256, 2, 24, tga_runs.substr(1)), 0, 0},
       {"the fuzzer's first TGA", read_host_file(corpus + "tga_rle_of_more_pixels_than_data"), 0, 0},
       {"the fuzzer's second TGA", read_host_file(corpus + "tga_rle_of_more_pixels_than_data_2"), 0, 0},
+      // 17 bytes: the decoder reads the header's last byte as a zero.
+      {"the fuzzer's TGA of a header cut short", read_host_file(corpus + "tga_header_cut_short"), 0, 0},
       {"TGA uncompressed, whole", tga(2, 4, 4, 24, raw), 4, 4},
       {"TGA uncompressed, one byte short", tga(2, 4, 4, 24, raw.substr(1)), 0, 0},
       {"TGA colour-mapped, whole", tga(1, 2, 2, 8, std::string("\x00\x01\x01\x00", 4), "\x10\x20\x30\x40\x50\x60"), 2,
