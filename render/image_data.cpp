@@ -102,6 +102,22 @@ uint64_t hdr_data_at(const uint8_t *header, uint64_t size) {
   return 0;  // past what was read: the check is only more lenient
 }
 
+// A PNG's chunks in order, each a length, a type, that many bytes and a
+// check sum: the decoder grows its buffer to hold every IDAT chunk's length
+// before it reads the chunk, so one declaring more than the file holds is
+// refused (the decoder would fail on reading it anyway). 1 when none does.
+bool png_chunks_fit(PHYSFS_File *file, uint64_t length) {
+  for (uint64_t at = 8; at + 8 <= length;) {
+    uint8_t chunk[8];
+    if (!PHYSFS_seek(file, at) || PHYSFS_readBytes(file, chunk, 8) != 8) return true;
+    const uint64_t size = read_u32be(chunk);
+    if (std::memcmp(chunk + 4, "IEND", 4) == 0) return true;
+    if (std::memcmp(chunk + 4, "IDAT", 4) == 0 && at + 8 + size > length) return false;
+    at += 12 + size;
+  }
+  return true;
+}
+
 }  // namespace
 
 int image_data_check(PHYSFS_File *file, int width, int height) {
@@ -116,6 +132,11 @@ int image_data_check(PHYSFS_File *file, int width, int height) {
   const uint64_t length = (uint64_t)file_length, w = (uint64_t)width, h = (uint64_t)height;
   // Where the pixel data starts, as far as the format says.
   uint64_t data_at = 0, needs = 0;
+  if (std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    const bool fits = png_chunks_fit(file, length);
+    PHYSFS_seek(file, 0);
+    return fits;
+  }
   if (std::memcmp(header, "BM", 2) == 0) {
     needs = bmp_needs(header, w, h, &data_at);
   } else if (std::memcmp(header, "8BPS", 4) == 0) {

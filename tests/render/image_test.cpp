@@ -209,8 +209,9 @@ TEST_F(ImageTest, ImagesBeyondTheLargestSideOrPixelCountAreRefusedFromTheirHeade
 // files the decoder fills that many pixels whatever the file holds: zeros
 // read past the end (the fuzzer's 38-byte TGA files declare 10240 x 4598 and
 // took seconds each), or memory left as it was in place of missing data. A
-// file that cannot hold its pixels in the fewest bytes its format allows is
-// refused with a line in the log; one that just can is decoded.
+// file that cannot hold its pixels in the fewest bytes its format allows, or
+// a PNG data chunk longer than the file, is refused with a line in the log;
+// one that just can is decoded.
 TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
   auto u16le = [](uint32_t v) { return std::string{(char)(v & 0xFF), (char)(v >> 8 & 0xFF)}; };
   auto u32le = [&](uint32_t v) { return u16le(v & 0xFFFF) + u16le(v >> 16); };
@@ -245,6 +246,7 @@ TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
   for (int i = 0; i < 4; i++) tga_runs += "\xff\x10\x20\x30";
   for (int i = 0; i < 3 * 4; i++) psd_runs += "\x81\x40";
   const std::string raw(4 * 4 * 3, '\x40');
+  const std::string png = make_png(coordinate_pixels(4, 4), 4, 4);
   const char *source = std::getenv("HV_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const std::string corpus = std::string(source) + "/tests/fuzz/corpus/image_load/";
@@ -280,6 +282,10 @@ TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
       {"HDR, whole", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n" + std::string(4, '\x80').replace(3, 1, "\x81") +
                          std::string(12, '\x81'), 2, 2},
       {"HDR, one byte short", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n" + std::string(15, '\x81'), 0, 0},
+      // The decoder made room for an IDAT chunk's whole length before reading it: 2 GB here.
+      {"the fuzzer's PNG of a data chunk longer than the file", read_host_file(corpus + "png_data_chunk_longer_than_the_file"),
+       0, 0},
+      {"PNG cut inside its data chunk", png.substr(0, png.find("IDAT") + 6), 0, 0},
       {"HDR of 8192 x 8192 without pixels", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n", 0, 0},
   };
   ASSERT_EQ(log_init(), 1);
@@ -309,7 +315,7 @@ TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
     free_image(pixels);
   }
   // Files of these formats as encoders write them load as before.
-  for (const char *name : {"raw.tga", "rle.tga", "rgb.bmp", "rgb.ppm", "grey.pgm", "rgb.hdr"}) {
+  for (const char *name : {"raw.tga", "rle.tga", "rgb.bmp", "rgb.ppm", "grey.pgm", "rgb.hdr", "rgba.png"}) {
     dir.write("image", read_host_file(corpus + name));
     uint8_t *pixels = load_image("image", nullptr, nullptr);
     EXPECT_NE(pixels, nullptr) << name;
