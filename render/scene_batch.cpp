@@ -103,7 +103,7 @@ static void scene_batch_rect_indices(SceneBatch *batch, int first, const int *or
 // Whether SDL_RenderCopyExF takes its unrotated path: a whole number of turns
 // (the range test keeps NaN and huge angles on the rotated path, where SDL's
 // own int conversion sends them too).
-static int scene_batch_whole_turns(double angle) {
+int scene_batch_whole_turns(double angle) {
   const double turns = angle / 360;
   return turns >= (double)INT_MIN && turns <= (double)INT_MAX && (double)(int)turns == turns;
 }

@@ -38,6 +38,9 @@ void scene_batch_delete(SceneBatch *batch);
 // the texture's blend mode, or the renderer's draw blend mode for untextured
 // primitives, is set to the run's blend mode first.
 void scene_batch_flush(SceneBatch *batch);
+// Whether SDL_RenderCopyExF draws a copy turned by angle degrees unrotated:
+// a whole number of turns within int range (NaN and huge angles are turned).
+int scene_batch_whole_turns(double angle);
 // How many SDL_RenderGeometry calls the batch has made since it was created.
 uint64_t scene_batch_calls(const SceneBatch *batch);
 // A rectangle copy as SDL_RenderCopyF or SDL_RenderCopyExF queues it: src is

@@ -197,7 +197,9 @@ void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
   // the software renderer works out the turned bounds in int and crashes when
   // they overflow; a sprite or turning centre that far out (a million pixels)
   // lies outside any target and is not drawn.
-  if (flip != SDL_FLIP_NONE || std::fmod(angle, 360.0f) != 0.0f) {
+  // The same test SDL makes: a huge angle that is a whole number of turns
+  // as a float is still turned there.
+  if (flip != SDL_FLIP_NONE || !scene_batch_whole_turns(360.0 - (double)angle)) {
     for (float value : {dst.x, dst.y, dst.w, dst.h, center.x, center.y}) {
       if (std::fabs(value) > SCENE_TURN_REACH) return;
     }
