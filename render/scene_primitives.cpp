@@ -138,9 +138,13 @@ static_assert(sizeof(SceneSpriteFields) == 25 * 4, "a sprite's fields are 25 wor
 static int scene_turn_fits_software(RenderContext *rc, const SDL_FRect &dst, float angle) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(rc->renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return 1;
+  const double w = std::fabs((double)dst.w), h = std::fabs((double)dst.h);
+  // Past a million degrees the sine SDL works out from the angle it is
+  // given depends on the last bits of its arithmetic: such a turn is held to
+  // the largest box any turn makes, the square on the diagonal.
+  if (std::fabs((double)angle) > 1e6) return w * w + h * h <= (double)IMAGE_MAX_PIXELS;
   const double radians = (double)angle * M_PI / 180.0;
   const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
-  const double w = std::fabs((double)dst.w), h = std::fabs((double)dst.h);
   return (w * c + h * s) * (w * s + h * c) <= (double)IMAGE_MAX_PIXELS;
 }
 

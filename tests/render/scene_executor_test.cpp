@@ -462,6 +462,13 @@ TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSc
       {"64 x 32800 turned about (30, 30)", [](Sprite &sp) {
          sp.x = -2, sp.y = -16370, sp.w = 64, sp.h = 32800, sp.angle = 33, sp.flip_v = 0, sp.anchor_x = sp.anchor_y = 0.5f;
        }},
+      // 45 * 2^40 degrees: a whole number of turns, but too many for SDL to
+      // count as unturned, so it turns the sprite (by whatever the sine of
+      // that many radians gives) and the same limits hold.
+      {"64 x 32800 turned by 45 * 2^40 degrees", [](Sprite &sp) {
+         sp.x = -2, sp.y = -16370, sp.w = 64, sp.h = 32800, sp.angle = 45.0f * 1099511627776.0f, sp.flip_v = 0,
+         sp.anchor_x = sp.anchor_y = 0.5f;
+       }},
   };
   for (const auto &c : cases) {
     SceneBuilder scene;
