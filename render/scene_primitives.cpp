@@ -208,6 +208,11 @@ void scene_sprite(RenderContext *rc, threadstream *scene, int draw) {
       if (std::fabs(value) > SCENE_TURN_REACH) return;
     }
     if (!scene_turn_fits_software(rc, dst, angle)) return;
+  } else if (!scene_turn_fits_software(rc, dst, 0.0f)) {
+    // Unturned too, the software renderer stretches a sprite through a
+    // surface the size of its whole destination (4 GB for one 33 million
+    // pixels wide).
+    return;
   }
   if (rc->batch) {
     scene_batch_copy(rc->batch, texture, tw, th, scene_executor_blend_mode(blend), &src, &dst, 360.0 - (double)angle,

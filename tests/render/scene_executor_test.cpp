@@ -465,6 +465,9 @@ TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSc
       // 45 * 2^40 degrees: a whole number of turns, but too many for SDL to
       // count as unturned, so it turns the sprite (by whatever the sine of
       // that many radians gives) and the same limits hold.
+      // Unturned: the software renderer stretches it through a surface of
+      // its whole size.
+      {"33554432 x 32, not turned", [](Sprite &sp) { sp.w = 33554432.0f, sp.flip_v = 0; }},
       {"64 x 32800 turned by 45 * 2^40 degrees", [](Sprite &sp) {
          sp.x = -2, sp.y = -16370, sp.w = 64, sp.h = 32800, sp.angle = 45.0f * 1099511627776.0f, sp.flip_v = 0,
          sp.anchor_x = sp.anchor_y = 0.5f;
