@@ -44,10 +44,20 @@ static void scene_screenshot(RenderContext *rc, SceneScreenshot shot) {
   const size_t count = (size_t)((uint64_t)w * (uint64_t)h);
   uint8_t *pixels = (uint8_t *)SDL_calloc(count, 4);
   if (!pixels) return;
-  SDL_SetRenderTarget(rc->renderer, rc->canvas);
-  const SDL_Rect rect = {x, y, w, h};
-  const int read = SDL_RenderReadPixels(rc->renderer, &rect, SDL_PIXELFORMAT_ABGR8888, pixels, w * 4);
-  SDL_SetRenderTarget(rc->renderer, NULL);
+  // Cut to the canvas here, in 64 bits: SDL's own cut adds y + h in int,
+  // and a rectangle near the int limit made it read past the buffer.
+  int cw = 0, ch = 0;
+  SDL_QueryTexture(rc->canvas, NULL, NULL, &cw, &ch);
+  const int64_t x0 = SDL_max((int64_t)x, 0), y0 = SDL_max((int64_t)y, 0);
+  const int64_t x1 = SDL_min((int64_t)x + w, (int64_t)cw), y1 = SDL_min((int64_t)y + h, (int64_t)ch);
+  int read = 0;
+  if (x0 < x1 && y0 < y1) {
+    SDL_SetRenderTarget(rc->renderer, rc->canvas);
+    const SDL_Rect rect = {(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
+    uint8_t *first = pixels + ((size_t)(y0 - y) * (size_t)w + (size_t)(x0 - x)) * 4;
+    read = SDL_RenderReadPixels(rc->renderer, &rect, SDL_PIXELFORMAT_ABGR8888, first, w * 4);
+    SDL_SetRenderTarget(rc->renderer, NULL);
+  }
   if (read != 0) {
     SDL_free(pixels);
     return;
