@@ -50,6 +50,26 @@ static int scene_clamp_rect(SDL_FRect *rect) {
   return 1;
 }
 
+// A fill that covers a whole render target and replaces what it covers (no
+// blending, or blending an opaque colour) leaves the same pixels as a clear
+// with its colour, which is a plain memory fill instead of a rasterized
+// rectangle; on a software GL it is also one shader fewer to compile. Only on
+// render targets: their viewport is the whole texture and they have no
+// letterbox, which a clear of the screen would also paint.
+static int scene_fill_as_clear(RenderContext *rc, const SDL_FRect *rect, const SceneColor &color,
+                               SDL_BlendMode mode) {
+  if (mode != SDL_BLENDMODE_NONE && !(mode == SDL_BLENDMODE_BLEND && scene_channel(color.a) == 255)) return 0;
+  SDL_Texture *target = SDL_GetRenderTarget(rc->renderer);
+  int w = 0, h = 0;
+  if (!target || SDL_QueryTexture(target, NULL, NULL, &w, &h) != 0 || SDL_RenderIsClipEnabled(rc->renderer)) return 0;
+  if (rect->x > 0.0f || rect->y > 0.0f || rect->x + rect->w < (float)w || rect->y + rect->h < (float)h) return 0;
+  if (rc->batch) scene_batch_flush(rc->batch);
+  const SDL_Color c = scene_sdl_color(color);
+  SDL_SetRenderDrawColor(rc->renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderClear(rc->renderer);
+  return 1;
+}
+
 void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
   SDL_FRect rect;
   rect.x = threadstream_unpack_float(scene);
@@ -66,6 +86,7 @@ void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
   // they overflow: a rectangle is cut to a million pixels around the origin,
   // far beyond any target, which leaves what any target shows of it as it was.
   if (!scene_clamp_rect(&rect)) return;
+  if (!border && scene_fill_as_clear(rc, &rect, color, scene_executor_blend_mode(blend))) return;
   if (rc->batch) {
     const SDL_BlendMode mode = scene_executor_blend_mode(blend);
     if (!border) {

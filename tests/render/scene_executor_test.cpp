@@ -443,6 +443,50 @@ TEST_F(SceneExecutorTest, RenderTargetsKeepTheirPixelsWithoutClearAndAreDrawnAsS
   EXPECT_EQ(unpack(pixels[31 * 32 + 16]), kBlue);
 }
 
+// A solid that covers a whole target opaquely replaces it like a clear would;
+// anything short of that (a column left out, a colour let through, a blend
+// that adds) still draws over what the target held.
+TEST_F(SceneExecutorTest, SolidsCoveringAWholeTargetReplaceItOnlyWhenTheyWouldHideIt) {
+  make();
+  struct Case {
+    const char *what;
+    float x, y, w, h;
+    int32_t a, mode;
+    Rgba over_red, over_blue, last_column;
+  };
+  const Rgba half_green_over_red{127, 128, 0, 255}, half_green_over_blue{0, 128, 127, 255};
+  const Case cases[] = {
+      {"exactly the target, opaque", 0, 0, 32, 32, 255, 1, kGreen, kGreen, kGreen},
+      {"beyond every edge", -5, -7, 50, 60, 255, 1, kGreen, kGreen, kGreen},
+      {"one column short", 0, 0, 31, 32, 255, 1, kGreen, kGreen, kRed},
+      {"translucent", 0, 0, 32, 32, 128, 1, half_green_over_red, half_green_over_blue, half_green_over_red},
+      {"no blending, translucent", 0, 0, 32, 32, 128, 0, Rgba{0, 255, 0, 128}, Rgba{0, 255, 0, 128},
+       Rgba{0, 255, 0, 128}},
+      {"additive", 0, 0, 32, 32, 255, 2, Rgba{255, 255, 0, 255}, Rgba{0, 255, 255, 255}, Rgba{255, 255, 0, 255}},
+  };
+  auto near = [](const Rgba &got, const Rgba &want) {
+    return std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 && std::abs(got.b - want.b) <= 2 &&
+           std::abs(got.a - want.a) <= 2;
+  };
+  for (const Case &c : cases) {
+    // A red target with a blue square in its bottom left corner (its last rows).
+    SceneBuilder fill_red;
+    fill_red.grid(0, H, -1);
+    fill_red.passes(1).pass(255, 0, 0, 255, "rt", 32, 32, 0, 1).solid(0, 0, 4, 4, 0, 0, 255).end_pass();
+    run(fill_red);
+    SceneBuilder cover;
+    cover.grid(0, H, -1);
+    cover.passes(1).pass(0, 0, 0, 0, "rt", 32, 32, 0, 0).solid(c.x, c.y, c.w, c.h, 0, 255, 0, c.a, c.mode).end_pass();
+    run(cover);
+    const std::vector<uint32_t> pixels = read_target(texture_of("rt"), 32, 32);
+    auto pixel = [&](int x, int y) { return unpack(pixels[(size_t)y * 32 + x]); };
+    EXPECT_PRED2(near, pixel(15, 10), c.over_red) << c.what;
+    EXPECT_PRED2(near, pixel(0, 0), c.over_red) << c.what;
+    EXPECT_PRED2(near, pixel(1, 30), c.over_blue) << c.what;
+    EXPECT_PRED2(near, pixel(31, 31), c.last_column) << c.what;
+  }
+}
+
 TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSceneGoesOn) {
   make();
   const struct {
