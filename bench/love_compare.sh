@@ -14,10 +14,10 @@
 #    image (ours draws a 32 x 32 image one to one; LÖVE's shrinks 48 x 48).
 # 2. The split of one frame at our count (bench/bunnymark/run_bunnymark.sh
 #    --profile: Ruby, pack, execute, present, GL threads).
-# 3. Start-up: our program on a game that quits at its first tick against
-#    LÖVE's love-startup (quits at its first frame), alternated, each timed
-#    from its start to its exit with its peak resident memory; medians and
-#    ratios.
+# 3. Start-up: our program on a game that quits at its first tick, as a
+#    developer runs it and as a player does (--production), against LÖVE's
+#    love-startup (quits at its first frame), alternated, each timed from its
+#    start to its exit with its peak resident memory; medians and ratios.
 #
 #   love_compare.sh DIST_DIR [--yardsticks DIR] [--rounds R] [--startup-runs N] [--seconds S] [--startup-only]
 #
@@ -144,23 +144,36 @@ fi
 
 echo
 echo "== Start-up to the first tick (ours) or frame (LÖVE) and an orderly quit ($startup_runs runs each, alternated)"
+# Timed inside the X session to the millisecond, so the server's own start is
+# not counted: wall seconds and peak resident KiB of one run.
+timed_run() {
+  (cd "$1" && shift && timeout 60 "${xvfb[@]}" bash -c '
+    out=$1; shift
+    start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$out.kib" "$@" > /dev/null 2>&1
+    end=$EPOCHREALTIME
+    [ -s "$out.kib" ] && echo "$(awk -v a="$start" -v b="$end" "BEGIN { printf \"%.3f\", b - a }") $(tail -n 1 "$out.kib")" >> "$out"
+    rm -f "$out.kib"' timed "$@") || true
+}
 : > "$work/ours_startup"
+: > "$work/ours_production_startup"
 : > "$work/love_startup"
 for run in $(seq 1 "$startup_runs"); do
-  (cd "$work/dist" && timeout 60 "${xvfb[@]}" /usr/bin/time -f "%e %M" -o "$work/time" ./halvane "$work/startup" \
-     > /dev/null 2>&1) || true
-  [ -s "$work/time" ] && tail -n 1 "$work/time" >> "$work/ours_startup"
-  rm -f "$work/time"
-  (cd "$work" && timeout 60 "${xvfb[@]}" /usr/bin/time -f "%e %M" -o "$work/time" love "$yardsticks/love-startup" \
-     > /dev/null 2>&1) || true
-  [ -s "$work/time" ] && tail -n 1 "$work/time" >> "$work/love_startup"
-  rm -f "$work/time"
+  timed_run "$work/dist" "$work/ours_startup" ./halvane "$work/startup"
+  timed_run "$work/dist" "$work/ours_production_startup" ./halvane "$work/startup" --production
+  timed_run "$work" "$work/love_startup" love "$yardsticks/love-startup"
 done
-ours_s=$(awk '{ print $1 }' "$work/ours_startup" | median)
 love_s=$(awk '{ print $1 }' "$work/love_startup" | median)
-ours_kib=$(awk '{ print $2 }' "$work/ours_startup" | median)
 love_kib=$(awk '{ print $2 }' "$work/love_startup" | median)
-printf "wall, median: ours %.2f s, LÖVE %.2f s, ratio %s\n" "$ours_s" "$love_s" "$(ratio "$ours_s" "$love_s")"
-printf "peak memory, median: ours %.1f MiB, LÖVE %.1f MiB, ratio %s\n" "$(awk -v k="$ours_kib" 'BEGIN { print k / 1024 }')" \
-  "$(awk -v k="$love_kib" 'BEGIN { print k / 1024 }')" "$(ratio "$ours_kib" "$love_kib")"
+# A developer's run draws the console button, whose first textured draw makes
+# a software GL compile its first shader; a player's (--production) does not.
+for mode in ours ours_production; do
+  label=$([ "$mode" = ours ] && echo "ours (development)" || echo "ours (--production)")
+  ours_s=$(awk '{ print $1 }' "$work/${mode}_startup" | median)
+  ours_kib=$(awk '{ print $2 }' "$work/${mode}_startup" | median)
+  printf "wall, median: %s %.3f s, LÖVE %.3f s, ratio %s\n" "$label" "$ours_s" "$love_s" "$(ratio "$ours_s" "$love_s")"
+  printf "peak memory, median: %s %.1f MiB, LÖVE %.1f MiB, ratio %s\n" "$label" \
+    "$(awk -v k="$ours_kib" 'BEGIN { print k / 1024 }')" "$(awk -v k="$love_kib" 'BEGIN { print k / 1024 }')" \
+    "$(ratio "$ours_kib" "$love_kib")"
+done
 date -u +"finished %H:%M UTC, load average $(cut -d' ' -f1-3 /proc/loadavg)"
