@@ -1,4 +1,5 @@
 #include "render/scene_batch.h"
+#include "render/texture_storage.h"
 
 #include <climits>
 
@@ -39,13 +40,14 @@ SceneBatch *scene_batch_new(SDL_Renderer *renderer) {
   static const int order_default[6] = {0, 1, 2, 0, 2, 3};
   static const int order_opengl[6] = {0, 1, 3, 1, 3, 2};
   static const int order_opengl_upright[6] = {0, 1, 3, 1, 2, 3};
-  SDL_RendererInfo info;
-  const int opengl = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "opengl") == 0;
+  const int opengl = texture_storage_is_opengl(renderer);
   SDL_memcpy(batch->rect_order, opengl ? order_opengl : order_default, sizeof(batch->rect_order));
   SDL_memcpy(batch->upright_order, opengl ? order_opengl_upright : order_default, sizeof(batch->upright_order));
   batch->send_each = opengl;
+  SDL_RendererInfo info;
   const char *line_method = SDL_GetHint(SDL_HINT_RENDER_LINE_METHOD);
-  batch->geometry_lines = line_method && SDL_strcmp(line_method, "3") == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+  batch->geometry_lines = line_method && SDL_strcmp(line_method, "3") == 0 &&
+                          SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
   return batch;
 }
 

@@ -6,13 +6,13 @@ typedef void(APIENTRY *tex_image_2d_fn)(GLenum, GLint, GLint, GLsizei, GLsizei, 
 typedef void(APIENTRY *get_integerv_fn)(GLenum, GLint *);
 typedef void(APIENTRY *pixel_storei_fn)(GLenum, GLint);
 
-static int texture_storage_is_opengl(SDL_Renderer *renderer) {
+int texture_storage_is_opengl(SDL_Renderer *renderer) {
   SDL_RendererInfo info;
-  return SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "opengl") == 0;
+  return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "opengl") == 0;
 }
 
-int texture_storage_restore(SDL_Renderer *renderer, SDL_Texture *texture, const void *argb, int w, int h) {
-  if (!renderer || !texture || !texture_storage_is_opengl(renderer)) return 0;
+// texture_storage_restore on a renderer known to be OpenGL.
+static int texture_storage_respecify(SDL_Texture *texture, const void *argb, int w, int h) {
   if (SDL_GL_BindTexture(texture, NULL, NULL) != 0) return 0;
   // Looked up while the renderer's context is current, as the loader requires.
   tex_image_2d_fn tex_image_2d = (tex_image_2d_fn)SDL_GL_GetProcAddress("glTexImage2D");
@@ -31,6 +31,10 @@ int texture_storage_restore(SDL_Renderer *renderer, SDL_Texture *texture, const 
   }
   SDL_GL_UnbindTexture(texture);
   return done;
+}
+
+int texture_storage_restore(SDL_Renderer *renderer, SDL_Texture *texture, const void *argb, int w, int h) {
+  return texture && texture_storage_is_opengl(renderer) && texture_storage_respecify(texture, argb, w, h);
 }
 
 // rgba's bytes as B, G, R, A; NULL when out of memory.
@@ -55,7 +59,7 @@ SDL_Texture *texture_storage_create(SDL_Renderer *renderer, const uint8_t *rgba,
   if (ok && texture_storage_is_opengl(renderer)) {
     uint8_t *bgra = texture_storage_to_bgra(rgba, w, h);
     ok = bgra != NULL;
-    if (ok) stored = texture_storage_restore(renderer, texture, bgra, w, h);
+    if (ok) stored = texture_storage_respecify(texture, bgra, w, h);
     SDL_free(bgra);
   }
   if (ok && !stored) ok = SDL_UpdateTexture(texture, NULL, rgba, w * 4) == 0;

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+// Whether renderer is SDL's OpenGL renderer, the one the layout is for.
+int texture_storage_is_opengl(SDL_Renderer *renderer);
 // A static ABGR8888 texture of w x h holding rgba (R, G, B, A bytes, pitch
 // w * 4), blend mode BLEND; NULL with SDL's error set when it cannot be had.
 SDL_Texture *texture_storage_create(SDL_Renderer *renderer, const uint8_t *rgba, int w, int h);
