@@ -34,5 +34,9 @@
 static void *stbi_copy(void *to, const void *from, size_t n) { return n ? memcpy(to, from, n) : to; }
 #define memcpy stbi_copy
 
+// The build tree's patched copy of Debian's header (render/CMakeLists.txt).
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+#ifndef STBI_JPEG_SCAN_END_CHECKED
+#error "stb_image.h is Debian's unpatched header: the renderer must find tools/stb/patch_stb_image.sh's copy first"
+#endif

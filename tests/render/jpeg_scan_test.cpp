@@ -1,0 +1,130 @@
+// JPEG scans that end before the values they announce, and sound JPEGs, which
+// must decode exactly as before the renderer's decoder learnt to stop at the
+// end of a scan. The renderer compiles a patched copy of Debian's stb_image.h
+// (tools/stb/); this file compiles the header as Debian ships it, privately,
+// as the yardstick for the sound files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "render/image.h"
+#include "tests/render/resource_fixture.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#ifdef STBI_JPEG_SCAN_END_CHECKED
+#error "the yardstick must be Debian's own stb_image.h, not the renderer's patched copy"
+#endif
+
+namespace {
+
+class JpegScanTest : public VfsTest {
+ protected:
+  static std::string seed(const char *name) {
+    const char *source = std::getenv("HV_SOURCE_DIR");
+    EXPECT_NE(source, nullptr);
+    const std::string bytes =
+        read_host_file(std::string(source ? source : ".") + "/tests/fuzz/corpus/image_load/" + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+  }
+};
+
+// Sound seeds of the image fuzzer: baseline, progressive (whose refinement
+// scans read single bits and end-of-band runs) and with restart intervals
+// (whose markers end the data inside the image).
+const struct {
+  const char *seed;
+  int width, height;
+} kSoundJpegs[] = {
+    {"rgb.jpg", 5, 3},
+    {"progressive.jpg", 16, 16},
+    {"restart_intervals.jpg", 32, 24},
+};
+
+// Where the entropy-coded data of the first scan starts: after the start-of-scan
+// marker and its header.
+size_t first_scan_data(const std::string &jpeg) {
+  const size_t sos = jpeg.find("\xFF\xDA");
+  if (sos == std::string::npos || sos + 4 > jpeg.size()) return std::string::npos;
+  return sos + 2 + ((size_t)(uint8_t)jpeg[sos + 2] << 8 | (uint8_t)jpeg[sos + 3]);
+}
+
+// A sound file's pixels are the unpatched decoder's to the byte: stopping at
+// the end of a scan may change only what happens past the data a sound scan
+// holds.
+TEST_F(JpegScanTest, SoundJpegsDecodeToTheUnpatchedDecodersPixels) {
+  for (const auto &c : kSoundJpegs) {
+    const std::string bytes = seed(c.seed);
+    int want_w = 0, want_h = 0, channels = 0;
+    stbi_uc *want = stbi_load_from_memory((const stbi_uc *)bytes.data(), (int)bytes.size(), &want_w, &want_h,
+                                          &channels, 4);
+    ASSERT_NE(want, nullptr) << c.seed << ": " << stbi_failure_reason();
+    EXPECT_EQ(want_w, c.width) << c.seed;
+    EXPECT_EQ(want_h, c.height) << c.seed;
+
+    dir.write("sound.jpg", bytes);
+    int w = 0, h = 0;
+    uint8_t *got = load_image("sound.jpg", &w, &h);
+    EXPECT_NE(got, nullptr) << c.seed;
+    if (got) {
+      EXPECT_EQ(w, want_w) << c.seed;
+      EXPECT_EQ(h, want_h) << c.seed;
+      if (w == want_w && h == want_h) {
+        const size_t n = (size_t)w * (size_t)h * 4;
+        EXPECT_EQ(std::vector<uint8_t>(got, got + n), std::vector<uint8_t>(want, want + n)) << c.seed;
+      }
+    }
+    free_image(got);
+    stbi_image_free(want);
+  }
+}
+
+// The fuzzer's file: a second start-of-scan marker ends the first scan's data
+// while a coefficient still needs bits. The decoder took them anyway, its count
+// of buffered bits went below zero and the next refill shifted by more than 31
+// bits (the sanitizer build stops there). It now stops at the end of the data;
+// what the scan held is a whole, if damaged, picture of the size the header says.
+TEST_F(JpegScanTest, AScanEndingInsideAValueLoadsAsThePictureItsHeaderDeclares) {
+  dir.write("cut.jpg", seed("jpeg_scan_ending_inside_a_value"));
+  int w = 0, h = 0;
+  uint8_t *pixels = load_image("cut.jpg", &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 3);
+  free_image(pixels);
+}
+
+// Every way a sound file can end early: its bytes cut after any byte from its
+// first scan's data on (through the progressive file's later scans and tables
+// and the restart markers) and closed with an end-of-image marker. Each either
+// loads at the header's size or is refused, with no undefined step on the way
+// (the sanitizer build stops on one).
+TEST_F(JpegScanTest, EveryCutOfTheScanDataLoadsOrIsRefusedCleanly) {
+  for (const auto &c : kSoundJpegs) {
+    const std::string bytes = seed(c.seed);
+    const size_t start = first_scan_data(bytes);
+    ASSERT_LT(start, bytes.size()) << c.seed;
+    int loaded = 0;
+    for (size_t cut = start; cut + 2 <= bytes.size(); cut++) {
+      dir.write("cut.jpg", bytes.substr(0, cut) + "\xFF\xD9");
+      int w = 0, h = 0;
+      uint8_t *pixels = load_image("cut.jpg", &w, &h);
+      if (pixels) {
+        loaded++;
+        EXPECT_EQ(w, c.width) << c.seed << " cut at " << cut;
+        EXPECT_EQ(h, c.height) << c.seed << " cut at " << cut;
+      }
+      free_image(pixels);
+    }
+    // The whole file is among the cuts (its own end-of-image marker put back).
+    EXPECT_GE(loaded, 1) << c.seed;
+  }
+}
+
+}  // namespace
