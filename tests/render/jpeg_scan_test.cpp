@@ -127,4 +127,49 @@ TEST_F(JpegScanTest, EveryCutOfTheScanDataLoadsOrIsRefusedCleanly) {
   }
 }
 
+// The decoder keeps its Huffman tables in memory it never clears: a scan that
+// names a table slot no segment defined decoded with whatever that memory held
+// (the fuzzer's seed jpeg_scan_of_an_undefined_huffman_table stopped a build
+// with assertions in the decoder, as that memory fell). Such a file is
+// refused; its header still gives its size. A
+// progressive file names slots it leaves empty where its scans use no table.
+TEST_F(JpegScanTest, AScanNamingAHuffmanTableNeverDefinedIsRefused) {
+  const std::string baseline = seed("rgb.jpg");
+  const std::string progressive = seed("progressive.jpg");
+  // The table selectors of a scan's first component (DC slot high, AC slot low).
+  const auto select = [](std::string jpeg, int scan, char selectors) {
+    size_t sos = jpeg.find("\xFF\xDA");
+    for (int i = 0; i < scan && sos != std::string::npos; i++) sos = jpeg.find("\xFF\xDA", sos + 2);
+    EXPECT_NE(sos, std::string::npos);
+    if (sos != std::string::npos) jpeg[sos + 6] = selectors;
+    return jpeg;
+  };
+  const struct {
+    const char *name;
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      // Its one table segment fills DC and AC slots 0 and 1.
+      {"sequential, as written", baseline, true},
+      {"sequential, DC slot 2", select(baseline, 0, 0x20), false},
+      {"sequential, AC slot 3", select(baseline, 0, 0x03), false},
+      {"sequential, the other defined slots", select(baseline, 0, 0x11), true},
+      // Its first scan (DC) names AC slot 0, defined only before its third.
+      {"progressive, as written", progressive, true},
+      {"progressive, first DC scan naming AC slot 2", select(progressive, 0, 0x02), true},
+      {"progressive, first DC scan naming DC slot 2", select(progressive, 0, 0x20), false},
+      // Its second scan (AC of the first component) has AC slot 0 defined just before it.
+      {"progressive, AC scan naming AC slot 2", select(progressive, 1, 0x02), false},
+      {"progressive, AC scan naming DC slot 3", select(progressive, 1, 0x30), true},
+  };
+  for (const auto &c : cases) {
+    dir.write("tables.jpg", c.bytes);
+    int w = 0, h = 0;
+    uint8_t *pixels = load_image("tables.jpg", &w, &h);
+    EXPECT_EQ(pixels != nullptr, c.loads) << c.name;
+    free_image(pixels);
+    EXPECT_EQ(image_size("tables.jpg", &w, &h), 1) << c.name;
+  }
+}
+
 }  // namespace
