@@ -6,7 +6,10 @@
 
 #include "render/image.h"
 
-#define STBI_MALLOC(size) SDL_malloc(size)
+// Zeroed: where a damaged file leaves part of a buffer unwritten (a JPEG whose
+// restart intervals end early is decoded only that far), the picture holds
+// zeros, never what the memory held before.
+#define STBI_MALLOC(size) SDL_calloc(1, size)
 #define STBI_REALLOC(pointer, size) SDL_realloc(pointer, size)
 #define STBI_FREE(pointer) SDL_free(pointer)
 #define STBI_NO_STDIO

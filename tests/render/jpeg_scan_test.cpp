@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,11 @@ class JpegScanTest : public VfsTest {
 const struct {
   const char *seed;
   int width, height;
+  bool sequential;
 } kSoundJpegs[] = {
-    {"rgb.jpg", 5, 3},
-    {"progressive.jpg", 16, 16},
-    {"restart_intervals.jpg", 32, 24},
+    {"rgb.jpg", 5, 3, true},
+    {"progressive.jpg", 16, 16, false},
+    {"restart_intervals.jpg", 32, 24, true},
 };
 
 // Where the entropy-coded data of the first scan starts: after the start-of-scan
@@ -104,7 +106,10 @@ TEST_F(JpegScanTest, AScanEndingInsideAValueLoadsAsThePictureItsHeaderDeclares) 
 // first scan's data on (through the progressive file's later scans and tables
 // and the restart markers) and closed with an end-of-image marker. Each either
 // loads at the header's size or is refused, with no undefined step on the way
-// (the sanitizer build stops on one).
+// (the sanitizer build stops on one). A sequential file loads at every cut, as
+// it did before the decoder stopped at the end of the data: a value cut short
+// reads as zero and a code cut short ends its block, where failing the whole
+// image would lose the picture the data did hold.
 TEST_F(JpegScanTest, EveryCutOfTheScanDataLoadsOrIsRefusedCleanly) {
   for (const auto &c : kSoundJpegs) {
     const std::string bytes = seed(c.seed);
@@ -115,6 +120,9 @@ TEST_F(JpegScanTest, EveryCutOfTheScanDataLoadsOrIsRefusedCleanly) {
       dir.write("cut.jpg", bytes.substr(0, cut) + "\xFF\xD9");
       int w = 0, h = 0;
       uint8_t *pixels = load_image("cut.jpg", &w, &h);
+      if (c.sequential) {
+        EXPECT_NE(pixels, nullptr) << c.seed << " cut at " << cut;
+      }
       if (pixels) {
         loaded++;
         EXPECT_EQ(w, c.width) << c.seed << " cut at " << cut;
@@ -125,6 +133,40 @@ TEST_F(JpegScanTest, EveryCutOfTheScanDataLoadsOrIsRefusedCleanly) {
     // The whole file is among the cuts (its own end-of-image marker put back).
     EXPECT_GE(loaded, 1) << c.seed;
   }
+}
+
+// With restart intervals a scan that ends early (an end-of-image marker where
+// the next restart marker belongs) leaves the rest of the picture undecoded,
+// and the decoder's buffers for it held whatever memory it was handed: the
+// same file loaded other pixels from one time to the next. Between two loads
+// here, memory of the sizes the decoder takes is written and given back.
+TEST_F(JpegScanTest, ARestartScanCutShortLoadsTheSamePixelsWhateverMemoryHeld) {
+  const std::string bytes = seed("restart_intervals.jpg");
+  const size_t restart = bytes.find("\xFF\xD0");
+  ASSERT_NE(restart, std::string::npos);
+  // The first interval, its restart marker and the end: intervals 2 to 4 are missing.
+  dir.write("cut.jpg", bytes.substr(0, restart + 2) + "\xFF\xD9");
+  std::vector<uint8_t> loads[2];
+  for (auto &pixels : loads) {
+    std::vector<void *> blocks;
+    for (size_t size = 64; size <= 65536; size *= 2) {
+      for (int i = 0; i < 8; i++) {
+        void *block = SDL_malloc(size);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A + i, size);
+        blocks.push_back(block);
+      }
+    }
+    for (void *block : blocks) SDL_free(block);
+    int w = 0, h = 0;
+    uint8_t *loaded = load_image("cut.jpg", &w, &h);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(w, 32);
+    ASSERT_EQ(h, 24);
+    pixels.assign(loaded, loaded + 32 * 24 * 4);
+    free_image(loaded);
+  }
+  EXPECT_EQ(loads[0], loads[1]);
 }
 
 // The decoder keeps its Huffman tables in memory it never clears: a scan that
