@@ -163,6 +163,12 @@ for run in $(seq 1 "$startup_runs"); do
   timed_run "$work/dist" "$work/ours_production_startup" ./halvane "$work/startup" --production
   timed_run "$work" "$work/love_startup" love "$yardsticks/love-startup"
 done
+# A run that could not start or finish leaves no line; say so rather than
+# let a median of fewer runs pass unremarked.
+for file in ours_startup ours_production_startup love_startup; do
+  done_runs=$(wc -l < "$work/$file")
+  [ "$done_runs" -eq "$startup_runs" ] || echo "  $file: $((startup_runs - done_runs)) of $startup_runs runs failed"
+done
 love_s=$(awk '{ print $1 }' "$work/love_startup" | median)
 love_kib=$(awk '{ print $2 }' "$work/love_startup" | median)
 # A developer's run draws the console button, whose first textured draw makes

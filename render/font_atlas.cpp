@@ -107,7 +107,7 @@ static void fontatlas_free_data(fontatlas *atlas) {
   atlas->data = NULL;
 }
 
-fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path) {
+fontatlas *fontatlas_open(const char *path) {
   if (!path) {
     SDL_InvalidParamError("path");
     return NULL;
@@ -143,8 +143,13 @@ fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path) {
   atlas->ascender = tables.ascender;
   atlas->descender = tables.descender;
   atlas->line_gap = tables.line_gap;
-  atlas->renderer = renderer;
+  atlas->page_width = atlas->page_height = fontatlas_page_dimension(FONTATLAS_MAX_PAGE_SIZE);
+  return atlas;
+}
 
+void fontatlas_attach(fontatlas *atlas, SDL_Renderer *renderer) {
+  if (!atlas) return;
+  atlas->renderer = renderer;
   SDL_RendererInfo info;
   int max_w = FONTATLAS_MAX_PAGE_SIZE, max_h = FONTATLAS_MAX_PAGE_SIZE;
   if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) {
@@ -153,6 +158,11 @@ fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path) {
   }
   atlas->page_width = fontatlas_page_dimension(max_w);
   atlas->page_height = fontatlas_page_dimension(max_h);
+}
+
+fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path) {
+  fontatlas *atlas = fontatlas_open(path);
+  fontatlas_attach(atlas, renderer);
   return atlas;
 }
 

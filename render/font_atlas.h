@@ -27,6 +27,12 @@ struct fontatlas_glyph {
 // NULL for measuring only: 1024). NULL with SDL's error set: "Couldn't load '%s': %s"
 // or "Font '%s' is bogus or corrupt".
 fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path);
+// fontatlas_new in two halves: reading and parsing the file, which touches no
+// renderer and may run on any thread, then giving the atlas the renderer it
+// caches glyphs for (main thread; NULL measures only). Start-up reads the
+// default font while the renderer is being made.
+fontatlas *fontatlas_open(const char *path);
+void fontatlas_attach(fontatlas *atlas, SDL_Renderer *renderer);
 // Destroys every page texture and frees the glyphs, the cache, the font bytes and
 // the atlas; NULL is fine.
 void fontatlas_delete(fontatlas *atlas);

@@ -53,10 +53,51 @@ static SDL_Renderer *render_context_create_renderer(SDL_Window *window) {
   return renderer;
 }
 
+// The default font is read and checked on a thread of its own while the
+// window and the renderer are made, which keep the main thread far longer.
+// One context is made at a time, on the main thread.
+struct DefaultFontLoad {
+  SDL_Thread *thread;  // NULL: not started, joined, or the thread could not be had
+  fontatlas *atlas;
+  char error[512];  // SDL's error is per thread: the reader's, when atlas is NULL
+};
+static DefaultFontLoad default_font_load;
+
+static int render_context_read_default_font(void *data) {
+  DefaultFontLoad *load = (DefaultFontLoad *)data;
+  load->atlas = fontatlas_open(FONT_MAP_DEFAULT_FONT);
+  if (!load->atlas) SDL_strlcpy(load->error, SDL_GetError(), sizeof(load->error));
+  return 0;
+}
+
+static void render_context_start_default_font(void) {
+  default_font_load = DefaultFontLoad{};
+  default_font_load.thread = SDL_CreateThread(render_context_read_default_font, "font", &default_font_load);
+}
+
+// The default font, attached to renderer; read here when no thread did.
+// NULL with SDL's error set.
+static fontatlas *render_context_join_default_font(SDL_Renderer *renderer) {
+  if (!default_font_load.thread) return fontatlas_new(renderer, FONT_MAP_DEFAULT_FONT);
+  SDL_WaitThread(default_font_load.thread, NULL);
+  default_font_load.thread = NULL;
+  if (!default_font_load.atlas) {
+    SDL_SetError("%s", default_font_load.error);
+    return NULL;
+  }
+  fontatlas_attach(default_font_load.atlas, renderer);
+  return default_font_load.atlas;
+}
+
 // Keeps SDL's error text across the clean-up that follows a failure.
 static RenderContext *render_context_fail(RenderContext *rc) {
   char reason[512];
   SDL_strlcpy(reason, SDL_GetError(), sizeof(reason));
+  if (default_font_load.thread) {
+    SDL_WaitThread(default_font_load.thread, NULL);
+    default_font_load.thread = NULL;
+    fontatlas_delete(default_font_load.atlas);
+  }
   render_context_delete(rc);
   SDL_SetError("%s", reason);
   return NULL;
@@ -77,6 +118,7 @@ RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32
   rc->event_queue = threadstreamqueue_allocate();
   rc->measure_lock = SDL_CreateMutex();
   if (!rc->scene_queue || !rc->event_queue || !rc->measure_lock) return render_context_fail(rc);
+  render_context_start_default_font();
 
   const Uint32 flags = renderer_cvars()->fullscreen ? (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN)
                                                     : (SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
@@ -117,7 +159,7 @@ RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32
   if (!rc->fallback_texture) return render_context_fail(rc);
   rc->fonts = font_map_allocate();
   if (!rc->fonts) return render_context_fail(rc);
-  rc->default_font = fontatlas_new(rc->renderer, FONT_MAP_DEFAULT_FONT);
+  rc->default_font = render_context_join_default_font(rc->renderer);
   if (!rc->default_font) return render_context_fail(rc);
 
   SDL_RenderSetLogicalSize(rc->renderer, rc->logical_width, rc->logical_height);

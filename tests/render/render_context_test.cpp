@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "render/renderstream.h"
 #include "services/janitor.h"
@@ -106,11 +107,24 @@ TEST_F(RenderContextTest, TheWindowIsTheLogicalSizeFittedToTheDisplayTimesTheSca
   EXPECT_EQ(lh, 720);
 }
 
-TEST_F(RenderContextTest, WithoutTheDefaultFontThereIsNoContextAndTheReasonStays) {
-  std::remove(dir.file("font.ttf").c_str());
-  rc = render_context_new(W, H, W, H, 1.0f);
-  EXPECT_EQ(rc, nullptr);
-  EXPECT_NE(strstr(SDL_GetError(), "font.ttf"), nullptr) << SDL_GetError();
+// The default font is read on a thread of its own; its reason for failing
+// must still reach the caller of render_context_new.
+TEST_F(RenderContextTest, WithoutAUsableDefaultFontThereIsNoContextAndTheReasonStays) {
+  const struct {
+    const char *contents;  // nullptr: no file
+    const char *reason;
+  } cases[] = {
+      {nullptr, "Couldn't load 'font.ttf'"},
+      {"not a font at all", "Font 'font.ttf' is bogus or corrupt"},
+  };
+  for (const auto &c : cases) {
+    std::remove(dir.file("font.ttf").c_str());
+    if (c.contents) std::ofstream(dir.file("font.ttf"), std::ios::binary) << c.contents;
+    SDL_ClearError();
+    RenderContext *failed = render_context_new(W, H, W, H, 1.0f);
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_NE(strstr(SDL_GetError(), c.reason), nullptr) << SDL_GetError();
+  }
 }
 
 TEST_F(RenderContextTest, OneIterationPutsEveryPendingEventIntoOneBatch) {
