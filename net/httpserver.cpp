@@ -24,6 +24,8 @@
 #define HTTPSERVER_FIRST_BUFFER 1024u
 // The request with its terminating NUL.
 #define HTTPSERVER_BUFFER_CAP (HTTP_REQUEST_MAX + 1u)
+// Picks of a free port (port 0) before settling for one that ::1 does not have free.
+#define HTTPSERVER_ANY_PORT_ATTEMPTS 8
 
 enum HttpConnectionState : uint32_t {
   HTTP_READING_HEAD = 0,
@@ -80,8 +82,10 @@ static int server_nonblocking(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-// One listen socket on the first address of hints that passes every step; -1 when none did.
-static int server_open_socket(const char *host, uint32_t port, int family, int dual_stack) {
+// One listen socket on the first address of hints that passes every step; -1 when none did, with
+// *error the errno of the last step that failed (0 when the address lookup failed).
+static int server_open_socket(const char *host, uint32_t port, int family, int dual_stack, int *error) {
+  *error = 0;
   char service[16];
   SDL_snprintf(service, sizeof(service), "%u", (unsigned)port);
   struct addrinfo hints;
@@ -99,6 +103,7 @@ static int server_open_socket(const char *host, uint32_t port, int family, int d
   for (struct addrinfo *ai = list; ai && fd < 0; ai = ai->ai_next) {
     fd = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
     if (fd < 0) {
+      *error = errno;
       log_error(HTTPSERVER_SUBSYSTEM, "socket() didn't create a listen socket! Will try other options! (%s)",
                 strerror(errno));
       continue;
@@ -118,6 +123,7 @@ static int server_open_socket(const char *host, uint32_t port, int family, int d
       failure = "Failed to listen() on the listen socket! Will try other options! (%s)";
     }
     if (failure) {
+      *error = errno;
       log_error(HTTPSERVER_SUBSYSTEM, failure, strerror(errno));
       close(fd);
       fd = -1;
@@ -137,6 +143,34 @@ static uint32_t server_socket_port(int fd) {
   return 0;
 }
 
+// Another program holds the port: said once per address, with the way out.
+static void server_log_port_taken(uint32_t port, const char *where) {
+  log_error(HTTPSERVER_SUBSYSTEM,
+            "Port %u is already in use on %s: another program (another game?) listens there. "
+            "Use --set httpserver.port N to pick another port.",
+            (unsigned)port, where);
+}
+
+// 127.0.0.1 and ::1 on one port. Port 0 lets the kernel pick a port free on 127.0.0.1, which ::1
+// may hold for another program: then the pick is made again. The port used; -1 in fds when not held.
+static uint32_t server_open_loopback(uint32_t port, int fds[2]) {
+  uint32_t chosen = port;
+  int v4_error = 0, v6_error = 0;
+  for (int attempt = 1;; attempt++) {
+    fds[0] = server_open_socket("127.0.0.1", port, AF_INET, 0, &v4_error);
+    chosen = port == 0 && fds[0] >= 0 ? server_socket_port(fds[0]) : port;
+    fds[1] = chosen ? server_open_socket("::1", chosen, AF_INET6, 0, &v6_error) : -1;
+    if (port != 0 || fds[0] < 0 || fds[1] >= 0 || v6_error != EADDRINUSE ||
+        attempt == HTTPSERVER_ANY_PORT_ATTEMPTS) {
+      break;
+    }
+    close(fds[0]);
+  }
+  if (fds[0] < 0 && v4_error == EADDRINUSE) server_log_port_taken(chosen, "127.0.0.1");
+  if (fds[1] < 0 && v6_error == EADDRINUSE) server_log_port_taken(chosen, "::1");
+  return chosen;
+}
+
 int httpserver_init(uint32_t port) {
   if (server_initialised) return 1;
   if (port > 65535) {
@@ -145,30 +179,33 @@ int httpserver_init(uint32_t port) {
   }
   const int open_to_all = server_cvar_bind_all ? 1 : 0;
   int count = 0;
+  const char *where = "loopback only";
   if (open_to_all) {
     // Every interface: one dual-stack socket, or IPv4 alone where IPv6 is missing.
-    int fd = server_open_socket(NULL, port, AF_INET6, 1);
-    if (fd < 0) fd = server_open_socket(NULL, port, AF_INET, 0);
+    int error = 0;
+    int fd = server_open_socket(NULL, port, AF_INET6, 1, &error);
+    if (fd < 0) fd = server_open_socket(NULL, port, AF_INET, 0, &error);
+    if (fd < 0 && error == EADDRINUSE) server_log_port_taken(port, "every interface");
     if (fd >= 0) server_listen[count++] = fd;
+    if (fd >= 0 && port == 0) port = server_socket_port(fd);
+    where = "every interface";
   } else {
-    const int v4 = server_open_socket("127.0.0.1", port, AF_INET, 0);
-    if (v4 >= 0) {
-      server_listen[count++] = v4;
-      // Port 0 asks for any free port: ::1 then takes the one 127.0.0.1 got.
-      if (port == 0) port = server_socket_port(v4);
+    int fds[2];
+    port = server_open_loopback(port, fds);
+    for (int i = 0; i < 2; i++) {
+      if (fds[i] >= 0) server_listen[count++] = fds[i];
     }
-    const int v6 = port ? server_open_socket("::1", port, AF_INET6, 0) : -1;
-    if (v6 >= 0) server_listen[count++] = v6;
+    // Half of loopback is still worth serving, but the line says which half.
+    if (fds[0] < 0) where = "::1 only";
+    if (fds[1] < 0) where = "127.0.0.1 only";
   }
-  if (count > 0 && port == 0) port = server_socket_port(server_listen[0]);
   if (count == 0) {
     log_error(HTTPSERVER_SUBSYSTEM, "Failed to create a listen socket on any reasonable interface.");
     return 0;
   }
   server_port = port;
   server_initialised = 1;
-  log_info(HTTPSERVER_SUBSYSTEM, "Listening on port %u (%s).", (unsigned)port,
-           open_to_all ? "every interface" : "loopback only");
+  log_info(HTTPSERVER_SUBSYSTEM, "Listening on port %u (%s).", (unsigned)port, where);
   return 1;
 }
 

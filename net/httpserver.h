@@ -42,8 +42,9 @@ struct HttpServerRequest {
 // httpserver.bind_all (false); 1, or 0 when registration failed.
 int httpserver_register_cvars(void);
 // Opens the listen sockets on port (loopback, or every interface when httpserver.bind_all is
-// set; port 0 takes any free port, see httpserver_port); 1 when at least one socket listens,
-// 0 otherwise (reason logged). A running server is kept: 1.
+// set; port 0 takes a port free on both 127.0.0.1 and ::1, see httpserver_port); 1 when at least
+// one socket listens, 0 otherwise (reason logged; a port another program holds is named as such).
+// A running server is kept: 1.
 int httpserver_init(uint32_t port);
 // Answers what is pending with 503 for at most 300 ms, then closes and frees everything.
 void httpserver_quit(void);

@@ -5,6 +5,8 @@
 
 #include "net/network_address.h"
 #include "services/cvar.h"
+#include "services/log.h"
+#include "tests/services/log_capture.h"
 
 #include <SDL.h>
 #include <arpa/inet.h>
@@ -21,6 +23,23 @@
 #include <vector>
 
 namespace {
+
+// 127.0.0.1 or ::1 at port; the address's length.
+socklen_t loopback_address(int family, uint32_t port, sockaddr_storage *out) {
+  *out = sockaddr_storage{};
+  if (family == AF_INET) {
+    sockaddr_in *address = (sockaddr_in *)out;
+    address->sin_family = AF_INET;
+    address->sin_port = htons((uint16_t)port);
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return sizeof(*address);
+  }
+  sockaddr_in6 *address = (sockaddr_in6 *)out;
+  address->sin6_family = AF_INET6;
+  address->sin6_port = htons((uint16_t)port);
+  address->sin6_addr = in6addr_loopback;
+  return sizeof(*address);
+}
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -39,21 +58,9 @@ class HttpServerTest : public ::testing::Test {
   int connect_client(int family = AF_INET) {
     int fd = socket(family, SOCK_STREAM, 0);
     EXPECT_GE(fd, 0);
-    int rc;
-    if (family == AF_INET) {
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons((uint16_t)port_);
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      rc = connect(fd, (sockaddr *)&address, sizeof(address));
-    } else {
-      sockaddr_in6 address{};
-      address.sin6_family = AF_INET6;
-      address.sin6_port = htons((uint16_t)port_);
-      address.sin6_addr = in6addr_loopback;
-      rc = connect(fd, (sockaddr *)&address, sizeof(address));
-    }
-    EXPECT_EQ(0, rc) << strerror(errno);
+    sockaddr_storage address;
+    const socklen_t length = loopback_address(family, port_, &address);
+    EXPECT_EQ(0, connect(fd, (sockaddr *)&address, length)) << strerror(errno);
     clients_.push_back(fd);
     return fd;
   }
@@ -396,6 +403,90 @@ TEST_F(HttpServerTest, BodyArrivingInPiecesWaitsForItsLength) {
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ(std::string("abcde"), std::string(requests[0]->body, requests[0]->body_len));
   httpserver_respond(requests[0], 200, nullptr, 0, "", 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A listening socket of "another program" on 127.0.0.1 or ::1; -1 when the port is not free there.
+int listen_on(int family, uint32_t port) {
+  int fd = socket(family, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_storage address;
+  const socklen_t length = loopback_address(family, port, &address);
+  if (bind(fd, (sockaddr *)&address, length) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Another program holding the port on one or both loopback addresses: each address it holds is
+// named in a line of its own, and the server serves on the half it could take, saying which.
+TEST_F(HttpServerTest, PortHeldByAnotherProgramIsNamed) {
+  struct Case {
+    const char *name;
+    bool hold_v4, hold_v6;
+    const char *listening;  // nullptr: the server must not start
+  };
+  const Case cases[] = {
+      {"both addresses held", true, true, nullptr},
+      {"127.0.0.1 held", true, false, "::1 only"},
+      {"::1 held", false, true, "127.0.0.1 only"},
+  };
+  ASSERT_EQ(1, log_init());
+  for (const Case &c : cases) {
+    // A port free on both addresses, held on both while the case sets up.
+    int held[2] = {-1, -1};
+    for (int attempt = 0; attempt < 50 && held[1] < 0; attempt++) {
+      if (held[0] >= 0) close(held[0]);
+      held[0] = listen_on(AF_INET, 0);
+      ASSERT_GE(held[0], 0);
+      sockaddr_in bound{};
+      socklen_t length = sizeof(bound);
+      ASSERT_EQ(0, getsockname(held[0], (sockaddr *)&bound, &length));
+      port_ = ntohs(bound.sin_port);
+      held[1] = listen_on(AF_INET6, port_);
+    }
+    ASSERT_GE(held[1], 0) << "no port free on both 127.0.0.1 and ::1";
+    if (!c.hold_v4) close(held[0]), held[0] = -1;
+    if (!c.hold_v6) close(held[1]), held[1] = -1;
+    take_log();
+    const int started = httpserver_init(port_);
+    const std::vector<CapturedLine> lines = take_log();
+    const std::string port = std::to_string(port_);
+    for (const char *address : {"127.0.0.1", "::1"}) {
+      const bool held_here = address[0] == '1' ? c.hold_v4 : c.hold_v6;
+      const std::string taken = "Port " + port + " is already in use on " + address +
+                                ": another program (another game?) listens there. "
+                                "Use --set httpserver.port N to pick another port.";
+      EXPECT_EQ(held_here, has_line(lines, LOG_ERROR, "HTTPServer", taken)) << c.name << ": " << address;
+    }
+    if (!c.listening) {
+      EXPECT_EQ(0, started) << c.name;
+      EXPECT_EQ(0u, httpserver_port()) << c.name;
+      EXPECT_TRUE(has_line(lines, LOG_ERROR, "HTTPServer",
+                           "Failed to create a listen socket on any reasonable interface."))
+          << c.name;
+    } else {
+      EXPECT_EQ(1, started) << c.name;
+      EXPECT_TRUE(has_line(lines, LOG_INFO, "HTTPServer", "Listening on port " + port + " (" + c.listening + ")."))
+          << c.name;
+      // The half the server took answers.
+      int fd = connect_client(c.hold_v4 ? AF_INET6 : AF_INET);
+      send_all(fd, "GET /half HTTP/1.0\r\n\r\n");
+      std::vector<HttpServerRequest *> requests = tick_for_requests();
+      ASSERT_EQ(1u, requests.size()) << c.name;
+      httpserver_respond(requests[0], 200, nullptr, 0, "ok", 2);
+      EXPECT_EQ("HTTP/1.0 200 happy face", status_line(read_answer(fd))) << c.name;
+    }
+    httpserver_quit();
+    for (int fd : held) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  log_quit();
 }
 
 }  // namespace
