@@ -3,28 +3,29 @@
 # real program serves the fixture game games/http_server on a port of the
 # case's own, and the case talks to it with curl, raw sockets, a load tool or
 # a browser. Ports are free ones the kernel hands out, so that runs in other
-# folders at the same time never meet.
+# folders at the same time never meet; a port taken by someone else before
+# the program could bind it is picked again (ports.sh).
 #   net_cases.sh CASE DIST_DIR
 # Prints PASS, or FAIL with the program's output, and exits 0 or 1.
 set -uo pipefail
 case_name=$1; dist=$2
 
-# A port nobody listens on right now.
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-port=$(free_port)
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/ports.sh"
+port=
+base=
 work=$(mktemp -d /tmp/hvnet.XXXXXX)
 copy=$work/copy
 game=$work/game
 pid=
 export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# The program itself (not xvfb-run or the wrappers around it).
+# The program itself (not xvfb-run or the wrappers around it), known by its
+# own game folder: another case's program may have been given the same port.
 game_pid() {
   local p
-  for p in $(pgrep -f "httpserver.port $port"); do
+  [ -n "$port" ] || return 0
+  for p in $(pgrep -f "httpserver.port $port $game\$"); do
     [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "halvane" ] && { echo "$p"; return; }
   done
 }
@@ -50,20 +51,38 @@ fail() {
   exit 1
 }
 
-base="http://127.0.0.1:$port"
 CURL=(curl -s --max-time 20 --noproxy '*')
 
-# Starts the program on the game copy, in the background, and waits until it listens.
+# Starts the program on the game copy, in the background, on a free port
+# (port, base), and waits until it listens on 127.0.0.1 and ::1 itself. When
+# something else took the port first, the program is stopped and started
+# again on another. START_HOOK, when set, names a function run before each
+# start, once port and base are known (files the game reads that name them).
 start_game() {
-  HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" "${RUN_SECONDS:-240}" ${ULIMIT_PREFIX:-} ./halvane \
-    --set httpserver.port "$port" "$game" >"$work/out" 2>"$work/err" &
-  pid=$!
-  for _ in $(seq 1 300); do
-    grep -q "Listening on port $port" "$work/out" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before it listened"
-    sleep 0.1
+  local attempt
+  for attempt in 1 2 3; do
+    port=$(free_port)
+    [ -n "$port" ] || fail "no free port"
+    base="http://127.0.0.1:$port"
+    [ -n "${START_HOOK:-}" ] && "$START_HOOK"
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" "${RUN_SECONDS:-240}" ${ULIMIT_PREFIX:-} ./halvane \
+      --set httpserver.port "$port" "$game" >"$work/out" 2>"$work/err" &
+    pid=$!
+    local limit=$((SECONDS + 90))
+    until grep -qE "Listening on port $port |Failed to create a listen socket" "$work/out" 2>/dev/null; do
+      kill -0 "$pid" 2>/dev/null || fail "the program ended before it listened"
+      [ "$SECONDS" -lt "$limit" ] || fail "the server never listened on $port"
+      sleep 0.1
+    done
+    holds_port "$(game_pid)" "$port" 127.0.0.1 ::1 && return 0
+    echo "port $port was taken before the program could listen on it: $(grep -m1 -F "Port $port is" "$work/out")"
+    local program
+    program=$(game_pid)
+    [ -n "$program" ] && kill -TERM "$program" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
   done
-  fail "the server never listened on $port"
+  fail "no port of its own after $attempt attempts"
 }
 
 # Whether PID still runs (an ended child stays a zombie until waited for).
@@ -91,6 +110,17 @@ stop_game() {
   pid=
   [ "$status" -eq 0 ] || fail "exit status $status"
   grep -q "Logging shutting down" "$work/out" || fail "shutdown did not finish the log"
+}
+
+# Runs COMMAND every 0.1 s until it succeeds or SECONDS have passed on the
+# clock (a count of tries would stretch or shrink with the machine's load).
+within() {
+  local limit=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$limit" ] || return 1
+    sleep 0.1
+  done
 }
 
 expect_eq() { [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"; }
@@ -139,11 +169,21 @@ case $case_name in
   client)
     openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 1 -keyout "$work/key.pem" \
       -out "$work/cert.pem" >/dev/null 2>&1 || fail "openssl could not make a certificate"
-    tls_port=$(free_port)
-    openssl s_server -quiet -accept "$tls_port" -cert "$work/cert.pem" -key "$work/key.pem" -www \
-      >/dev/null 2>&1 &
-    helper_pid=$!
-    cat >"$game/app/client_targets.txt" <<EOF
+    # The TLS server listens before the game asks it anything: a refused
+    # connection would give the same -1 as the refused certificate.
+    for _ in 1 2 3; do
+      tls_port=$(free_port)
+      openssl s_server -quiet -accept "$tls_port" -cert "$work/cert.pem" -key "$work/key.pem" -www \
+        >/dev/null 2>&1 &
+      helper_pid=$!
+      wait_holds_port 30 "$helper_pid" "$tls_port" && break
+      kill "$helper_pid" 2>/dev/null
+      wait "$helper_pid" 2>/dev/null
+      helper_pid=
+    done
+    [ -n "$helper_pid" ] || fail "the TLS server never listened"
+    write_targets() {
+      cat >"$game/app/client_targets.txt" <<EOF
 self GET $base/hello
 head HEAD $base/hello
 form POST $base/content_type
@@ -155,11 +195,11 @@ cancel CANCEL $base/big
 put PUT $base/echo
 formbody POST $base/body
 EOF
+    }
+    START_HOOK=write_targets
     start_game
-    for _ in $(seq 1 200); do
-      [ "$(grep -c 'CLIENT .* code=' "$work/out")" -ge 10 ] && break
-      sleep 0.1
-    done
+    all_done() { [ "$(grep -c 'CLIENT .* code=' "$work/out")" -ge 10 ]; }
+    within 60 all_done
     result() { sed -n "s/.*\] CLIENT $1 code=\(.*\)/\1/p" "$work/out" | head -n 1; }
     expect_eq "$(result self)" '200 bytes=6 data="hello\n"' "the game's request to its own server"
     expect_eq "$(result head)" '200 bytes=0 data=""' "HEAD"
@@ -201,14 +241,27 @@ EOF
     export ASAN_OPTIONS="quarantine_size_mb=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
     start_game
     hello_answers "start"
+    halvane_pid=$(game_pid)
     for round in 1 2 3; do
       ab -q -t 10 -n 1000000 -c 4 "$base/hello" >"$work/ab$round" 2>&1 || fail "ab failed: $(tail -3 "$work/ab$round")"
       failed=$(sed -n 's/^Failed requests: *//p' "$work/ab$round")
       done_count=$(sed -n 's/^Complete requests: *//p' "$work/ab$round")
       rate=$(sed -n 's/^Requests per second: *\([0-9.]*\).*/\1/p' "$work/ab$round")
-      halvane_pid=$(game_pid)
+      # ab stops at its time limit with its last connections still open in the
+      # program, which drops them a step or two later (a step later still on a
+      # loaded machine). Two answers one after the other prove those steps ran;
+      # counted before, they would look like a leak. The fewest descriptors
+      # over the next half second then leave out any other passing one, while
+      # a leaked descriptor stays in every count.
+      hello_answers "round $round"
+      hello_answers "round $round"
+      fds=
+      for _ in 1 2 3 4 5; do
+        count=$(ls "/proc/$halvane_pid/fd" | wc -l)
+        [ -z "$fds" ] || [ "$count" -lt "$fds" ] && fds=$count
+        sleep 0.1
+      done
       rss=$(awk '/VmRSS/ {print $2}' "/proc/$halvane_pid/status")
-      fds=$(ls "/proc/$halvane_pid/fd" | wc -l)
       echo "round $round: $done_count requests, $failed failed, $rate per second, RSS ${rss} KiB, $fds descriptors"
       [ "$failed" = "0" ] || fail "round $round had $failed failed requests"
       eval "rss$round=$rss fds$round=$fds"
@@ -231,15 +284,11 @@ EOF
     command -v chromium >/dev/null || fail "chromium is not installed"
     echo '# </textarea><script>window.__pwned = 1</script>' >>"$game/app/main.rb"
     start_game
-    NODE_PATH=$modules node "$here/web_pages.js" "$port" "$(free_port)" "$game/app/main.rb" >"$work/browser" 2>&1 ||
+    NODE_PATH=$modules node "$here/web_pages.js" "$port" "$game/app/main.rb" >"$work/browser" 2>&1 ||
       fail "the browser checks failed: $(cat "$work/browser")"
     cat "$work/browser"
     alive "the browser checks"
-    for _ in $(seq 1 50); do
-      grep -qF "=app/main.rb= reloaded." "$work/out" && break
-      sleep 0.1
-    done
-    grep -qF "=app/main.rb= reloaded." "$work/out" || fail "the edited file was not reloaded"
+    within 30 grep -qF "=app/main.rb= reloaded." "$work/out" || fail "the edited file was not reloaded"
     grep -qF "sent a request from another site (Origin), refused." "$work/out" ||
       fail "the post from another origin was not refused"
     grep -qF "posted from another site" "$work/out" && fail "the foreign post reached the log"
@@ -257,15 +306,14 @@ EOF
       "$base/pelk/code/update/?file=app/main.rb"
     # The list names the file from its first load on; the edit shows once its copy is taken.
     line= served=
-    for _ in $(seq 1 100); do
+    edit_served() {
       line=$("${CURL[@]}" "$base/pelk/changes/" | grep -E ', *app/main.rb *$' | tail -n 1)
       backup=${line%%,*}
-      if [[ "$backup" == tmp/src_backup/*.rb ]]; then
-        served=$("${CURL[@]}" "$base/pelk/${backup#tmp/src_backup/}")
-        [ "$served" = "$edited" ] && break
-      fi
-      sleep 0.1
-    done
+      [[ "$backup" == tmp/src_backup/*.rb ]] || return 1
+      served=$("${CURL[@]}" "$base/pelk/${backup#tmp/src_backup/}")
+      [ "$served" = "$edited" ]
+    }
+    within 30 edit_served
     [ -n "$line" ] || fail "the change list never named app/main.rb"
     [ "$served" = "$edited" ] || fail "the backup route never served the edit for '$line': $(head -c 300 <<<"$served")"
     expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code}' "$base/pelk/..%2F..%2Fetc%2Fpasswd.rb")" "404" \

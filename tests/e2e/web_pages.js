@@ -1,13 +1,12 @@
 // The development pages in headless Chromium, the way a developer uses them.
-//   node web_pages.js PORT FOREIGN_PORT EDITED_FILE
+//   node web_pages.js PORT EDITED_FILE
 // Prints one line per check; exits 1 at the first that fails.
 const puppeteer = require("puppeteer-core");
 const http = require("http");
 const fs = require("fs");
 
 const port = Number(process.argv[2]);
-const foreignPort = Number(process.argv[3]);
-const editedFile = process.argv[4];
+const editedFile = process.argv[3];
 const base = `http://localhost:${port}`;
 
 function check(condition, text) {
@@ -36,7 +35,13 @@ async function waitForText(page, selector, predicate, what) {
     res.end(`<script>fetch("http://localhost:${port}/pelk/log/", { method: "POST", mode: "no-cors",
       headers: { "Content-Type": "text/plain" }, body: "posted from another site" })
       .then(() => { document.title = "sent"; }, () => { document.title = "sent"; });</script>`);
-  }).listen(foreignPort, "127.0.0.1");
+  });
+  // A port the kernel picks as it binds: one picked earlier may be taken by then.
+  await new Promise((resolve, reject) => {
+    foreign.once("error", reject);
+    foreign.listen(0, "127.0.0.1", resolve);
+  });
+  const foreignPort = foreign.address().port;
 
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
