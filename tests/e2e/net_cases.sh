@@ -65,6 +65,9 @@ start_game() {
     [ -n "$port" ] || fail "no free port"
     base="http://127.0.0.1:$port"
     [ -n "${START_HOOK:-}" ] && "$START_HOOK"
+    # Emptied here, not by the redirection below: that happens in the
+    # background, and the wait could read the last attempt's lines first.
+    : >"$work/out"
     HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" "${RUN_SECONDS:-240}" ${ULIMIT_PREFIX:-} ./halvane \
       --set httpserver.port "$port" "$game" >"$work/out" 2>"$work/err" &
     pid=$!
