@@ -44,6 +44,8 @@ while [ $# -gt 0 ]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
+# The programs run from other folders: a relative DIR would not be found there.
+[ -d "$yardsticks" ] && yardsticks=$(cd "$yardsticks" && pwd)
 [ -f "$yardsticks/love-startup/main.lua" ] && { [ "$startup_only" -eq 1 ] || [ -f "$yardsticks/love-bunnymark/main.lua" ]; } \
   || { echo "no yardstick games in $yardsticks" >&2; exit 2; }
 "$here/install_bench_packages.sh"
@@ -150,10 +152,15 @@ timed_run() {
   (cd "$1" && shift && timeout 60 "${xvfb[@]}" bash -c '
     out=$1; shift
     start=$EPOCHREALTIME
-    /usr/bin/time -f "%M" -o "$out.kib" "$@" > /dev/null 2>&1
+    /usr/bin/time -f "%M" -o "$out.kib" "$@" > "$out.log" 2>&1
+    status=$?
     end=$EPOCHREALTIME
-    [ -s "$out.kib" ] && echo "$(awk -v a="$start" -v b="$end" "BEGIN { printf \"%.3f\", b - a }") $(tail -n 1 "$out.kib")" >> "$out"
-    rm -f "$out.kib"' timed "$@") || true
+    if [ "$status" -eq 0 ] && [ -s "$out.kib" ]; then
+      echo "$(awk -v a="$start" -v b="$end" "BEGIN { printf \"%.3f\", b - a }") $(tail -n 1 "$out.kib")" >> "$out"
+    else
+      { echo "exit status $status:"; tail -n 5 "$out.log"; } > "$out.failure"
+    fi
+    rm -f "$out.kib" "$out.log"' timed "$@") || true
 }
 : > "$work/ours_startup"
 : > "$work/ours_production_startup"
@@ -167,7 +174,10 @@ done
 # let a median of fewer runs pass unremarked.
 for file in ours_startup ours_production_startup love_startup; do
   done_runs=$(wc -l < "$work/$file")
-  [ "$done_runs" -eq "$startup_runs" ] || echo "  $file: $((startup_runs - done_runs)) of $startup_runs runs failed"
+  if [ "$done_runs" -ne "$startup_runs" ]; then
+    echo "  $file: $((startup_runs - done_runs)) of $startup_runs runs failed; the last failure's output:"
+    sed 's/^/    /' "$work/$file.failure" 2>/dev/null || echo "    (none: the run was stopped at its time limit)"
+  fi
 done
 love_s=$(awk '{ print $1 }' "$work/love_startup" | median)
 love_kib=$(awk '{ print $2 }' "$work/love_startup" | median)
