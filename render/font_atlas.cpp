@@ -143,7 +143,6 @@ fontatlas *fontatlas_open(const char *path) {
   atlas->ascender = tables.ascender;
   atlas->descender = tables.descender;
   atlas->line_gap = tables.line_gap;
-  atlas->page_width = atlas->page_height = fontatlas_page_dimension(FONTATLAS_MAX_PAGE_SIZE);
   return atlas;
 }
 

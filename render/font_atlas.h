@@ -29,8 +29,9 @@ struct fontatlas_glyph {
 fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path);
 // fontatlas_new in two halves: reading and parsing the file, which touches no
 // renderer and may run on any thread, then giving the atlas the renderer it
-// caches glyphs for (main thread; NULL measures only). Start-up reads the
-// default font while the renderer is being made.
+// caches glyphs for and its page size (main thread; NULL measures only); an
+// atlas is used only once attached. Start-up reads the default font while the
+// renderer is being made.
 fontatlas *fontatlas_open(const char *path);
 void fontatlas_attach(fontatlas *atlas, SDL_Renderer *renderer);
 // Destroys every page texture and frees the glyphs, the cache, the font bytes and

@@ -86,9 +86,9 @@ void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
   // they overflow: a rectangle is cut to a million pixels around the origin,
   // far beyond any target, which leaves what any target shows of it as it was.
   if (!scene_clamp_rect(&rect)) return;
-  if (!border && scene_fill_as_clear(rc, &rect, color, scene_executor_blend_mode(blend))) return;
+  const SDL_BlendMode mode = scene_executor_blend_mode(blend);
+  if (!border && scene_fill_as_clear(rc, &rect, color, mode)) return;
   if (rc->batch) {
-    const SDL_BlendMode mode = scene_executor_blend_mode(blend);
     if (!border) {
       scene_batch_fill(rc->batch, mode, &rect, scene_sdl_color(color));
       return;
