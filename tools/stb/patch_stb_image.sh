@@ -22,8 +22,8 @@ head -n 1 "$source_header" | grep -qF "$version_line" \
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source_header" "$work/stb_image.h"
-# A bit reader that stops at the end of a JPEG scan's data.
-for p in "$here/jpeg-scan-end.patch"; do
+# Every patch here, in name order: the build lists the same ones as its inputs.
+for p in "$here"/*.patch; do
   (cd "$work" && patch --batch --forward --fuzz=0 --no-backup-if-mismatch -s -p1 < "$p") \
     || fail "$(basename "$p") does not apply to $source_header"
 done
