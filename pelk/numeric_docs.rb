@@ -55,7 +55,7 @@ module NumericDocs
 
   def docs_new?
     <<~'DOCS'
-      * DOCS: ~Numeric#created?~
+      * DOCS: ~Numeric#new?~
       ~new?~ is true on the very tick the number stands for (its elapsed time
       is 0): the place for work that happens once when something appears.
 

@@ -27,6 +27,17 @@ module ReadMeDocs
         docs_search "array find"
         docs_search { |entry| entry.include?("Array") && !entry.include?("Enumerable") }
       #+end_src
+      ** How Search Works
+      ~docs_search~ looks at the headings of each page, not at the text below
+      them: a page is found when every search word occurs in its headings
+      (upper or lower case alike), or when a word is part of the page's
+      method name as you typed it. Words shorter than four letters are left
+      out, so ~docs_search "how to"~ finds every page. Each result is the
+      page's headings, its top heading followed by the page's name in
+      double brackets, such as ~TARVIK::ReadMe.docs_render_targets~: call
+      that name, or ~docs~ on a class, to read the whole page. The results are also written to
+      =docs/search_results.txt=. To search the text itself, export the docs
+      with ~export_docs!~ and read =docs/docs.txt=.
     DOCS
   end
 

@@ -149,7 +149,8 @@ module RuntimeDocs
       *** key properties
       ~key_down~ (pressed this tick), ~key_held~ (held down) and ~key_up~
       (released this tick) answer a property per key: ~a~ to ~z~, ~space~,
-      ~enter~, ~escape~, ~left_arrow~ ...
+      ~enter~, ~escape~, the arrows ~left~, ~right~, ~up~, ~down~ ... (every
+      name: ~TARVIK::ReadMe.docs_keyboard_keys~).
       *** ~keys~
       The names of the keys that are down, held or up.
       ** ~touch~

@@ -31,13 +31,19 @@ case $case_name in
     status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     for text in "All docs have been exported to docs/docs.txt." "All docs have been exported to docs/docs.html." \
-                "search found frame_index: true"; do
+                "search found frame_index: true" "search found render targets: true"; do
       grep -qF "$text" "$work/out" || fail "missing: $text"
     done
     for f in docs.txt docs.html parse_log.txt search_results.txt; do
       [ -s "$copy/docs/$f" ] || fail "docs/$f was not written"
     done
-    grep -qF "* DOCS: ~Numeric#frame_index~" "$copy/docs/docs.txt" || fail "docs.txt lacks an entry"
+    for heading in "* DOCS: ~Numeric#frame_index~" "* How To Draw Into A Render Target" "* In Which Order Layers Are Drawn" \
+                   "* How To Read XML And JSON (~parse_xml~, ~parse_json~)" "* How To Test A Game With The Test Runner" \
+                   "* How To Record And Replay Input" "* How To Answer HTTP Requests (~args.inputs.http_requests~)" \
+                   "* Where The Engine Writes Files" "* Keyboard Key Names"; do
+      grep -qF "$heading" "$copy/docs/docs.txt" || fail "docs.txt lacks: $heading"
+    done
+    grep -qF "How To Draw Into A Render Target</h1>" "$copy/docs/docs.html" || fail "docs.html lacks the render targets"
     verdict=$(/usr/bin/python3 "$here/../devtools/check_docs_html.py" "$copy/docs/docs.html" 2>&1)
     case $verdict in
       OK*) ;;

@@ -1,4 +1,5 @@
 eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "runtime_fixture.rb")))
+eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "docs_pages.rb")))
 
 # Every entry of the engine's documentation: its place, its first heading,
 # and its Ruby examples, which must parse in this VM and, when they are a
@@ -15,7 +16,16 @@ module DocsTopics
                        [:docs_sprites, "** How To Render A Sprite Using An Array"],
                        [:docs_labels, "** How To Render A Label"], [:docs_sounds, "** How To Play A Sound"],
                        [:docs_game_state, "** Using ~args.state~ To Store Your Game State"],
-                       [:docs_troubleshooting_performance, "** Troubleshoot Performance"]],
+                       [:docs_troubleshooting_performance, "** Troubleshoot Performance"],
+                       [:docs_render_targets, "* How To Draw Into A Render Target"],
+                       [:docs_draw_order, "* In Which Order Layers Are Drawn"],
+                       [:docs_parse_xml_and_json, "* How To Read XML And JSON (~parse_xml~, ~parse_json~)"],
+                       [:docs_testing, "* How To Test A Game With The Test Runner"],
+                       [:docs_recording_and_replay, "* How To Record And Replay Input"],
+                       [:docs_http_requests, "* How To Answer HTTP Requests (~args.inputs.http_requests~)"],
+                       [:docs_files_written,
+                        "* Where The Engine Writes Files (Logs, Saves, Console History, Recordings, Docs)"],
+                       [:docs_keyboard_keys, "* Keyboard Key Names"]],
     TARVIK::Runtime => [[:docs_class, "* DOCS: ~TARVIK::Runtime~"], [:docs_api_summary_tarvik, "* ~args.tarvik~"],
                         [:docs_api_summary_state, "* ~args.state~"], [:docs_api_summary_inputs, "* ~args.inputs~"],
                         [:docs_api_summary_outputs, "* ~args.outputs~"],
@@ -39,39 +49,11 @@ module DocsTopics
     TARVIK::OpenEntity => [[:docs_class, "* DOCS: ~TARVIK::OpenEntity~"],
                            [:docs_as_hash, "* DOCS: ~TARVIK::OpenEntity#as_hash~"]],
     Numeric => [[:docs_frame_index, "* DOCS: ~Numeric#frame_index~"], [:docs_elapsed_time, "* DOCS: ~Numeric#elapsed_time~"],
-                [:docs_elapsed?, "* DOCS: ~Numeric#elapsed?~"], [:docs_new?, "* DOCS: ~Numeric#created?~"]],
+                [:docs_elapsed?, "* DOCS: ~Numeric#elapsed?~"], [:docs_new?, "* DOCS: ~Numeric#new?~"]],
     Kernel => [[:docs_class, "* DOCS: ~Kernel~"], [:docs_tick_count, "* DOCS: ~Kernel::tick_count~"],
                [:docs_global_tick_count, "* DOCS: ~Kernel::global_tick_count~"]],
     Geometry => [[:docs_class, "* DOCS: ~Geometry~"], [:docs_scale_rect, "* DOCS: ~TARVIK::Geometry#scale_rect~"]]
   }
-
-  def self.texts
-    out = []
-    FIRST_HEADINGS.each_key do |klass|
-      DocsOrganizer.find_methods_with_docs(klass).each { |m| out << ["#{klass.name}.#{m}", klass.send(m)] }
-    end
-    out << ["Kernel.docs_export_docs!", Kernel.docs_export_docs!]
-    out << ["TARVIK::ReadMe.animate_a_sprite", TARVIK::ReadMe.animate_a_sprite]
-    out << ["TARVIK::ReadMe.scale_sprites", TARVIK::ReadMe.scale_sprites]
-    out
-  end
-
-  # The Ruby blocks of a text, without the two spaces of indentation.
-  def self.ruby_examples(text)
-    examples = []
-    current = nil
-    text.split("\n").each do |line|
-      if line.start_with?("#+begin_src ruby")
-        current = []
-      elsif line.start_with?("#+end_src")
-        examples << current.join("\n") + "\n" if current
-        current = nil
-      elsif current
-        current << (line.start_with?("  ") ? line[2..-1] : line)
-      end
-    end
-    examples
-  end
 end
 
 class DocsTopicsTest < HvTest
@@ -95,8 +77,8 @@ class DocsTopicsTest < HvTest
   def test_every_ruby_example_parses
     parser = FFI::MRB.new
     count = 0
-    DocsTopics.texts.each do |name, text|
-      DocsTopics.ruby_examples(text).each do |code|
+    DocsPages.texts.each do |name, text|
+      DocsPages.ruby_examples(text).each do |code|
         count += 1
         assert_equal "Syntax OK", parser.parse(code), "#{name}:\n#{code}"
       end
@@ -109,11 +91,12 @@ class DocsTopicsTest < HvTest
   # raise (which would pause the game and write an exception report).
   def test_every_whole_game_example_runs
     games = 0
-    DocsTopics.texts.each do |name, text|
-      DocsTopics.ruby_examples(text).select { |code| code.include?("def tick args") }.each do |code|
+    DocsPages.texts.each do |name, text|
+      DocsPages.ruby_examples(text).select { |code| code.include?("def tick args") }.each do |code|
         games += 1
         rt = RuntimeFixture.create(files: { "app/main.rb" => code })
         rt.ffi_misc.define_singleton_method(:calcstringbox) { |*a| [90.0, 22.0] }
+        DocsPages.real_parsers(rt)
         driver = StepDriver.new(rt).boot
         rt.args.inputs.keyboard.key_down.space = true
         driver.steps(5)

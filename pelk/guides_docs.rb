@@ -1,0 +1,462 @@
+# Guides to the features that a single API method does not explain: render
+# targets, the order of drawing, reading XML and JSON, tests, recordings,
+# answering HTTP requests, the files the engine writes and the key names.
+# They list after the guides of ReadMeDocs, in the order below.
+#
+# Search looks at headings only, so every heading here names its subject in
+# the words a developer would search for.
+module GuidesDocs
+  GUIDES_ORDER = [:docs_render_targets, :docs_draw_order, :docs_parse_xml_and_json, :docs_testing,
+                  :docs_recording_and_replay, :docs_http_requests, :docs_files_written, :docs_keyboard_keys]
+
+  def docs_method_sort_order
+    super + GUIDES_ORDER
+  end
+
+  def docs_render_targets
+    <<~'DOCS'
+      * How To Draw Into A Render Target
+      A render target is an image the game draws into during the tick and
+      then uses as a sprite. ~args.outputs[:name]~ is a render target's
+      outputs: it has the same collections as ~args.outputs~ (~solids~,
+      ~sprites~, ~labels~ ...). Give it a size with ~w~ and ~h~, draw into it,
+      and draw a sprite whose ~path~ is the target's name:
+
+      #+begin_src ruby
+        def tick args
+          badge = args.outputs[:badge]
+          badge.w = 200
+          badge.h = 100
+          badge.background_color = [40, 40, 60, 255]
+          badge.solids << { x: 10, y: 10, w: 80, h: 80, r: 255, g: 80, b: 80 }
+          badge.labels << { x: 100, y: 60, text: "Badge", r: 255, g: 255, b: 255 }
+
+          args.outputs.sprites << { x: 100, y: 500, w: 200, h: 100, path: :badge }
+          args.outputs.sprites << { x: 400, y: 500, w: 100, h: 50, path: :badge, angle: 15 }
+        end
+      #+end_src
+
+      The name may be a Symbol or a String; ~:badge~ and ~"badge"~ are the
+      same target. A target that is not sized is as large as the canvas
+      (1280 x 720). It starts each tick transparent (~[255, 255, 255, 0]~)
+      unless ~background_color~ says otherwise.
+      ** A Render Target Lives For One Tick
+      What a target holds is drawn again from its collections every tick:
+      ask for it with ~args.outputs[:name]~ and fill it on each tick you use
+      it. A target the game stops asking for keeps its last image, which a
+      sprite can still show.
+      ** Keeping What A Render Target Drew (~clear_before_render~)
+      Set ~clear_before_render~ to false and the target keeps its old pixels:
+      each tick draws over what the ticks before drew. This paints a trail:
+
+      #+begin_src ruby
+        def tick args
+          canvas = args.outputs[:canvas]
+          canvas.w = 1280
+          canvas.h = 720
+          canvas.clear_before_render = args.state.tick_count == 0
+          canvas.solids << { x: args.inputs.mouse.x, y: args.inputs.mouse.y, w: 8, h: 8, r: 0, g: 0, b: 0 }
+          args.outputs.sprites << { x: 0, y: 0, w: 1280, h: 720, path: :canvas }
+        end
+      #+end_src
+      ** Render Targets For A Large Scene And A Moving Camera
+      Draw a scene larger than the screen into one target and show part of
+      it with ~source_x~, ~source_y~, ~source_w~ and ~source_h~: one sprite
+      on the screen instead of thousands, and the camera is four numbers.
+      Drawn with ~clear_before_render~ false, the scene can be drawn once and
+      kept:
+
+      #+begin_src ruby
+        def tick args
+          world = args.outputs[:world]
+          world.w = 2560
+          world.h = 1440
+          world.clear_before_render = args.state.tick_count == 0
+          if args.state.tick_count == 0
+            100.times { |i| world.solids << { x: i * 25, y: (i * 37) % 1400, w: 20, h: 20, r: 200, g: 80, b: 40 } }
+          end
+          args.state.camera_x ||= 0
+          args.state.camera_x = (args.state.camera_x + args.inputs.left_right * 8).clamp(0, 1280)
+          args.outputs.sprites << { x: 0, y: 0, w: 1280, h: 720, path: :world,
+                                    source_x: args.state.camera_x, source_y: 0, source_w: 1280, source_h: 720 }
+        end
+      #+end_src
+    DOCS
+  end
+
+  def docs_draw_order
+    <<~'DOCS'
+      * In Which Order Layers Are Drawn
+      Every tick the engine draws its passes in order: first each render
+      target, in the order in which the game first asked for it with
+      ~args.outputs[:name]~ in that tick, then the screen, ~args.outputs~,
+      last. So a sprite of a render target on the screen always shows what
+      the target drew in the same tick.
+      ** Draw Order Of The Layers Within One Pass
+      Within the screen or one render target the collections are drawn in
+      this order, each one over the ones before it:
+
+      1. ~solids~, then ~static_solids~
+      2. ~sprites~, then ~static_sprites~
+      3. ~primitives~, then ~static_primitives~
+      4. ~labels~, then ~static_labels~
+      5. ~lines~, then ~static_lines~
+      6. ~borders~, then ~static_borders~
+      7. ~debug~, then ~static_debug~ (not drawn in a production build)
+
+      Within one collection, what was added first is drawn first, so what
+      was added last lies on top. A label is therefore always over a sprite,
+      whatever the order of the lines in ~tick~:
+
+      #+begin_src ruby
+        def tick args
+          args.outputs.labels << { x: 640, y: 380, text: "over the box", alignment_enum: 1 }
+          args.outputs.sprites << { x: 540, y: 300, w: 200, h: 100, path: "sprites/square.png" }
+          args.outputs.solids << { x: 0, y: 0, w: 1280, h: 720, r: 30, g: 30, b: 60 }
+        end
+      #+end_src
+      ** Choosing The Draw Order Yourself (~primitives~)
+      To mix kinds in an order of your own, put them all into
+      ~args.outputs.primitives~: it draws in the order added. A Hash there
+      says what it is with ~primitive_marker~ (~:solid~, ~:sprite~,
+      ~:label~, ~:line~ or ~:border~):
+
+      #+begin_src ruby
+        def tick args
+          args.outputs.primitives << { x: 540, y: 300, w: 200, h: 100, path: "sprites/square.png",
+                                       primitive_marker: :sprite }
+          args.outputs.primitives << { x: 600, y: 320, w: 80, h: 60, r: 255, g: 0, b: 0,
+                                       primitive_marker: :solid }
+        end
+      #+end_src
+      ** Static Layers Keep Their Contents
+      The ~static_~ collections of ~args.outputs~ are not emptied between
+      ticks: fill them once and they are drawn every tick until the game
+      calls ~clear~ on them (or ~args.outputs.clear~, which empties every
+      collection). A render target is made anew each tick, its static
+      collections with it.
+    DOCS
+  end
+
+  def docs_parse_xml_and_json
+    <<~'DOCS'
+      * How To Read XML And JSON (~parse_xml~, ~parse_json~)
+      ~args.tarvik.parse_json(text)~ and ~args.tarvik.parse_xml(text)~ turn
+      a String into plain Ruby values; ~parse_json_file(path)~ and
+      ~parse_xml_file(path)~ read the file from the game's folder first.
+      Each returns ~nil~ when the text is not valid (or the file cannot be
+      read), so check before using the result:
+
+      #+begin_src ruby
+        def tick args
+          args.state.level ||= args.tarvik.parse_json('{"name": "cave", "enemies": [{"x": 100, "y": 200}]}')
+          return unless args.state.level
+
+          args.state.level["enemies"].each do |enemy|
+            args.outputs.solids << { x: enemy["x"], y: enemy["y"], w: 32, h: 32, r: 200, g: 0, b: 0 }
+          end
+          args.outputs.labels << { x: 10, y: 710, text: args.state.level["name"] }
+        end
+      #+end_src
+      ** What ~parse_json~ Returns
+      An object becomes a Hash whose keys are Strings (not Symbols), an
+      array an Array, a string a String; a whole number becomes an Integer
+      and any other number a Float; ~true~, ~false~ and ~null~ become
+      ~true~, ~false~ and ~nil~. When a name appears twice the later value
+      wins.
+
+      #+begin_src ruby
+        $tarvik.parse_json('{"name": "ship", "speed": 4, "scale": 1.5, "tags": ["fast", null], "boss": false}')
+        # => { "name" => "ship", "speed" => 4, "scale" => 1.5, "tags" => ["fast", nil], "boss" => false }
+        $tarvik.parse_json('1e3')
+        # => 1000
+        $tarvik.parse_json('{"a": 1, "a": 2}')
+        # => { "a" => 2 }
+        $tarvik.parse_json('not json')
+        # => nil
+      #+end_src
+      ** What ~parse_xml~ Returns
+      XML becomes a tree of Hashes with Symbol keys. The result is a root
+      element without a name; the document's own top element is its first
+      child. Every element is ~{ type: :element, name: "tag", children: [...] }~
+      and has ~attributes:~, a Hash of Strings, only when it has attributes.
+      Text is ~{ type: :content, data: "text" }~ and a processing instruction
+      ~{ type: :pi, name: "target", data: "text" }~.
+
+      #+begin_src ruby
+        $tarvik.parse_xml('<level name="cave"><enemy x="100"/>Watch out</level>')
+        # => { type: :element, name: nil, children: [{ type: :element, name: "level", children: [{ type: :element, name: "enemy", children: [], attributes: { "x" => "100" } }, { type: :content, data: "Watch out" }], attributes: { "name" => "cave" } }] }
+        $tarvik.parse_xml('<level>')
+        # => nil
+      #+end_src
+
+      Text is stripped of surrounding white space, and white space between
+      elements is left out; ~parse_xml(text, false)~ keeps both. Attribute
+      values are Strings: convert numbers yourself (~to_i~, ~to_f~). The five
+      predefined entities (~&amp;~, ~&lt;~ ...) and character references
+      (~&#65;~) are read; any other entity makes the result ~nil~.
+      ** Finding Elements In An XML Tree
+      Walk the children to find what you need:
+
+      #+begin_src ruby
+        def tick args
+          args.state.doc ||= args.tarvik.parse_xml('<level><enemy x="100" y="200"/><enemy x="300" y="200"/></level>')
+          level = args.state.doc[:children][0]
+          level[:children].select { |node| node[:type] == :element && node[:name] == "enemy" }.each do |enemy|
+            args.outputs.solids << { x: enemy[:attributes]["x"].to_i, y: enemy[:attributes]["y"].to_i, w: 32, h: 32 }
+          end
+        end
+      #+end_src
+    DOCS
+  end
+
+  def docs_testing
+    <<~'DOCS'
+      * How To Test A Game With The Test Runner
+      A test is a method whose name begins with ~test_~ and that takes two
+      arguments: ~args~, a fresh ~args~ of its own, and ~assert~, the
+      assertions. Put the tests in a file in the game's folder, next to the
+      methods they test:
+
+      #+begin_src ruby
+        def speed_after_boost speed
+          [speed * 2, 10].min
+        end
+
+        def test_boost_doubles_the_speed args, assert
+          assert.equal! speed_after_boost(3), 6
+        end
+
+        def test_boost_stops_at_ten args, assert
+          assert.equal! speed_after_boost(8), 10, "the boost is capped"
+        end
+
+        def test_a_new_player_has_full_health args, assert
+          args.state.player.hp ||= 10
+          assert.true! args.state.player.hp == 10
+        end
+      #+end_src
+      ** Running Tests (~--test~)
+      ~./halvane mygame --test tests/game_test.rb~ loads the game, then the
+      test file (a path in the game's folder), runs every test in name order
+      and prints a summary: the tests that passed, the inconclusive ones
+      (which made no assertion) and the ones that failed, each failure with
+      its message and where it happened. The program then ends, with exit
+      status 1 when a test failed, a ~test_~ method does not take the two
+      arguments, no test was found or the file did not load, and 0
+      otherwise; so a script or CI can run the tests. The results are in
+      =logs/log.txt= too.
+
+      In the Console, ~$tests.start~ runs the tests the game has defined
+      while it keeps running. Name a test ~focus_test_~ instead of ~test_~
+      and only the focused tests run until you rename it back.
+      ** Assertions (~assert.equal!~ and the others)
+      Each assertion fails the test, with its message, when it does not hold:
+
+      - ~assert.true!(value, message = nil)~: value is neither ~nil~ nor ~false~
+      - ~assert.false!(value, message = nil)~: value is ~nil~ or ~false~
+      - ~assert.equal!(actual, expected, message = nil)~: ~actual == expected~
+      - ~assert.not_equal!(actual, expected, message = nil)~: ~actual != expected~
+      - ~assert.nil!(value, message = nil)~: value is ~nil~
+      - ~assert.ok!~: never fails; it says the test checked something
+
+      A test that raises fails as well. A test that calls no assertion is
+      inconclusive: add ~assert.ok!~ at its end when it checks in a way of
+      its own (by raising).
+    DOCS
+  end
+
+  def docs_recording_and_replay
+    <<~'DOCS'
+      * How To Record And Replay Input
+      A recording keeps every key, mouse, touch and controller input the game
+      received, tick by tick, with the seed of the random numbers. A replay
+      starts the game over, seeds the random numbers the same way and feeds
+      the same input at the same ticks, so a game that depends only on its
+      input and on ~rand~ plays the same again: the way to show a bug, or to
+      check that a change did not alter how the game plays.
+      ** Recording From The Command Line (~--record~)
+      #+begin_src sh
+        ./halvane mygame --record --seed 100
+      #+end_src
+
+      records until the program ends and saves the recording in the game's
+      folder as =replay_= followed by the time and =.txt=, and as
+      =last_replay.txt=. While it records, =last_replay.txt= is rewritten
+      about once a second, so a crash loses at most a second of play.
+      ** Replaying From The Command Line (~--replay~)
+      #+begin_src sh
+        ./halvane mygame --replay last_replay.txt
+        ./halvane mygame --replay last_replay.txt --speed 4
+      #+end_src
+
+      plays it back (~--speed~ runs that many ticks per frame). The file is
+      found in the game's folder. While a replay runs the game ignores live
+      input; a console key stops the replay.
+      ** Recording And Replaying From The Console (~$recording~, ~$replay~)
+      #+begin_src ruby
+        $recording.start 100
+        $recording.stop "jump_bug.txt"
+        $replay.start "jump_bug.txt"
+      #+end_src
+
+      ~$recording.start SEED~ starts the game over and records;
+      ~$recording.stop FILE~ saves the file in the game's folder (and as
+      =last_replay.txt=); ~$recording.cancel~ ends it without saving.
+      ~$replay.start FILE~ plays a file back and ~$replay.stop~ ends the
+      replay early. The development server's control panel has the same
+      buttons.
+      ** Keeping A Game Deterministic For Replays
+      A replay can only repeat what depends on input and on the seeded
+      ~rand~. Keep time in ticks (~args.state.tick_count~), not in
+      ~Time.now~, and draw random numbers with ~rand~ only. Typed text,
+      window focus and HTTP requests are not recorded.
+    DOCS
+  end
+
+  def docs_http_requests
+    <<~'DOCS'
+      * How To Answer HTTP Requests (~args.inputs.http_requests~)
+      While the game runs in development, the engine's HTTP server listens on
+      port 9001 (~--set httpserver.port N~ picks another) on this machine
+      only. Every request reaches the game in ~args.inputs.http_requests~,
+      an Array of requests, during the one tick after it arrived. Each request has ~method~ ("GET", "POST" ...), ~uri~
+      (the path and query, "/score?level=2"), ~headers~ (a Hash of Strings),
+      ~body~ and ~address~ (the caller's).
+      ** Answering A Request (~respond~)
+      ~request.respond(status, body, headers)~ sends the answer: the status
+      code, the body String and a Hash of headers. Answer in the same tick:
+      whatever the game leaves unanswered goes to the engine's own
+      development pages, which answer 404 "not found" for an address they do
+      not know.
+
+      #+begin_src ruby
+        def tick args
+          args.state.score ||= 0
+          args.state.score += 1 if args.inputs.keyboard.key_down.space
+          args.inputs.http_requests.each do |request|
+            next unless request.uri.start_with?("/score")
+
+            request.respond 200, "{\"score\": #{args.state.score}}", { "Content-Type" => "application/json" }
+          end
+        end
+      #+end_src
+
+      ~curl http://localhost:9001/score~ then answers with the score.
+      ~request.reject~ answers 400. A request is answered once; a second
+      ~respond~ sends nothing. The engine's own pages use "/", the addresses
+      that begin with "/pelk/" and a few files such as "/docs.html": give
+      yours other names.
+      ** Making HTTP Requests (~http_get~, ~http_post~)
+      ~args.tarvik.http_get(url)~ (and ~http_head~, ~http_post(url, fields)~,
+      ~http_post_body(url, body)~, ~http_put(url, path)~) starts a request
+      and returns a Hash at once, or ~nil~ when it could not start. The Hash
+      fills in during later ticks: poll it until ~:complete~ is true, then
+      read ~:http_response_code~ (-1 when the request failed),
+      ~:response_headers~ and ~:response_data~.
+
+      #+begin_src ruby
+        def tick args
+          args.state.request ||= args.tarvik.http_get("http://localhost:9001/score")
+          request = args.state.request
+          if request && request[:complete]
+            args.outputs.labels << { x: 10, y: 710, text: "#{request[:http_response_code]} #{request[:response_data]}" }
+          end
+        end
+      #+end_src
+    DOCS
+  end
+
+  def docs_files_written
+    <<~'DOCS'
+      * Where The Engine Writes Files (Logs, Saves, Console History, Recordings, Docs)
+      While you develop, the engine writes two places: the game's folder (the
+      one given on the command line, =mygame= by default) for what belongs to
+      the game, and the engine's folder (the one holding the ~halvane~
+      program) for what belongs to the developer. ~$tarvik.get_game_dir~ and
+      ~$tarvik.get_base_dir~ name the two.
+      ** Files In The Game's Folder
+      - =game_state.txt=: ~$tarvik.save_state~ writes ~args.state~ there and
+        ~$tarvik.load_state~ reads it back; each save also keeps a copy named
+        =game_state_= followed by the time and =.txt=.
+      - =replay_= time =.txt=, =last_replay.txt= and the files named to
+        ~$recording.stop~: recordings.
+      - Screenshots, at the path given in ~args.outputs.screenshots~.
+      - Whatever ~$tarvik.write_file~ and ~$tarvik.append_file~ write.
+      ** Files In The Engine's Folder
+      - =logs/log.txt=: the log, everything the Console shows.
+      - =logs/puts.txt=: what ~puts~ printed.
+      - =logs/console_history.txt=: the Console's history, the newest 1000
+        lines, saved after every Enter.
+      - =logs/exceptions/=: a report for every exception that stopped the
+        game, the latest also as =logs/exceptions/current.txt=.
+      - =logs/trace.txt=: the calls ~trace!~ recorded.
+      - =docs/=: ~export_docs!~ writes =docs/docs.txt=, =docs/docs.html= and
+        =docs/parse_log.txt=; ~docs_search~ writes =docs/search_results.txt=.
+      - =tmp/src_backup/=: a copy of each Ruby file as it was reloaded.
+      - =user_controller_mappings.txt=: the joysticks mapped on the
+        controller mapping screen.
+      - What ~$tarvik.write_file_root~ and ~$tarvik.append_file_root~ write.
+      ** Files Of A Production Build
+      A production build (~--production~, or a packaged game) writes
+      everything above into the player's own data folder instead, named
+      after ~devtitle~ and ~gametitle~ of =metadata/game_metadata.txt=; on
+      Linux that is =~/.local/share/DEVTITLE/GAMETITLE/=. It writes no
+      =logs/puts.txt=, no trace and no source backups.
+    DOCS
+  end
+
+  def docs_keyboard_keys
+    <<~'DOCS'
+      * Keyboard Key Names
+      ~args.inputs.keyboard.key_down~ (pressed this tick),
+      ~args.inputs.keyboard.key_held~ (held down) and
+      ~args.inputs.keyboard.key_up~ (released this tick) answer one property
+      per key, truthy while it holds. A name the keyboard does not have
+      raises an error that lists every name.
+
+      #+begin_src ruby
+        def tick args
+          args.state.x ||= 640
+          args.state.x -= 5 if args.inputs.keyboard.key_held.left
+          args.state.x += 5 if args.inputs.keyboard.key_held.right
+          args.state.jumps ||= 0
+          args.state.jumps += 1 if args.inputs.keyboard.key_down.space
+          args.state.x = 640 if args.inputs.keyboard.key_down.r && args.inputs.keyboard.key_held.shift
+          args.outputs.solids << { x: args.state.x, y: 100, w: 40, h: 40 }
+        end
+      #+end_src
+
+      ~args.inputs.keyboard.left~ (and ~right~, ~up~, ~down~) also counts
+      the W, A, S and D keys; ~args.inputs.left_right~ and
+      ~args.inputs.up_down~ give -1, 0 or 1 from the keyboard and the first
+      controller together.
+      ** Letters, Digits And Editing Keys
+      ~a~ to ~z~; ~zero~, ~one~, ~two~, ~three~, ~four~, ~five~, ~six~,
+      ~seven~, ~eight~, ~nine~; ~space~, ~enter~, ~escape~, ~tab~,
+      ~backspace~, ~delete~.
+      ** Arrow And Navigation Keys
+      ~left~, ~right~, ~up~, ~down~, ~home~, ~end~, ~pageup~, ~pagedown~.
+      ** Modifier Keys
+      ~shift~, ~control~, ~alt~, ~meta~ (either side), and one side only:
+      ~shift_left~, ~shift_right~, ~control_left~, ~control_right~,
+      ~alt_left~, ~alt_right~, ~meta_left~, ~meta_right~.
+      ** Punctuation And Symbol Keys
+      ~exclamation_point~, ~at~, ~dollar_sign~, ~percent_sign~,
+      ~circumflex~, ~ampersand~, ~asterisk~, ~open_round_brace~,
+      ~close_round_brace~, ~hyphen~, ~underscore~, ~equal_sign~, ~plus~,
+      ~open_square_brace~, ~close_square_brace~, ~open_curly_brace~,
+      ~close_curly_brace~, ~back_slash~, ~pipe~, ~semicolon~, ~colon~,
+      ~single_quotation_mark~, ~double_quotation_mark~, ~comma~, ~period~,
+      ~less_than~, ~greater_than~, ~forward_slash~, ~question_mark~,
+      ~backtick~, ~tilde~, ~superscript_two~, ~section_sign~,
+      ~ordinal_indicator~.
+    DOCS
+  end
+end
+
+module TARVIK
+  class ReadMe
+    extend GuidesDocs
+  end
+end
