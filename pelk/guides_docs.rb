@@ -1,13 +1,15 @@
 # Guides to the features that a single API method does not explain: render
-# targets, the order of drawing, reading XML and JSON, tests, recordings,
-# answering HTTP requests, the files the engine writes and the key names.
+# targets, the order of drawing, pixel arrays, reading XML and JSON, tests,
+# recordings, answering HTTP requests, the files the engine writes, the key
+# names, the Console, hot reload and errors, and the command line.
 # They list after the guides of ReadMeDocs, in the order below.
 #
 # Search looks at headings only, so every heading here names its subject in
 # the words a developer would search for.
 module GuidesDocs
-  GUIDES_ORDER = [:docs_render_targets, :docs_draw_order, :docs_parse_xml_and_json, :docs_testing,
-                  :docs_recording_and_replay, :docs_http_requests, :docs_files_written, :docs_keyboard_keys]
+  GUIDES_ORDER = [:docs_render_targets, :docs_draw_order, :docs_pixel_arrays, :docs_parse_xml_and_json,
+                  :docs_testing, :docs_recording_and_replay, :docs_http_requests, :docs_files_written,
+                  :docs_keyboard_keys, :docs_console, :docs_hot_reload_and_errors, :docs_command_line]
 
   def docs_method_sort_order
     super + GUIDES_ORDER
@@ -135,6 +137,30 @@ module GuidesDocs
       calls ~clear~ on them (or ~args.outputs.clear~, which empties every
       collection). A render target is made anew each tick, its static
       collections with it.
+    DOCS
+  end
+
+  def docs_pixel_arrays
+    <<~'DOCS'
+      * How To Draw Pixels Yourself (~args.pixel_array~)
+      ~args.pixel_array(:name)~ is an image the game writes pixel by pixel:
+      give it ~width~ and ~height~ and fill ~pixels~ with ~width * height~
+      Integers, row by row from the top left. Each Integer is one 32-bit
+      pixel whose bytes are red, green, blue and alpha from the lowest up, so
+      ~0xFF0000FF~ is opaque red and ~0xFFFF0000~ opaque blue. Draw it as a
+      sprite whose ~path~ is the name; it is sent to the screen again only
+      in the ticks the game asks for it.
+
+      #+begin_src ruby
+        def tick args
+          args.state.noise ||= Array.new(64 * 64) { |i| 0xFF000000 | (i * 2654435761 % 0xFFFFFF) }
+          pixels = args.pixel_array(:noise)
+          pixels.width = 64
+          pixels.height = 64
+          pixels.pixels = args.state.noise
+          args.outputs.sprites << { x: 576, y: 296, w: 128, h: 128, path: :noise }
+        end
+      #+end_src
     DOCS
   end
 
@@ -451,6 +477,114 @@ module GuidesDocs
       ~less_than~, ~greater_than~, ~forward_slash~, ~question_mark~,
       ~backtick~, ~tilde~, ~superscript_two~, ~section_sign~,
       ~ordinal_indicator~.
+    DOCS
+  end
+
+  def docs_console
+    <<~'DOCS'
+      * How To Use The Console
+      The key left of 1 (backtick or tilde; on other layouts superscript
+      two, circumflex, ordinal indicator or section sign) slides the Console
+      over the running game; the same key closes it. While it is open the
+      game sees none of the keys. It shows the log, with a line repeated
+      many times shown once, and runs the Ruby you type at its prompt.
+      ** Running Ruby At The Prompt
+      Type a line and press Enter: the Console runs it and prints the value.
+      ~_~ is the previous value, and local variables stay from one line to
+      the next. ~$tarvik~, ~$tarvik.args~ and ~$tarvik.args.state~ reach
+      the running game:
+
+      #+begin_src ruby
+        $tarvik.args.state.player.hp = 99
+        $tarvik.args.state.as_hash
+        $tarvik.reset
+        docs_search "render target"
+      #+end_src
+      ** Keys Of The Console
+      - Tab completes the name before the cursor.
+      - Up and Down walk through the history, which is kept in
+        =logs/console_history.txt= (the newest 1000 lines, saved after every
+        Enter).
+      - PageUp and PageDown, Ctrl+U and Ctrl+D, or the mouse wheel scroll the log.
+      ** Console Commands (~:clear~, ~:hide~, ~quit~)
+      A line that begins with a colon calls the Console's own command of
+      that name: ~:clear~ empties the log, ~:hide~ closes the Console.
+      ~quit~ ends the program. The buttons at the top of the Console do the
+      most common things with a click.
+      ** Writing To The Console From A Game (~toast~, ~add_text~)
+      ~puts~ writes a line to the log. ~$tarvik.console.add_text(text)~ adds
+      text to it, and ~$tarvik.console.toast(:id, text)~ opens the Console
+      with a message once (the id keeps it from showing twice at a time):
+
+      #+begin_src ruby
+        def tick args
+          $tarvik.console.add_text "level #{args.state.level} started" if args.state.tick_count == 1
+        end
+      #+end_src
+    DOCS
+  end
+
+  def docs_hot_reload_and_errors
+    <<~'DOCS'
+      * How Hot Reload And Errors Work
+      ** Hot Reload Keeps The Game Running
+      The engine looks at =app/main.rb= and every file it loaded with
+      ~require~ about once a second. A saved change is checked and loaded
+      while the game runs: methods take their new form and ~args.state~
+      stays as it was. A file with a syntax error is not loaded; the error
+      shows in the Console, and the game keeps running the code it had.
+      ~$tarvik.reset~ (or a method ~reset~ of your own, which it calls)
+      starts the game over when a change needs fresh state. A method ~boot
+      args~, when the game defines it, runs once before the first ~tick~.
+      ** When A Tick Raises An Error
+      An exception in ~tick~ pauses the game, opens the Console with the
+      message, the line it came from and, for a misspelt name, the names it
+      may have meant, and writes the report with the game's state to
+      =logs/exceptions/= (the latest as =logs/exceptions/current.txt=). The
+      engine keeps running: save the fixed file and the game continues where
+      it stopped.
+      ** Tracing Calls (~trace!~)
+      ~trace!(object)~ records every call of the object's methods to
+      =logs/trace.txt=, to see what the game did just before something went
+      wrong.
+
+      #+begin_src ruby
+        def tick args
+          args.state.player ||= args.state.new_entity(:player, { x: 0, y: 0 })
+          trace!(args.state.player) if args.state.tick_count == 0
+        end
+      #+end_src
+    DOCS
+  end
+
+  def docs_command_line
+    <<~'DOCS'
+      * Command Line Options Of ~halvane~
+      ~./halvane~ runs the game in =mygame=; ~./halvane path/to/game~ runs
+      another. Options:
+
+      - ~--set NAME VALUE~: sets a configuration variable, such as
+        ~--set httpserver.port 9002~; it may stand anywhere on the line.
+      - ~--fullscreen~, ~--windowed~: how the window starts.
+      - ~--production~: runs as a packaged game does (no development
+        server, no ~debug~ layer, files in the player's data folder).
+
+      After the game's folder:
+
+      - ~--window_scale N~: the window's size as a multiple of 1280 x 720.
+      - ~--speed N~: runs N ticks per frame.
+      - ~--record --seed N~, ~--replay FILE~: records or replays input (see
+        ~TARVIK::ReadMe.docs_recording_and_replay~).
+      - ~--eval FILE~: runs a Ruby file of the game's folder before the first
+        tick; with ~--no-tick~ the program ends once it has run.
+      - ~--test FILE~: runs the game's tests and ends (see
+        ~TARVIK::ReadMe.docs_testing~).
+
+      #+begin_src sh
+        ./halvane mygame --window_scale 0.5
+        ./halvane mygame --eval scripts/make_levels.rb --no-tick
+        ./halvane --set httpserver.port 9002 mygame
+      #+end_src
     DOCS
   end
 end

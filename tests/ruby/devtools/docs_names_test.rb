@@ -396,6 +396,11 @@ class DocsNamesTest < HvTest
       ["logs saves", :docs_files_written],
       ["console history", :docs_files_written],
       ["keyboard names", :docs_keyboard_keys],
+      ["pixel_array", :docs_pixel_arrays],
+      ["console", :docs_console],
+      ["hot reload errors", :docs_hot_reload_and_errors],
+      ["trace!", :docs_hot_reload_and_errors],
+      ["command line options", :docs_command_line],
     ]
     cases.each do |words, entry|
       text = Kernel.docs_search(words)
