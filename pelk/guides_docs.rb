@@ -148,8 +148,9 @@ module GuidesDocs
       Integers, row by row from the top left. Each Integer is one 32-bit
       pixel whose bytes are red, green, blue and alpha from the lowest up, so
       ~0xFF0000FF~ is opaque red and ~0xFFFF0000~ opaque blue. Draw it as a
-      sprite whose ~path~ is the name; it is sent to the screen again only
-      in the ticks the game asks for it.
+      sprite whose ~path~ is the name. Its pixels go to the renderer in every
+      tick the game asks for it; in the other ticks a sprite shows the last
+      ones sent.
 
       #+begin_src ruby
         def tick args
