@@ -213,6 +213,8 @@ module GuidesDocs
       #+begin_src ruby
         $tarvik.parse_xml('<level name="cave"><enemy x="100"/>Watch out</level>')
         # => { type: :element, name: nil, children: [{ type: :element, name: "level", children: [{ type: :element, name: "enemy", children: [], attributes: { "x" => "100" } }, { type: :content, data: "Watch out" }], attributes: { "name" => "cave" } }] }
+        $tarvik.parse_xml('<song><?tempo fast?><note>C</note></song>')
+        # => { type: :element, name: nil, children: [{ type: :element, name: "song", children: [{ type: :pi, name: "tempo", data: "fast" }, { type: :element, name: "note", children: [{ type: :content, data: "C" }] }] }] }
         $tarvik.parse_xml('<level>')
         # => nil
       #+end_src
@@ -347,9 +349,10 @@ module GuidesDocs
       While the game runs in development, the engine's HTTP server listens on
       port 9001 (~--set httpserver.port N~ picks another) on this machine
       only. Every request reaches the game in ~args.inputs.http_requests~,
-      an Array of requests, during the one tick after it arrived. Each request has ~method~ ("GET", "POST" ...), ~uri~
-      (the path and query, "/score?level=2"), ~headers~ (a Hash of Strings),
-      ~body~ and ~address~ (the caller's).
+      an Array of requests, during the one tick after it arrived. Each
+      request has ~method~ ("GET", "POST" ...), ~uri~ (the path and query,
+      "/score?level=2"), ~headers~ (a Hash of Strings), ~body~ and ~address~
+      (the caller's).
       ** Answering A Request (~respond~)
       ~request.respond(status, body, headers)~ sends the answer: the status
       code, the body String and a Hash of headers. Answer in the same tick:
