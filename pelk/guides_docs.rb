@@ -1,7 +1,8 @@
 # Guides to the features that a single API method does not explain: render
 # targets, the order of drawing, pixel arrays, reading XML and JSON, tests,
 # recordings, answering HTTP requests, the files the engine writes, the key
-# names, the Console, hot reload and errors, and the command line.
+# names, controllers, saving, the Console, hot reload and errors, the
+# development server, native extensions and the command line.
 # They list after the guides of ReadMeDocs, in the order below.
 #
 # Search looks at headings only, so every heading here names its subject in
@@ -9,7 +10,8 @@
 module GuidesDocs
   GUIDES_ORDER = [:docs_render_targets, :docs_draw_order, :docs_pixel_arrays, :docs_parse_xml_and_json,
                   :docs_testing, :docs_recording_and_replay, :docs_http_requests, :docs_files_written,
-                  :docs_keyboard_keys, :docs_console, :docs_hot_reload_and_errors, :docs_command_line]
+                  :docs_keyboard_keys, :docs_controllers, :docs_saving_game_state, :docs_console,
+                  :docs_hot_reload_and_errors, :docs_development_server, :docs_native_extensions, :docs_command_line]
 
   def docs_method_sort_order
     super + GUIDES_ORDER
@@ -484,6 +486,81 @@ module GuidesDocs
     DOCS
   end
 
+  def docs_controllers
+    <<~'DOCS'
+      * How To Read Game Controllers
+      Up to four controllers are ~args.inputs.controller_one~ to
+      ~args.inputs.controller_four~, in the order they were plugged in; they
+      may come and go while the game runs, and ~connected~ says whether one
+      is there. Like the keyboard, each has ~key_down~ (pressed this tick),
+      ~key_held~ and ~key_up~ (released this tick), with one property per
+      button: ~a~, ~b~, ~x~, ~y~, ~l1~, ~r1~, ~l2~, ~r2~, ~l3~, ~r3~, ~start~,
+      ~select~, ~home~, the directions ~up~, ~down~, ~left~, ~right~ and the
+      pad's ~directional_up~, ~directional_down~, ~directional_left~,
+      ~directional_right~.
+
+      #+begin_src ruby
+        def tick args
+          pad = args.inputs.controller_one
+          args.state.x ||= 640
+          args.state.x += pad.left_analog_x_perc * 10
+          args.state.jumping = true if pad.key_down.a
+          args.state.x = 640 if pad.key_down.start
+          args.outputs.labels << { x: 10, y: 710, text: pad.connected ? "controller ready" : "plug in a controller" }
+        end
+      #+end_src
+      ** Sticks Of A Controller (~left_analog_x_perc~ ...)
+      ~left_analog_x_perc~, ~left_analog_y_perc~, ~right_analog_x_perc~ and
+      ~right_analog_y_perc~ go from -1.0 to 1.0 in steps of 0.25, with y
+      pointing up; the ~_raw~ forms give the device's own values.
+      The button properties ~up~, ~down~, ~left~ and ~right~ are set by the
+      pad and by either stick pushed well over; ~directional_up~ and the
+      others by the pad alone; ~l2~ and ~r2~ by the triggers.
+      ~args.inputs.left_right~ and ~args.inputs.up_down~ take the keyboard
+      and the first controller together.
+      ** A Controller The Engine Does Not Know
+      A joystick without a known mapping opens the mapping screen: the
+      player presses each button and stick shown over a picture of a
+      controller, tries the result and saves it with Space. The mapping is
+      kept in =user_controller_mappings.txt= in the engine's folder and used
+      from then on; the game does not tick while the screen is up.
+    DOCS
+  end
+
+  def docs_saving_game_state
+    <<~'DOCS'
+      * How To Save And Load The Game State (~save_state~, ~load_state~)
+      ~$tarvik.save_state~ writes ~args.state~ to =game_state.txt= in the
+      game's folder (and a copy named for the time, which keeps a history);
+      ~$tarvik.load_state~ reads it back into ~args.state~, or changes
+      nothing and returns ~nil~ when there is no save.
+
+      #+begin_src ruby
+        def tick args
+          args.state.high_score ||= 0
+          args.state.high_score += 10 if args.inputs.keyboard.key_down.space
+          args.tarvik.save_state if args.inputs.keyboard.key_down.s
+          args.tarvik.load_state if args.inputs.keyboard.key_down.l
+          args.outputs.labels << { x: 10, y: 710, text: "high score #{args.state.high_score}" }
+        end
+      #+end_src
+      ** What A Save Holds
+      The file is the state written as Ruby: Hashes, Arrays, Strings,
+      Symbols, numbers, ~true~, ~false~, ~nil~ and entities. It is read back
+      by a reader of those values, never run as code, so an edited save
+      cannot run anything. A damaged save, or a file that holds something
+      else, raises an error and the current state stays as it was. Keep the
+      state to the values above: any other object is written as its
+      ~inspect~ text, which does not load back.
+      A part of the state that contains itself is saved as ~nil~, with a
+      warning in the log naming where.
+      ** Saving Other Data (~serialize_state~, ~write_file~)
+      ~$tarvik.serialize_state(path, value)~ and
+      ~$tarvik.deserialize_state(path)~ do the same for any value and file;
+      ~$tarvik.write_file~ and ~$tarvik.read_file~ keep plain text.
+    DOCS
+  end
+
   def docs_console
     <<~'DOCS'
       * How To Use The Console
@@ -558,6 +635,53 @@ module GuidesDocs
           trace!(args.state.player) if args.state.tick_count == 0
         end
       #+end_src
+    DOCS
+  end
+
+  def docs_development_server
+    <<~'DOCS'
+      * The Development Server: Web Console, Control Panel And Code Editor
+      Once the game has loaded, a browser on the same machine finds the
+      engine's pages at http://localhost:9001/ (~--set httpserver.port N~
+      for another port): the docs (after ~export_docs!~), a web console that
+      runs Ruby in the game, a control panel that resets the game, records
+      and replays, and a code editor for the game's files. A production
+      build starts no server.
+      ** Reaching The Server From Another Machine
+      The server listens on this machine only. With
+      ~--set httpserver.bind_all true~ it listens on every network too, and
+      other machines reach only the routes of remote hot load, which send
+      changed files to a game running elsewhere; the web console and the
+      code editor stay on this machine.
+      ** Your Own Addresses
+      A game can answer addresses of its own: see
+      ~TARVIK::ReadMe.docs_http_requests~.
+    DOCS
+  end
+
+  def docs_native_extensions
+    <<~'DOCS'
+      * How To Add Native Code (Native Extensions)
+      A game can ship C or C++ code as =native/linux/NAME.so= in its folder.
+      ~$tarvik.ffi_misc.tarvik_dlopen("NAME")~ loads it and calls its
+      entry points, ~hvx_register_c_extensions_with_api(mrb, api)~ and/or
+      ~hvx_register_c_extensions(lookup, mrb, ffi_module)~, which define
+      the Ruby methods the game then calls.
+      ** Building A Native Extension
+      Include =services/halvane_extension.h=, reach the engine's Ruby only
+      through the table of functions it declares, and build with the
+      engine's Ruby settings, which the header checks:
+
+      #+begin_src sh
+        g++ -std=c++17 -shared -fPIC -fexceptions -fvisibility=hidden \
+            -I. -Ibuild/mruby/include $(sed 's/^/-D/' build/mruby/defines.txt) \
+            my_ext.cpp -o mygame/native/linux/my_ext.so
+      #+end_src
+
+      ~-fexceptions~ is needed for C code too: a Ruby error travels through
+      the extension's frames. The engine refuses a library built for
+      another version of the table or another size of Ruby value, and logs
+      why every load failed.
     DOCS
   end
 

@@ -139,6 +139,9 @@ module DocsNames
     segments.each_with_index do |segment, i|
       return nil if object.is_a?(TARVIK::OpenEntity)
 
+      # The runtime's native facades are the fixture's fakes; the names are the real bindings'.
+      object = FFI.const_get(object.class.name.sub("FakeFfi", "").to_sym).new if object.class.name.to_s.start_with?("FakeFfi")
+
       if segment.is_a?(Array)
         key = index_value(segment[1])
         return nil if key.nil? || !object.respond_to?(:[])
@@ -308,11 +311,12 @@ class DocsNamesTest < HvTest
     page = "~args.inputs.keyboard.key_down.left_arrow~ and ~key_held.enter~\n" \
            "#+begin_src ruby\n  $tarvik.no_such_call 1\n  args.outputs.sprits << x\n  args.state.anything.goes\n" \
            "  args.outputs[:target].solids << x\n  args.outputs[:target].soldis << x\n  $recording.start 1\n" \
+           "  $tarvik.ffi_misc.tarvik_dlopen 'x'\n  $tarvik.ffi_misc.dlopenz\n" \
            "  key_up.nokey\n#+end_src\n"
     missing = DocsNames.missing_names([["page", page]], rt)
     assert_equal ["page: args.inputs.keyboard.key_down.left_arrow (left_arrow)", "page: args.outputs.sprits (sprits)",
                   "page: args.outputs.[:target].soldis (soldis)", "page: $tarvik.no_such_call (no_such_call)",
-                  "page: key nokey"], missing
+                  "page: $tarvik.ffi_misc.dlopenz (dlopenz)", "page: key nokey"], missing
     summary = "* ~args.inputs~\n** ~mouse~\n*** ~x~ and ~no_such~\n** ~up~, ~nowhere(a, b)~\n" \
               "* ~args.state~\n** ~tick_count~\n** ~entity_id~\n" \
               "* DOCS: ~Numeric#created?~\n* DOCS: ~Array#map_2d~\n* DOCS: ~Kernel::tick_count~ and ~Kernel::tock~\n"
@@ -332,6 +336,13 @@ class DocsNamesTest < HvTest
     named = DocsNames.code_spans(summary) - ["key_down", "key_held", "key_up", "TARVIK::ReadMe.docs_keyboard_keys"]
     assert_equal [], named.reject { |name| DocsNames.key_property?(name) }
     assert named.include?("left"), named.inspect
+  end
+
+  def test_the_controller_page_lists_exactly_the_buttons
+    text = TARVIK::ReadMe.docs_controllers
+    paragraph = text.split("\n\n")[0].split("\n").join(" ")
+    buttons = DocsNames.code_spans(paragraph[paragraph.index("button:")..-1])
+    assert_equal TARVIK::Controller::Keys::LABELS.map(&:to_s).sort, buttons.sort
   end
 
   # The "expression # => value" pairs of the parsing page, evaluated.
@@ -401,6 +412,10 @@ class DocsNamesTest < HvTest
       ["hot reload errors", :docs_hot_reload_and_errors],
       ["trace!", :docs_hot_reload_and_errors],
       ["command line options", :docs_command_line],
+      ["controllers", :docs_controllers],
+      ["save_state", :docs_saving_game_state],
+      ["web console", :docs_development_server],
+      ["native extensions", :docs_native_extensions],
     ]
     cases.each do |words, entry|
       text = Kernel.docs_search(words)
