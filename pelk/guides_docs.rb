@@ -1,7 +1,7 @@
 # Guides to the features that a single API method does not explain: render
 # targets, the order of drawing, pixel arrays, reading XML and JSON, tests,
-# recordings, answering HTTP requests, the files the engine writes, the key
-# names, controllers, saving, the Console, hot reload and errors, the
+# recordings, answering HTTP requests, the files the engine writes,
+# vectors and collisions, the key names, controllers, saving, the Console, hot reload and errors, the
 # development server, native extensions and the command line.
 # They list after the guides of ReadMeDocs, in the order below.
 #
@@ -10,7 +10,7 @@
 module GuidesDocs
   GUIDES_ORDER = [:docs_render_targets, :docs_draw_order, :docs_pixel_arrays, :docs_parse_xml_and_json,
                   :docs_testing, :docs_recording_and_replay, :docs_http_requests, :docs_files_written,
-                  :docs_keyboard_keys, :docs_controllers, :docs_saving_game_state, :docs_console,
+                  :docs_vectors_and_collisions, :docs_keyboard_keys, :docs_controllers, :docs_saving_game_state, :docs_console,
                   :docs_hot_reload_and_errors, :docs_development_server, :docs_native_extensions, :docs_command_line]
 
   def docs_method_sort_order
@@ -435,6 +435,69 @@ module GuidesDocs
       after ~devtitle~ and ~gametitle~ of =metadata/game_metadata.txt=; on
       Linux that is =~/.local/share/DEVTITLE/GAMETITLE/=. It writes no
       =logs/puts.txt=, no trace and no source backups.
+    DOCS
+  end
+
+  def docs_vectors_and_collisions
+    <<~'DOCS'
+      * Vectors, Matrices And Collisions (~Vec2~, ~find_collisions~)
+      ** Vectors And Matrices (~Matrix.vec2~ ...)
+      ~Matrix.vec2(x, y)~, ~vec3~, ~vec4~ and ~mat2~, ~mat3~, ~mat4~ (rows
+      one after the other) make vectors and matrices: Hashes of the classes
+      ~Vec2~ ... ~Mat4~ with the keys ~:x~, ~:y~, ~:z~, ~:w~ (a matrix holds
+      its rows under 0, 1, 2, 3). ~+~ adds them, ~*~ multiplies them, and
+      ~Matrix~ has ~add~, ~mul~, ~dot~, ~cross~, ~normalize~, ~distance~,
+      ~determinant~ and ~inverse~. A vector is transformed by writing it
+      first, ~vector * matrix~; a number times a vector, a matrix times a
+      vector and sizes that differ give ~nil~. Results are computed in single
+      precision, so compare them with a tolerance.
+
+      #+begin_src ruby
+        Matrix.vec2(1, 2) + Matrix.vec2(3, 4)
+        # => { x: 4.0, y: 6.0 }
+        Matrix.vec2(1, 1) * Matrix.mat2(2, 0, 0, 3)
+        # => { x: 2.0, y: 3.0 }
+        Matrix.mat2(2, 0, 0, 3) * Matrix.vec2(1, 1)
+        # => nil
+        Matrix.dot(Matrix.vec3(1, 2, 3), Matrix.vec3(4, 5, 6))
+        # => 32.0
+        Matrix.distance(Matrix.vec2(0, 0), Matrix.vec2(3, 4))
+        # => 5.0
+      #+end_src
+
+      #+begin_src ruby
+        def tick args
+          args.state.position ||= Matrix.vec2(640, 360)
+          step = Matrix.vec2(args.inputs.left_right * 4, args.inputs.up_down * 4)
+          args.state.position = args.state.position + step
+          args.outputs.solids << { x: args.state.position.x, y: args.state.position.y, w: 20, h: 20 }
+        end
+      #+end_src
+      ** Finding Collisions Among Many Rectangles (~find_collisions~)
+      ~args.geometry.find_collisions(rects)~ looks at every rectangle of an
+      Array (anything with ~x~, ~y~, ~w~ and ~h~) at once and returns a Hash
+      from each rectangle that overlaps another to the first one it
+      overlaps; a rectangle that touches nothing is not a key. It runs
+      natively over one search tree for the whole Array instead of testing
+      every pair with ~intersect_rect?~ in Ruby.
+
+      #+begin_src ruby
+        args.geometry.find_collisions([{ x: 0, y: 0, w: 10, h: 10 }, { x: 100, y: 0, w: 10, h: 10 }]).length
+        # => 0
+        args.geometry.find_collisions([{ x: 0, y: 0, w: 10, h: 10 }, { x: 5, y: 5, w: 10, h: 10 }]).length
+        # => 2
+      #+end_src
+
+      #+begin_src ruby
+        def tick args
+          args.state.boxes ||= (0...200).map { |i| { x: (i * 53) % 1240, y: (i * 97) % 680, w: 40, h: 40 } }
+          hits = args.geometry.find_collisions(args.state.boxes)
+          args.state.boxes.each do |box|
+            color = hits[box] ? { r: 220, g: 40, b: 40 } : { r: 40, g: 160, b: 40 }
+            args.outputs.solids << box.merge(color)
+          end
+        end
+      #+end_src
     DOCS
   end
 

@@ -345,19 +345,24 @@ class DocsNamesTest < HvTest
     assert_equal TARVIK::Controller::Keys::LABELS.map(&:to_s).sort, buttons.sort
   end
 
-  # The "expression # => value" pairs of the parsing page, evaluated.
-  def test_the_parse_results_the_page_shows_are_what_the_engine_returns
-    DocsPages.real_parsers(runtime)
-    lines = TARVIK::ReadMe.docs_parse_xml_and_json.split("\n").map(&:strip)
+  # Every "expression" line followed by "# => value" on any page, evaluated
+  # with `args` at hand.
+  def test_every_result_a_page_shows_is_what_the_engine_returns
+    args = DocsPages.real_parsers(runtime).args
     pairs = 0
-    lines.each_with_index do |line, i|
-      next unless line.start_with?("# => ")
+    DocsPages.texts.each do |page, text|
+      lines = text.split("\n").map(&:strip)
+      lines.each_with_index do |line, i|
+        next unless line.start_with?("# => ")
 
-      pairs += 1
-      expression = lines[i - 1]
-      assert_equal eval(line[5..-1]), eval(expression), expression
+        pairs += 1
+        expression = lines[i - 1]
+        # Equal as values: a Vec2 shown as the Hash it is.
+        actual = eval(expression)
+        assert eval(line[5..-1]) == actual, "#{page}: #{expression} gave #{actual.inspect}"
+      end
     end
-    assert pairs >= 6, "found only #{pairs} results"
+    assert pairs >= 12, "found only #{pairs} results"
   end
 
   def test_the_test_page_example_passes_in_the_test_runner
@@ -416,6 +421,8 @@ class DocsNamesTest < HvTest
       ["save_state", :docs_saving_game_state],
       ["web console", :docs_development_server],
       ["native extensions", :docs_native_extensions],
+      ["vectors matrices", :docs_vectors_and_collisions],
+      ["find_collisions", :docs_vectors_and_collisions],
     ]
     cases.each do |words, entry|
       text = Kernel.docs_search(words)

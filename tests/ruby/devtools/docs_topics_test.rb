@@ -26,6 +26,7 @@ module DocsTopics
                        [:docs_http_requests, "* How To Answer HTTP Requests (~args.inputs.http_requests~)"],
                        [:docs_files_written,
                         "* Where The Engine Writes Files (Logs, Saves, Console History, Recordings, Docs)"],
+                       [:docs_vectors_and_collisions, "* Vectors, Matrices And Collisions (~Vec2~, ~find_collisions~)"],
                        [:docs_keyboard_keys, "* Keyboard Key Names"],
                        [:docs_controllers, "* How To Read Game Controllers"],
                        [:docs_saving_game_state, "* How To Save And Load The Game State (~save_state~, ~load_state~)"],
