@@ -1,17 +1,19 @@
 # Guides to the features that a single API method does not explain: render
-# targets, the order of drawing, pixel arrays, reading XML and JSON, tests,
-# recordings, answering HTTP requests, the files the engine writes,
-# vectors and collisions, the key names, controllers, saving, the Console, hot reload and errors, the
-# development server, native extensions and the command line.
-# They list after the guides of ReadMeDocs, in the order below.
+# targets, the order of drawing, pixel arrays, the layout grid, reading XML
+# and JSON, tests, recordings, answering HTTP requests, the files the engine
+# writes, vectors and collisions, the key names, controllers, saving, the
+# Console, hot reload and errors, the development server, native extensions
+# and the command line. They list after the guides of ReadMeDocs, in the
+# order below.
 #
 # Search looks at headings only, so every heading here names its subject in
 # the words a developer would search for.
 module GuidesDocs
-  GUIDES_ORDER = [:docs_render_targets, :docs_draw_order, :docs_pixel_arrays, :docs_parse_xml_and_json,
-                  :docs_testing, :docs_recording_and_replay, :docs_http_requests, :docs_files_written,
-                  :docs_vectors_and_collisions, :docs_keyboard_keys, :docs_controllers, :docs_saving_game_state, :docs_console,
-                  :docs_hot_reload_and_errors, :docs_development_server, :docs_native_extensions, :docs_command_line]
+  GUIDES_ORDER = [:docs_render_targets, :docs_draw_order, :docs_pixel_arrays, :docs_layout,
+                  :docs_parse_xml_and_json, :docs_testing, :docs_recording_and_replay, :docs_http_requests,
+                  :docs_files_written, :docs_vectors_and_collisions, :docs_keyboard_keys, :docs_controllers,
+                  :docs_saving_game_state, :docs_console, :docs_hot_reload_and_errors, :docs_development_server,
+                  :docs_native_extensions, :docs_command_line]
 
   def docs_method_sort_order
     super + GUIDES_ORDER
@@ -162,6 +164,41 @@ module GuidesDocs
           pixels.height = 64
           pixels.pixels = args.state.noise
           args.outputs.sprites << { x: 576, y: 296, w: 128, h: 128, path: :noise }
+        end
+      #+end_src
+    DOCS
+  end
+
+  def docs_layout
+    <<~'DOCS'
+      * How To Place Things With The Layout Grid (~args.layout~)
+      ~args.layout~ divides the screen into 12 rows and 24 columns of square
+      cells with gutters between them, so a menu or a HUD keeps its
+      proportions without pixel arithmetic. Row 0 is at the top, column 0
+      at the left. ~args.layout.rect(row:, col:, w:, h:)~ is the rectangle
+      of ~w~ by ~h~ cells from that cell, a Hash with ~x~, ~y~, ~w~, ~h~,
+      ~center_x~ and ~center_y~; ~row_from_bottom:~ and ~col_from_right:~
+      count from the other side, and ~dx:~, ~dy:~, ~dw:~, ~dh:~ adjust it.
+
+      #+begin_src ruby
+        args.layout.row_count
+        # => 12
+        args.layout.col_count
+        # => 24
+        args.layout.rect(row: 0, col: 0)[:y] > args.layout.rect(row: 11, col: 0)[:y]
+        # => true
+      #+end_src
+
+      #+begin_src ruby
+        def tick args
+          title = args.layout.rect(row: 0, col: 0, w: 24, h: 2)
+          args.outputs.labels << { x: title[:center_x], y: title[:center_y], text: "My Game",
+                                   alignment_enum: 1, vertical_alignment_enum: 1 }
+          button = args.layout.rect(row: 8, col: 9, w: 6, h: 1)
+          args.outputs.borders << button
+          args.outputs.labels << { x: button[:center_x], y: button[:center_y], text: "Start",
+                                   alignment_enum: 1, vertical_alignment_enum: 1 }
+          args.state.started = true if args.inputs.mouse.click && args.inputs.mouse.inside_rect?(button)
         end
       #+end_src
     DOCS

@@ -140,7 +140,8 @@ module DocsNames
       return nil if object.is_a?(TARVIK::OpenEntity)
 
       # The runtime's native facades are the fixture's fakes; the names are the real bindings'.
-      object = FFI.const_get(object.class.name.sub("FakeFfi", "").to_sym).new if object.class.name.to_s.start_with?("FakeFfi")
+      fake = object.class.name.to_s
+      object = FFI.const_get(fake.sub("FakeFfi", "").to_sym).new if fake.start_with?("FakeFfi")
 
       if segment.is_a?(Array)
         key = index_value(segment[1])
@@ -172,7 +173,10 @@ module DocsNames
     texts.each do |page, text|
       chains(text).each do |root, segments|
         link = missing_link(root, segments, rt)
-        missing << "#{page}: #{root}.#{segments.map { |s| s.is_a?(Array) ? "[#{s[1]}]" : s }.join('.')} (#{link})" if link
+        next unless link
+
+        written = segments.map { |s| s.is_a?(Array) ? "[#{s[1]}]" : s }.join(".")
+        missing << "#{page}: #{root}.#{written} (#{link})"
       end
       bare_key_references(text).each do |name|
         missing << "#{page}: key #{name}" unless key_property?(name.chomp("!"))
@@ -235,7 +239,8 @@ module DocsNames
 
   # What the objects answer for a reader that takes no arguments.
   def self.readers(objects, name)
-    objects.select { |o| o.respond_to?(name.to_sym) && [0, -1].include?(o.method(name.to_sym).arity) }.map { |o| o.send(name.to_sym) }
+    name = name.to_sym
+    objects.select { |o| o.respond_to?(name) && [0, -1].include?(o.method(name).arity) }.map { |o| o.send(name) }
   end
 
   # What a summary's level-1 heading names; for the state also an entity,
@@ -273,7 +278,9 @@ module DocsNames
   end
 
   def self.constant(path)
-    path.split("::").inject(Object) { |scope, name| scope && scope.const_defined?(name.to_sym) ? scope.const_get(name.to_sym) : nil }
+    path.split("::").inject(Object) do |scope, name|
+      scope && scope.const_defined?(name.to_sym) ? scope.const_get(name.to_sym) : nil
+    end
   end
 
   KEY_HEADINGS = ["** Letters, Digits And Editing Keys", "** Arrow And Navigation Keys", "** Modifier Keys",
@@ -422,6 +429,7 @@ class DocsNamesTest < HvTest
       ["web console", :docs_development_server],
       ["native extensions", :docs_native_extensions],
       ["vectors matrices", :docs_vectors_and_collisions],
+      ["layout grid", :docs_layout],
       ["find_collisions", :docs_vectors_and_collisions],
     ]
     cases.each do |words, entry|
@@ -442,7 +450,8 @@ class DocsNamesTest < HvTest
     # A word of the render-target page's text, in none of its headings.
     assert TARVIK::ReadMe.docs_render_targets.include?("thousands")
     assert_equal [], Kernel.__docs_search_results__("thousands")
-    assert Kernel.__docs_search_results__("RENDER TARGETS").any? { |e| e.include?("[[TARVIK::ReadMe.docs_render_targets]]") }
+    found = Kernel.__docs_search_results__("RENDER TARGETS")
+    assert found.any? { |e| e.include?("[[TARVIK::ReadMe.docs_render_targets]]") }, found.inspect
   end
 
   def test_the_export_holds_every_guide

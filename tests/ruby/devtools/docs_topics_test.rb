@@ -20,6 +20,7 @@ module DocsTopics
                        [:docs_render_targets, "* How To Draw Into A Render Target"],
                        [:docs_draw_order, "* In Which Order Layers Are Drawn"],
                        [:docs_pixel_arrays, "* How To Draw Pixels Yourself (~args.pixel_array~)"],
+                       [:docs_layout, "* How To Place Things With The Layout Grid (~args.layout~)"],
                        [:docs_parse_xml_and_json, "* How To Read XML And JSON (~parse_xml~, ~parse_json~)"],
                        [:docs_testing, "* How To Test A Game With The Test Runner"],
                        [:docs_recording_and_replay, "* How To Record And Replay Input"],

@@ -25,7 +25,9 @@ module DocsPages
     rt.ffi_misc.define_singleton_method(:parse_xml_file) do |path, strip|
       files.read(path) && real.parse_xml(files.read(path), strip)
     end
-    rt.ffi_misc.define_singleton_method(:parse_json_file) { |path| files.read(path) && real.parse_json(files.read(path)) }
+    rt.ffi_misc.define_singleton_method(:parse_json_file) do |path|
+      files.read(path) && real.parse_json(files.read(path))
+    end
     rt
   end
 
