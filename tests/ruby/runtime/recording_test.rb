@@ -67,6 +67,40 @@ class RecordingTest < HvTest
     assert rt.ffi_misc.texts.any? { |t| t.include?("Replay completed [rec.txt].") }
   end
 
+  # Pipeline runs in which the game does not tick (paused here, as after an exception or
+  # while loading) count for neither side: live and replayed pauses fall at different
+  # runs, and the game still sees each input at the same tick of its own.
+  def test_round_trip_with_runs_in_which_the_game_does_not_tick
+    rt, driver = booted
+    rt.start_recording(42)
+    $seen = []
+    inputs = {
+      2 => -> { rt.key_down_raw(97, 0) },
+      4 => -> { rt.key_up_raw(97, 0); rt.mouse_move(10, 20) },
+      9 => -> { rt.key_down_raw(98, 0) },
+      11 => -> { rt.key_up_raw(98, 0); rt.mouse_move(30, 40) },
+      15 => -> { rt.mouse_button_pressed(1) }
+    }
+    live_pause = 5..7
+    18.times do |i|
+      live_pause.include?(i) ? rt.pause! : (rt.unpause! if rt.paused?)
+      inputs[i].call if inputs[i]
+      driver.step
+    end
+    recorded = $seen.dup
+    assert_equal 18 - live_pause.size, recorded.length, "the game did not tick while paused"
+    rt.stop_recording("paused.txt")
+
+    assert_equal true, rt.start_replay("paused.txt")
+    $seen = []
+    replay_pause = 10..13
+    (recorded.length + replay_pause.size).times do |i|
+      replay_pause.include?(i) ? rt.pause! : (rt.unpause! if rt.paused?)
+      driver.step
+    end
+    assert_equal recorded, $seen
+  end
+
   def test_the_same_round_trip_at_triple_speed
     rt, driver = booted
     rt.start_recording(7)
