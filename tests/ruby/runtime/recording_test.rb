@@ -77,7 +77,7 @@ class RecordingTest < HvTest
     inputs = {
       2 => -> { rt.key_down_raw(97, 0) },
       4 => -> { rt.key_up_raw(97, 0); rt.mouse_move(10, 20) },
-      9 => -> { rt.key_down_raw(98, 0) },
+      9 => -> { rt.key_down_raw(98, 0); rt.mouse_wheel(0, 2, false) },
       11 => -> { rt.key_up_raw(98, 0); rt.mouse_move(30, 40) },
       15 => -> { rt.mouse_button_pressed(1) }
     }
@@ -93,7 +93,8 @@ class RecordingTest < HvTest
 
     assert_equal true, rt.start_replay("paused.txt")
     $seen = []
-    replay_pause = 10..13
+    # The game's tick 6 is due to get the wheel: paused runs must not hand it over again.
+    replay_pause = 6..8
     (recorded.length + replay_pause.size).times do |i|
       replay_pause.include?(i) ? rt.pause! : (rt.unpause! if rt.paused?)
       driver.step
