@@ -37,7 +37,19 @@ class XmlTest < HvTest
       ['<a><?go  ?><?run fast?></a>', el(nil, [el('a', [{ type: :pi, name: 'run', data: 'fast' }])])],
       ['<a y="1" z="2" />', el(nil, [el('a', [], { 'y' => '1', 'z' => '2' })])],
       ['<r><a/>', nil],
-      ['<a>t</a', nil]
+      ['<a>t</a', nil],
+      # Each predefined entity once, a reference never read twice, and character references at Unicode's ends.
+      ['<a>&lt;&gt;&amp;&apos;&quot;</a>', el(nil, [el('a', [text("<>&'\"")])])],
+      ['<a>&amp;lt;</a>', el(nil, [el('a', [text('&lt;')])])],
+      ['<a v="&lt;&amp;&quot;"/>', el(nil, [el('a', [], { 'v' => '<&"' })])],
+      ['<a>&#x10FFFF;</a>', el(nil, [el('a', [text("\u{10FFFF}")])])],
+      ['<a>&#x110000;</a>', nil],
+      ['<a>&#xD800;</a>', nil],
+      ['<a>&#0;</a>', nil],
+      ['<a>&lt</a>', nil],
+      ['<a>&AMP;</a>', nil],
+      ['<a>&;</a>', nil],
+      ['<a v="&nope;"/>', nil]
     ].each do |xml, expected|
       assert_equal expected, misc.parse_xml(xml, true), xml.inspect
     end

@@ -106,6 +106,21 @@ class ApiRoutesTest < HvTest
     assert text.include?("  X-Ok: fine"), text
   end
 
+  # The editor's file names: a climb anywhere in the name is refused, a name that only holds dots is not.
+  def test_editor_file_names
+    ApiFixture.runtime
+    [["app/main.rb", true], ["app/...rb", true], ["app/..x.rb", true], ["app/x..rb", true], ["a", true],
+     ["../secret.rb", false], ["app/../../secret.rb", false], ["app/..", false], ["..", false],
+     ["/etc/passwd", false], ["app\\..\\..\\x.rb", false], ["app/x\0.rb", false], ["", false], [nil, false]
+    ].each do |name, safe|
+      assert_equal safe, $api.safe_file_name?(name), name.inspect
+    end
+    rt = ApiFixture.runtime({ "app/x..rb" => "dots" })
+    status, body, = ApiFixture.ask(rt, "GET", "/pelk/code/edit/?file=app/x..rb")
+    assert_equal 200, status
+    assert body.include?("dots"), body
+  end
+
   # A method name is outside input: only the known ones become Symbols.
   def test_only_known_methods_become_symbols
     rt = ApiFixture.runtime
