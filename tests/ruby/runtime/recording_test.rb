@@ -174,6 +174,34 @@ class RecordingTest < HvTest
     assert_equal false, rt.recording.start_replay("missing.txt")
   end
 
+  # Input lines at the edges of what the reader takes: tick 0 and one below, six fields and one
+  # fewer or more, a number written as the VM writes it and not.
+  def test_replay_lines_at_their_edges
+    rt, = booted
+    [
+      ["[:key_down_raw, 97, 0, 2, 1, 0]", true],
+      ["[:key_down_raw, 97, 0, 2, 1, -0]", true],
+      ["[:key_down_raw, 97, 0, 2, 1, -1]", false],
+      ["[:mouse_move, 1.0e+20, -2.5, 2, 1, 0]", true],
+      ["[:mouse_move, 1e, 2, 2, 1, 0]", false],
+      ["[:mouse_move, 0x10, 2, 2, 1, 0]", false],
+      ["[:mouse_move, NaN, 2, 2, 1, 0]", false],
+      ["[:mouse_move, 1, 2, 2, 1]", false],
+      ["[:mouse_move, 1, 2, 2, 1, 0, 0]", false],
+      ["[:mouse_move, 1, 2, 2.0, 1, 0]", false],
+      ["[:eval, 1, 2, 2, 1, 0]", false],
+      ["[:Key_down_raw, 97, 0, 2, 1, 0]", false]
+    ].each do |line, accepted|
+      text = replay_file(line)
+      if accepted
+        data = rt.recording.parse_replay("edge.txt", text)
+        assert_equal 1, data[:input_history].values.flatten.length, line
+      else
+        assert_raises(RuntimeError, "I don't know how to parse") { rt.recording.parse_replay("edge.txt", text) }
+      end
+    end
+  end
+
   def test_later_header_lines_win_and_blank_lines_are_skipped
     rt, = booted
     data = rt.recording.parse_replay("x", "replay_version 2.0\n\nseed 3\nstopped_at 60\n" \
