@@ -86,14 +86,18 @@ int json_read_number(const char *token, size_t length, int64_t *integer, double 
     return 0;
   }
   const double value = strtod(text.c_str(), NULL);
-  // 2^63 is exact as a double; integral values inside [-2^63, 2^63) fit.
-  if (std::isfinite(value) && std::floor(value) == value && value >= -9223372036854775808.0 &&
-      value < 9223372036854775808.0) {
+  if (json_double_is_int64(value)) {
     *integer = (int64_t)value;
     return 1;
   }
   *real = value;
   return 0;
+}
+
+// 2^63 is exact as a double, so the range is checked before anything converts.
+int json_double_is_int64(double value) {
+  return std::isfinite(value) && std::floor(value) == value && value >= -9223372036854775808.0 &&
+         value < 9223372036854775808.0;
 }
 
 static int json_hex4(const char *s, unsigned *out) {

@@ -26,6 +26,9 @@ int json_scan_tokens(const char *text, size_t length, std::vector<JsonToken> *nu
 // that fits 64 bits (integer tokens are read digit by digit, never through a
 // double); 0 with *real set otherwise.
 int json_read_number(const char *token, size_t length, int64_t *integer, double *real);
+// 1 when value is a whole number inside [-2^63, 2^63), so converting it to 64 bits
+// keeps it exactly (NaN, infinities and 2^63 itself do not).
+int json_double_is_int64(double value);
 
 // The bytes a string token (quotes included) stands for, escapes decoded to
 // UTF-8 and "\u0000" kept as a NUL byte; 0 for a malformed token.

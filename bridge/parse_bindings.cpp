@@ -200,7 +200,7 @@ mrb_value json_number(mrb_state *mrb, JsonReader *reader, double value) {
   if (reader->exact) {
     const JsonToken token = (*reader->numbers)[reader->next_number++];
     is_integer = json_read_number(reader->text + token.start, token.length, &integer, &real);
-  } else if (value == (double)(int64_t)value && value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
+  } else if (json_double_is_int64(value)) {
     integer = (int64_t)value;
     is_integer = 1;
   }

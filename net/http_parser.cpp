@@ -242,6 +242,24 @@ int http_is_hotload_route(const char *method, const char *uri) {
   return get && (is_boot || is_changes);
 }
 
+// A browser leaves the port out of an Origin only when it is the scheme's default (80),
+// which is never this server: the port must be written, and be this server's.
+static int http_origin_is_loopback(const char *origin, size_t length, uint32_t port) {
+  static const char scheme[] = "http://";
+  const size_t n = sizeof(scheme) - 1;
+  if (length <= n || !http_prefix_nocase(origin, length, scheme)) return 0;
+  const char *host = origin + n;
+  const size_t host_length = length - n;
+  // The port's colon comes after the brackets of an IPv6 name, never inside them.
+  const char *name_end = host;
+  if (host[0] == '[') {
+    name_end = (const char *)memchr(host, ']', host_length);
+    if (!name_end) return 0;
+  }
+  if (!memchr(name_end, ':', host_length - (size_t)(name_end - host))) return 0;
+  return http_host_is_loopback(host, host_length, port);
+}
+
 int http_request_policy(const char *method, const char *uri, const char *const *headers, uint32_t count,
                         uint32_t port, int peer_is_loopback, const char **reason) {
   const char *value = NULL;
@@ -262,11 +280,7 @@ int http_request_policy(const char *method, const char *uri, const char *const *
     return 403;
   }
   if (method && strcmp(method, "GET") != 0 && http_find_header(headers, count, "Origin", &value, &value_length)) {
-    static const char scheme[] = "http://";
-    const size_t n = sizeof(scheme) - 1;
-    const int same_site = value_length > n && http_prefix_nocase(value, value_length, scheme) &&
-                          strchr(value + n, ':') && http_host_is_loopback(value + n, value_length - n, port);
-    if (!same_site) {
+    if (!http_origin_is_loopback(value, value_length, port)) {
       *reason = "%s sent a request from another site (Origin), refused.";
       return 403;
     }

@@ -108,7 +108,9 @@ void http_redact_line(const char *line, size_t length, char *out, size_t size) {
   }
   const char *query = version ? (const char *)memchr(space + 1, '?', (size_t)(version - (space + 1))) : NULL;
   if (query) {
-    redact_put(out, size, &at, line, (size_t)(query - line));
+    // A proxy's request line names the whole URL, credentials and all.
+    redact_put(out, size, &at, line, (size_t)(space + 1 - line));
+    redact_text(space + 1, (size_t)(query - (space + 1)), out, size, &at);
     redact_put(out, size, &at, "?" HTTP_REDACTED, sizeof(HTTP_REDACTED));
     redact_put(out, size, &at, version, (size_t)(line + length - version));
     return;

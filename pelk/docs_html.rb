@@ -24,8 +24,12 @@ module DocsHtml
   end
 
   # "http:", "https:" or no scheme at all (and not "//host"): anything else
-  # (javascript:, data:, file:, ...) is not followed.
+  # (javascript:, data:, file:, ...) is not followed. A browser drops blanks
+  # around a URL and tabs and line breaks inside it, and reads "\" as "/", so
+  # a target holding any of them is not what it seems ("/\host" is "//host").
   def __docs_safe_link_target__(url)
+    return false if url.each_char.any? { |c| c <= " " || c == "\\" || c == "\x7f" }
+
     lowered = url.downcase
     return true if lowered.start_with?("http://") || lowered.start_with?("https://")
     return false if url.start_with?("//") || url.start_with?("\\")

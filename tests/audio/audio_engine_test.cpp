@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cfloat>
 #include <cstring>
 
 #include "audio/audio_decode.h"
@@ -93,11 +94,13 @@ TEST_F(AudioEngine, DamagedFilesAreNeverTakenForMp3AndNonFiniteFloatDataIsCleane
     EXPECT_EQ(audio_mp3_starts_with_frame(bytes.data(), size), 0);
     EXPECT_EQ(audio_decode_mp3(bytes.data(), size, &decoded), 0);
   }
-  // A damaged Ogg either decodes what is left as Ogg or is refused; it never plays as noise.
-  if (audio_decode_file("damaged.ogg", 1, &decoded)) {
-    EXPECT_EQ(decoded.kind, AUDIO_FILE_OGG);
-    audio_decoded_free(&decoded);
-  }
+  // A damaged Ogg is refused, by name in the log, and nothing of it is cached or played.
+  ASSERT_EQ(audio_decode_file("damaged.ogg", 1, &decoded), 0);
+  EXPECT_EQ(decoded.data, nullptr);
+  AudioSource damaged = file_request("damaged.ogg");
+  EXPECT_EQ(audio_play_source(&damaged), nullptr);
+  EXPECT_EQ(audio_cache_find("damaged.ogg"), nullptr);
+  EXPECT_NE(logged().find("Unsupported or corrupted audio file: damaged.ogg"), std::string::npos);
 
   ASSERT_EQ(audio_decode_file("nonfinite_f32.wav", 1, &decoded), 1);
   const float *samples = (const float *)decoded.data;
@@ -202,15 +205,29 @@ TEST_F(AudioEngine, GainPitchAndPanShapeTheMix) {
 }
 
 TEST_F(AudioEngine, BadParametersNeverReachOpenAL) {
-  EXPECT_EQ(audio_clean_gain(NAN), 0.0f);
-  EXPECT_EQ(audio_clean_gain(-1.0f), 0.0f);
-  EXPECT_EQ(audio_clean_gain(INFINITY), 0.0f);
-  EXPECT_EQ(audio_clean_gain(0.5f), 0.5f);
-  EXPECT_EQ(audio_clean_pitch(NAN), 1.0f);
-  EXPECT_EQ(audio_clean_pitch(0.0f), 1.0f);
-  EXPECT_EQ(audio_clean_pitch(-2.0f), 1.0f);
-  EXPECT_EQ(audio_clean_pitch(INFINITY), 1.0f);
-  EXPECT_EQ(audio_clean_pitch(1.5f), 1.5f);
+  // A game's value and what OpenAL is given for it: gain falls to silence, pitch to normal speed.
+  const struct {
+    float value, gain, pitch;
+  } cases[] = {
+      {NAN, 0.0f, 1.0f},
+      {INFINITY, 0.0f, 1.0f},
+      {-INFINITY, 0.0f, 1.0f},
+      {-1.0f, 0.0f, 1.0f},
+      {-2.0f, 0.0f, 1.0f},
+      {-FLT_MIN, 0.0f, 1.0f},
+      {-0.0f, -0.0f, 1.0f},
+      {0.0f, 0.0f, 1.0f},
+      {FLT_MIN, FLT_MIN, FLT_MIN},
+      {0.5f, 0.5f, 0.5f},
+      {1.0f, 1.0f, 1.0f},
+      {1.5f, 1.5f, 1.5f},
+      {FLT_MAX, FLT_MAX, FLT_MAX},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(audio_clean_gain(c.value), c.gain);
+    EXPECT_EQ(audio_clean_pitch(c.value), c.pitch);
+  }
 
   // Pitch 0 would freeze the source for ever; NaN position and offset are not applied.
   std::vector<float> tone = sine(440, 0.25, 0.05);
@@ -286,6 +303,46 @@ TEST_F(AudioEngine, LoopingPauseResumeAndSeeks) {
   EXPECT_LT(goertzel(mix, 0, 440), 0.01);
 }
 
+// Seeks at and around the end of a sound. OpenAL refuses an offset at the very end, so
+// exactly the length must take the same road as past it.
+TEST_F(AudioEngine, SeeksAtTheEndOfASound) {
+  std::vector<float> tone = sine(440, 0.25, 0.5);
+  const float length = 0.5f;
+  const struct {
+    const char *name;
+    uint32_t looping;
+    float offset;
+    float applied;  // where the source then stands
+    uint32_t finished;
+  } cases[] = {
+      {"exactly the length", 0, length, length, 1},
+      {"exactly the length, looping", 1, length, 0.0f, 0},
+      {"one step past the length", 0, std::nextafter(length, 1.0f), length, 1},
+      {"one step past the length, looping", 1, std::nextafter(length, 1.0f), 0.0f, 0},
+      {"one step before the length", 0, std::nextafter(length, 0.0f), std::nextafter(length, 0.0f), 0},
+      {"far past, looping", 1, 1e30f, 0.0f, 0},
+      {"before the start", 0, -0.25f, 0.0f, 0},
+      {"infinity is not a place: it plays on", 0, INFINITY, 0.05f, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioSource request = static_request(tone);
+    request.looping = c.looping;
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->duration, length);
+    render(0.05);
+    s->requested_offset = c.offset;
+    audio_update_source(s);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    EXPECT_EQ(s->finished, c.finished);
+    // OpenAL stands on whole frames, and played on for a block after the 50 ms.
+    EXPECT_NEAR(s->applied_offset, c.applied, c.finished ? 0.0 : 0.03);
+    EXPECT_EQ(s->requested_offset, s->applied_offset) << "the seek is not tried again";
+    audio_stop_source(s);
+  }
+}
+
 TEST_F(AudioEngine, TheLimiterKeepsLoudMixesWithinFullScale) {
   EXPECT_EQ(audio_output_limiter(), 1);
   std::vector<float> tone = sine(440, 1.0, 1.0);
@@ -321,6 +378,19 @@ TEST_F(AudioEngine, NonFiniteSamplesAndPartFramesLeaveTheOutputFinite) {
   EXPECT_EQ(values[1], 0.0f);
   EXPECT_EQ(values[2], 1.0f);
   EXPECT_EQ(values[3], -0.25f);
+  // Full scale both ways is kept; past it either way is held there.
+  const struct {
+    float in, out;
+  } rows[] = {
+      {-1.5f, -1.0f},  {-1.0f, -1.0f}, {std::nextafter(-1.0f, -2.0f), -1.0f}, {-FLT_MAX, -1.0f},
+      {1.0f, 1.0f},    {std::nextafter(1.0f, 2.0f), 1.0f}, {INFINITY, 0.0f},   {-NAN, 0.0f},
+      {-0.0f, -0.0f},  {0.999f, 0.999f}, {-0.999f, -0.999f},
+  };
+  for (const auto &row : rows) {
+    float sample = row.in;
+    audio_samples_clean(&sample, 1);
+    EXPECT_EQ(sample, row.out) << row.in;
+  }
 }
 
 TEST_F(AudioEngine, BogusRequestsAreRefused) {

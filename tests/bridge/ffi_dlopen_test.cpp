@@ -75,3 +75,21 @@ TEST_F(FfiDlopenTest, RefusalsGiveNilAndALogLine) {
   EXPECT_EQ("nil", ruby("FFI::Misc.new.tarvik_dlopen('../../hvx_sample')"));
   EXPECT_NE(std::string::npos, log_text().find("Refusing to load native extension '../../hvx_sample'"));
 }
+
+// Every way out of the platform folder is refused by name, before anything is looked up:
+// ".." anywhere in the name, an absolute path, nothing at all.
+TEST_F(FfiDlopenTest, NamesThatLeaveThePlatformFolderAreRefusedWhereverTheClimbSits) {
+  install("hvx_sample");
+  fs::create_directories(dir.file("native/linux/sub"));
+  for (const char *name : {"sub/../../linux/hvx_sample", "sub/../hvx_sample", "sub/..", "..", "hvx_sample/..",
+                           "/tmp/hvx_sample", ""}) {
+    SCOPED_TRACE(name);
+    log_text();
+    EXPECT_EQ("nil", ruby(std::string("FFI::Misc.new.tarvik_dlopen('") + name + "')"));
+    EXPECT_NE(std::string::npos, log_text().find(std::string("Refusing to load native extension '") + name + "'"));
+    EXPECT_EQ("false", ruby("Object.const_defined?(:Sample)"));
+  }
+  // The same library by its own name loads: the refusals came from the names alone.
+  EXPECT_EQ("nil", ruby("FFI::Misc.new.tarvik_dlopen('hvx_sample')"));
+  EXPECT_EQ("true", ruby("Object.const_defined?(:Sample)"));
+}

@@ -25,6 +25,20 @@ std::string big_head(size_t size) {
   return head;
 }
 
+// A whole head of exactly size bytes, its blank line included.
+std::string whole_head(size_t size) {
+  std::string head = "GET / HTTP/1.0\r\nX-Pad: ";
+  head.append(size - head.size() - 4, 'a');
+  return head + "\r\n\r\n";
+}
+
+// A POST head whose Content-Length makes head and body exactly total bytes.
+std::string post_totalling(uint32_t total) {
+  const std::string start = "POST / HTTP/1.0\r\nContent-Length: ", end = "\r\n\r\n";
+  const uint32_t head = (uint32_t)(start.size() + 6 + end.size());  // a six-digit length
+  return start + std::to_string(total - head) + end;
+}
+
 TEST(HttpScan, Table) {
   const std::string nul_head = std::string("GET /\0 HTTP/1.0\r\n\r\n", 20);
   const std::vector<ScanCase> cases = {
@@ -51,6 +65,20 @@ TEST(HttpScan, Table) {
       {"request line without space", "GARBAGE\r\n\r\n", HTTP_SCAN_REFUSED, 400, 0, 0},
       {"oversize head", big_head(HTTP_HEAD_MAX), HTTP_SCAN_REFUSED, 400, 0, 0},
       {"long head below the limit", big_head(HTTP_HEAD_MAX - 100), HTTP_SCAN_INCOMPLETE, 0, 0, 0},
+      {"whole head exactly at the limit", whole_head(HTTP_HEAD_MAX), HTTP_SCAN_HEAD_DONE, 0, 0, 2},
+      {"whole head one past the limit", whole_head(HTTP_HEAD_MAX + 1), HTTP_SCAN_REFUSED, 400, 0, 0},
+      {"unfinished head one below the limit", big_head(HTTP_HEAD_MAX - 1 - 23), HTTP_SCAN_INCOMPLETE, 0, 0, 0},
+      {"head and body exactly at the limit", post_totalling(HTTP_REQUEST_MAX), HTTP_SCAN_HEAD_DONE, 0,
+       HTTP_REQUEST_MAX - 43, 2},
+      {"head and body one past the limit", post_totalling(HTTP_REQUEST_MAX + 1), HTTP_SCAN_REFUSED, 0, 0, 0},
+      {"length of the whole limit", "POST / HTTP/1.0\r\nContent-Length: 524288\r\n\r\n", HTTP_SCAN_REFUSED, 0, 0, 0},
+      {"content length split by a blank", "POST / HTTP/1.0\r\nContent-Length: 5 0\r\n\r\n", HTTP_SCAN_REFUSED, 0, 0, 0},
+      {"content length as hex", "POST / HTTP/1.0\r\nContent-Length: 0x10\r\n\r\n", HTTP_SCAN_REFUSED, 0, 0, 0},
+      {"content length in capitals", "POST / HTTP/1.0\r\nCONTENT-LENGTH: 3\r\n\r\n", HTTP_SCAN_HEAD_DONE, 0, 3, 2},
+      {"content length as a longer name", "POST / HTTP/1.0\r\nContent-Lengthy: 3\r\n\r\n", HTTP_SCAN_HEAD_DONE, 0, 0, 2},
+      {"transfer encoding in lower case", "POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n", HTTP_SCAN_REFUSED,
+       411, 0, 0},
+      {"NUL at the end of the head", std::string("GET / HTTP/1.0\r\nX: a\0\r\n\r\n", 25), HTTP_SCAN_REFUSED, 400, 0, 0},
   };
   for (const ScanCase &c : cases) {
     HttpHeadScan scan;
@@ -99,6 +127,11 @@ TEST(HttpHost, LoopbackNames) {
       {"127.0.0.1:", false},       {"127.0.0.256", false},     {"127.0.0", false},      {"127.0.0.1.5", false},
       {"evil.com", false},         {"localhost.evil.com", false}, {"[::2]:9001", false}, {"10.0.0.1:9001", false},
       {"", false},                 {"[::1", false},            {"127.0.0.1:99999", false},
+      {"LocalHost", true},         {"127.255.255.255", true},  {"127.000.0.1:9001", true}, {"127.0.0.1:09001", true},
+      {"127.0.0.1:009001", false}, {"127.0000.0.1", false},    {"127..0.1", false},     {"127.0.0.1.", false},
+      {"localhost.", false},       {"[::1]x", false},          {"[::1]:", false},       {"[::1]:9002", false},
+      {"[0:0:0:0:0:0:0:1]", false}, {"user@localhost:9001", false}, {"localhost:9001/", false},
+      {"localhost:9001:9001", false}, {"128.0.0.1", false},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(c.loopback, http_host_is_loopback(c.host, strlen(c.host), 9001) != 0) << c.host;
@@ -133,6 +166,29 @@ TEST(HttpPolicy, Table) {
       {"https origin", "POST", "/pelk/eval/", {"Origin: https://localhost:9001"}, 1, 403},
       {"PUT from elsewhere", "PUT", "/x", {"Origin: http://evil.example"}, 1, 403},
       {"GET with a foreign origin", "GET", "/", {"Origin: http://evil.example"}, 1, 0},
+      // A browser writes no port for port 80: another server on this machine, not this one.
+      {"origin without a port", "POST", "/pelk/eval/", {"Origin: http://localhost"}, 1, 403},
+      {"IPv6 origin without a port", "POST", "/pelk/eval/", {"Origin: http://[::1]"}, 1, 403},
+      {"IPv4 origin without a port", "POST", "/pelk/eval/", {"Origin: http://127.0.0.1"}, 1, 403},
+      {"origin with an empty port", "POST", "/pelk/eval/", {"Origin: http://localhost:"}, 1, 403},
+      {"IPv6 origin with the port", "POST", "/pelk/eval/", {"Origin: http://[::1]:9001"}, 1, 0},
+      {"origin in capitals", "POST", "/pelk/eval/", {"ORIGIN: HTTP://LOCALHOST:9001"}, 1, 0},
+      {"origin on the next port", "POST", "/pelk/eval/", {"Origin: http://localhost:9002"}, 1, 403},
+      {"origin with credentials", "POST", "/pelk/eval/", {"Origin: http://evil@localhost:9001"}, 1, 403},
+      {"origin with a path", "POST", "/pelk/eval/", {"Origin: http://localhost:9001/x"}, 1, 403},
+      {"origin under a longer name", "POST", "/pelk/eval/", {"Origin: http://localhost:9001.evil.example"}, 1, 403},
+      {"origin of a look-alike name", "POST", "/pelk/eval/", {"Origin: http://localhost.evil.example:9001"}, 1, 403},
+      {"origin of a scheme alone", "POST", "/pelk/eval/", {"Origin: http://"}, 1, 403},
+      {"origin without a scheme", "POST", "/pelk/eval/", {"Origin: localhost:9001"}, 1, 403},
+      {"empty origin", "POST", "/pelk/eval/", {"Origin:"}, 1, 403},
+      {"DELETE from elsewhere", "DELETE", "/x", {"Origin: http://evil.example"}, 1, 403},
+      {"lower-case post from elsewhere", "post", "/pelk/eval/", {"Origin: http://evil.example"}, 1, 403},
+      {"remote device naming a port", "GET", "/pelk/changes/", {"Host: devbox.lan:1"}, 0, 0},
+      {"remote eval with a loopback Host", "POST", "/pelk/eval/", {"Host: localhost:9001"}, 0, 403},
+      {"remote backup of another kind", "GET", "/pelk/app/main.rbx", {}, 0, 403},
+      {"remote post of a file", "POST", "/pelk/app/main.rb", {}, 0, 403},
+      {"remote look-alike of the log", "POST", "/pelk/logs/", {}, 0, 403},
+      {"remote log with a query", "POST", "/pelk/log/?x=1", {}, 0, 0},
       {"remote hot-load boot", "GET", "/pelk/boot/", {}, 0, 0},
       {"remote hot-load changes", "GET", "/pelk/changes", {}, 0, 0},
       {"remote backup file", "GET", "/pelk/app/main.rb", {}, 0, 0},

@@ -37,6 +37,25 @@ class LiteralParserTest < HvTest
   def test_integers_beyond_64_bits_read_as_floats
     assert_equal 9223372036854775808.0, parse_literal("9223372036854775808")
     assert_equal 123, parse_literal("000123")
+    # At each end of 64 bits and one past; the class is checked because 2^63 == 2^63.0. The
+    # VM reads "-9223372036854775808" as minus a number too large, a Float, and so does this.
+    [["9223372036854775807", Integer], ["-9223372036854775807", Integer], ["-9223372036854775808", Float],
+     ["9223372036854775808", Float], ["-9223372036854775809", Float], ["09223372036854775807", Integer],
+     ["9_223_372_036_854_775_807", Integer], ["9_223_372_036_854_775_808", Float]].each do |text, klass|
+      value = parse_literal(text)
+      assert_equal klass, value.class, text
+      assert_equal text.delete("_").to_f, value.to_f, text
+    end
+  end
+
+  def test_string_escapes_at_the_edges_of_unicode
+    assert_equal "\u{10ffff}", parse_literal('"\\u{10ffff}"')
+    assert_equal "\u{10ffff}", parse_literal('"\\u{10FFFF}"')
+    assert_equal "\0", parse_literal('"\\0"')
+    assert_equal "\"\\\#{x}", parse_literal('"\\"\\\\\\#{x}"')
+    ['"\\u{110000}"', '"\\u{d800}"', '"\\udfff"', '"\\u{1234567}"', '"\\x"', '"\\u12"'].each do |text|
+      assert_raises(TARVIK::LiteralParser::Error) { parse_literal(text) }
+    end
   end
 
   def test_strings_keep_bytes_that_are_not_utf8

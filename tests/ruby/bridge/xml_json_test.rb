@@ -37,7 +37,19 @@ class XmlTest < HvTest
       ['<a><?go  ?><?run fast?></a>', el(nil, [el('a', [{ type: :pi, name: 'run', data: 'fast' }])])],
       ['<a y="1" z="2" />', el(nil, [el('a', [], { 'y' => '1', 'z' => '2' })])],
       ['<r><a/>', nil],
-      ['<a>t</a', nil]
+      ['<a>t</a', nil],
+      # Each predefined entity once, a reference never read twice, and character references at Unicode's ends.
+      ['<a>&lt;&gt;&amp;&apos;&quot;</a>', el(nil, [el('a', [text("<>&'\"")])])],
+      ['<a>&amp;lt;</a>', el(nil, [el('a', [text('&lt;')])])],
+      ['<a v="&lt;&amp;&quot;"/>', el(nil, [el('a', [], { 'v' => '<&"' })])],
+      ['<a>&#x10FFFF;</a>', el(nil, [el('a', [text("\u{10FFFF}")])])],
+      ['<a>&#x110000;</a>', nil],
+      ['<a>&#xD800;</a>', nil],
+      ['<a>&#0;</a>', nil],
+      ['<a>&lt</a>', nil],
+      ['<a>&AMP;</a>', nil],
+      ['<a>&;</a>', nil],
+      ['<a v="&nope;"/>', nil]
     ].each do |xml, expected|
       assert_equal expected, misc.parse_xml(xml, true), xml.inspect
     end
@@ -106,9 +118,29 @@ class JsonTest < HvTest
       ['"\u00e9\ud83d\ude00"', "\u00e9\u{1F600}"],
       ['"a\\u0000b"', "a\0b"],
       ['{"k\\u0000":"\\u0000"}', { "k\0" => "\0" }],
-      ['[false, true, [], {}]', [false, true, [], {}]]
+      ['[false, true, [], {}]', [false, true, [], {}]],
+      ['9223372036854775808.0', 9223372036854775808.0],
+      ['-9223372036854775808.0', -9223372036854775808],
+      ['-9223372036854775809', -9223372036854775808.0],
+      # A trailing value the tree leaves out: the numbers are read from the tree alone.
+      ['[9223372036854775808.0] 1', [9223372036854775808.0]],
+      ['[-9223372036854775808.0, 2.5] 1', [-9223372036854775808, 2.5]],
+      ['[1e400] 1', [Float::INFINITY]]
     ].each do |json, expected|
       assert_equal expected, misc.parse_json(json), json.inspect
+    end
+  end
+
+  # Equal values of the two classes compare equal, so the class is checked on its own.
+  def test_whole_numbers_are_integers_only_inside_64_bits
+    [
+      ['9223372036854775807', Integer], ['9223372036854775808', Float], ['9223372036854775808.0', Float],
+      ['-9223372036854775808.0', Integer], ['-9223372036854775809', Float], ['2.0', Integer], ['2.5', Float],
+      ['[9223372036854775808.0] 1', Float], ['[-9223372036854775808.0] 1', Integer], ['[4.0] 1', Integer]
+    ].each do |json, klass|
+      value = misc.parse_json(json)
+      value = value[0] if value.is_a?(Array)
+      assert_equal klass, value.class, json
     end
   end
 

@@ -216,6 +216,20 @@ class DocsHtmlTest < HvTest
       ["- a\n  more", "<ul>\n<li>a\n  more</li>\n</ul>\n", "an item keeps its continuation line"],
       ["1. one\n2. two", "<ol>\n<li> one</li>\n<li> two</li>\n</ol>\n", "an ordered list is closed at the end"],
       ["* A * B", "<h1 id='--a---b'>A * B</h1>\n", "only the leading marker goes"],
+      # Link targets that reach another host or scheme, in the spellings a browser accepts for them.
+      ["[[//evil.example/x]]", "<p>\n//evil.example/x\n</p>\n", "a host without a scheme"],
+      ["[[\\\\evil.example\\x]]", "<p>\n\\\\evil.example\\x\n</p>\n", "a host behind backslashes"],
+      ["[[/\\evil.example/x]]", "<p>\n/\\evil.example/x\n</p>\n", "a slash and a backslash are two slashes"],
+      ["[[ //evil.example/x]]", "<p>\n //evil.example/x\n</p>\n", "a leading blank is dropped by the browser"],
+      ["[[/\t/evil.example/x]]", "<p>\n/\t/evil.example/x\n</p>\n", "so is a tab inside"],
+      ["[[//evil.example/a.gif]]", "<p>\n//evil.example/a.gif\n</p>\n", "an image from another host"],
+      ["[[HTTPS://a.example]]", "<p>\n<a href='HTTPS://a.example'>HTTPS://a.example</a>\n</p>\n", "a scheme in capitals"],
+      ["[[mailto:a@b.example]]", "<p>\nmailto:a@b.example\n</p>\n", "another scheme"],
+      ["[[x:y/z]]", "<p>\nx:y/z\n</p>\n", "a colon before the first slash is a scheme"],
+      ["[[a/b:c]]", "<p>\n<a href='a/b:c'>a/b:c</a>\n</p>\n", "a colon after a slash is a path"],
+      ["[[a?b:c]]", "<p>\n<a href='a?b:c'>a?b:c</a>\n</p>\n", "or after a query mark"],
+      ["[[x'onclick='alert(1)]]", "<p>\n<a href='x&#39;onclick=&#39;alert(1)'>x&#39;onclick=&#39;alert(1)</a>\n</p>\n",
+       "a quote stays inside the attribute"],
     ]
     cases.each do |text, expected, why|
       assert_equal expected, content_of(text), why
@@ -234,6 +248,19 @@ class DocsHtmlTest < HvTest
     assert !html.include?("</img>")
     log = Kernel.__docs_to_html__("** Two\n")[:parse_log]
     assert_equal 2, log.count("- Line contains ~** ~... gsub-ing empty string"), "level 2 is formatted twice"
+  end
+
+  # The parse log shows a heading below level 1 formatted twice; the page must show it
+  # formatted once, whatever the level (escaped once, one code span).
+  def test_every_heading_level_is_formatted_once_on_the_page
+    ["* ", "** ", "*** ", "**** ", "***** "].each_with_index do |marker, i|
+      level = i + 1
+      converted = Kernel.__docs_to_html__("#{marker}Tom's & <b> ~c~\n")
+      text = "Tom&#39;s &amp; &lt;b&gt; <code>c</code>"
+      assert converted[:html].include?(">#{text}</h#{level}>\n"), converted[:html]
+      assert_equal level > 1 ? 2 : 1, converted[:parse_log].count("- Line contains ~#{marker}~... gsub-ing empty string"),
+                   marker
+    end
   end
 
   def test_a_failing_line_is_kept_escaped

@@ -41,7 +41,8 @@ class DiskFfiFile < FakeFfiFile
 end
 
 module IOSFixture
-  HOSTILE_CERT = "x\"; touch P1; \"$(touch P2)"
+  # Each character a shell treats specially, the single quote the quoting itself uses among them.
+  HOSTILE_CERT = "x\"; touch P1; \"$(touch P2)'; touch P3; 'end"
   IOS_METADATA = "# a comment\nteamid=TEAM1\nappid=org.example.Rocket & Co\nappname=Rocket\n" \
                  "devcert=#{HOSTILE_CERT}\nprodcert=#{HOSTILE_CERT}\n"
 
@@ -125,9 +126,9 @@ class IOSWizardTest < HvTest
     "cp -R '/base/tmp/ios/Rocket.app' '/base/tmp/ios/ipa_root/Payload'",
     "chmod -R 755 '/base/tmp/ios/ipa_root/Payload'",
     "xattr -cr '/base/tmp/ios/ipa_root/Payload/Rocket.app'",
-    "CODESIGN_ALLOCATE='/Applications/Xcode.app/Contents/Developer/Toolchains/XcodeDefault.xctoolchain/usr/bin/codesign_allocate' /usr/bin/codesign -f -s 'x\"; touch P1; \"$(touch P2)' --entitlements '/base/tmp/ios/Entitlements.plist' '/base/tmp/ios/ipa_root/Payload/Rocket.app'",
+    "CODESIGN_ALLOCATE='/Applications/Xcode.app/Contents/Developer/Toolchains/XcodeDefault.xctoolchain/usr/bin/codesign_allocate' /usr/bin/codesign -f -s 'x\"; touch P1; \"$(touch P2)'\\''; touch P3; '\\''end' --entitlements '/base/tmp/ios/Entitlements.plist' '/base/tmp/ios/ipa_root/Payload/Rocket.app'",
     "xattr -cr '/base/tmp/ios/ipa_root/Payload/Rocket.app/Rocket'",
-    "CODESIGN_ALLOCATE='/Applications/Xcode.app/Contents/Developer/Toolchains/XcodeDefault.xctoolchain/usr/bin/codesign_allocate' /usr/bin/codesign -f -s 'x\"; touch P1; \"$(touch P2)' --entitlements '/base/tmp/ios/Entitlements.plist' '/base/tmp/ios/ipa_root/Payload/Rocket.app/Rocket'",
+    "CODESIGN_ALLOCATE='/Applications/Xcode.app/Contents/Developer/Toolchains/XcodeDefault.xctoolchain/usr/bin/codesign_allocate' /usr/bin/codesign -f -s 'x\"; touch P1; \"$(touch P2)'\\''; touch P3; '\\''end' --entitlements '/base/tmp/ios/Entitlements.plist' '/base/tmp/ios/ipa_root/Payload/Rocket.app/Rocket'",
     "sh '/base/tmp/ios/do_zip.sh'",
     "cp '/base/tmp/ios/ipa_root/archive.zip' '/base/tmp/ios/Rocket.ipa'",
     "ideviceinstaller -i '/base/tmp/ios/Rocket.ipa'",
@@ -177,9 +178,9 @@ class IOSWizardTest < HvTest
     "cp -R '/base/tmp/ios/Rocket.app' '/base/tmp/ios/ipa_root/Payload'",
     "chmod -R 755 '/base/tmp/ios/ipa_root/Payload'",
     "xattr -cr '/base/tmp/ios/ipa_root/Payload/Rocket.app'",
-    "CODESIGN_ALLOCATE='/Applications/Xcode.app/Contents/Developer/Toolchains/XcodeDefault.xctoolchain/usr/bin/codesign_allocate' /usr/bin/codesign -f -s 'x\"; touch P1; \"$(touch P2)' --entitlements '/base/tmp/ios/Entitlements.plist' '/base/tmp/ios/ipa_root/Payload/Rocket.app'",
+    "CODESIGN_ALLOCATE='/Applications/Xcode.app/Contents/Developer/Toolchains/XcodeDefault.xctoolchain/usr/bin/codesign_allocate' /usr/bin/codesign -f -s 'x\"; touch P1; \"$(touch P2)'\\''; touch P3; '\\''end' --entitlements '/base/tmp/ios/Entitlements.plist' '/base/tmp/ios/ipa_root/Payload/Rocket.app'",
     "xattr -cr '/base/tmp/ios/ipa_root/Payload/Rocket.app/Rocket'",
-    "CODESIGN_ALLOCATE='/Applications/Xcode.app/Contents/Developer/Toolchains/XcodeDefault.xctoolchain/usr/bin/codesign_allocate' /usr/bin/codesign -f -s 'x\"; touch P1; \"$(touch P2)' --entitlements '/base/tmp/ios/Entitlements.plist' '/base/tmp/ios/ipa_root/Payload/Rocket.app/Rocket'",
+    "CODESIGN_ALLOCATE='/Applications/Xcode.app/Contents/Developer/Toolchains/XcodeDefault.xctoolchain/usr/bin/codesign_allocate' /usr/bin/codesign -f -s 'x\"; touch P1; \"$(touch P2)'\\''; touch P3; '\\''end' --entitlements '/base/tmp/ios/Entitlements.plist' '/base/tmp/ios/ipa_root/Payload/Rocket.app/Rocket'",
     "sh '/base/tmp/ios/do_zip.sh'",
     "cp '/base/tmp/ios/ipa_root/archive.zip' '/base/tmp/ios/Rocket.ipa'",
     "ls '/Applications/Transporter.app'",
@@ -257,7 +258,7 @@ class IOSWizardTest < HvTest
       assert_equal ["split.sh"], listing, "no file was created by a value"
       `rm -rf '#{scratch}'`
     end
-    assert !File.exist?("P1") && !File.exist?("P2")
+    assert !File.exist?("P1") && !File.exist?("P2") && !File.exist?("P3")
   ensure
     teardown_runner
   end

@@ -106,6 +106,21 @@ class ApiRoutesTest < HvTest
     assert text.include?("  X-Ok: fine"), text
   end
 
+  # The editor's file names: a climb anywhere in the name is refused, a name that only holds dots is not.
+  def test_editor_file_names
+    ApiFixture.runtime
+    [["app/main.rb", true], ["app/...rb", true], ["app/..x.rb", true], ["app/x..rb", true], ["a", true],
+     ["../secret.rb", false], ["app/../../secret.rb", false], ["app/..", false], ["..", false],
+     ["/etc/passwd", false], ["app\\..\\..\\x.rb", false], ["app/x\0.rb", false], ["", false], [nil, false]
+    ].each do |name, safe|
+      assert_equal safe, $api.safe_file_name?(name), name.inspect
+    end
+    rt = ApiFixture.runtime({ "app/x..rb" => "dots" })
+    status, body, = ApiFixture.ask(rt, "GET", "/pelk/code/edit/?file=app/x..rb")
+    assert_equal 200, status
+    assert body.include?("dots"), body
+  end
+
   # A method name is outside input: only the known ones become Symbols.
   def test_only_known_methods_become_symbols
     rt = ApiFixture.runtime
@@ -134,6 +149,42 @@ class ApiEscapingTest < HvTest
       assert !body.include?("<img"), "#{uri}: #{body}"
       assert body.include?("&lt;img src=x onerror=alert(1)&gt;"), uri
       assert body.include?(text), uri if text
+    end
+  end
+
+  # A path of the request is echoed in the not-found page, whatever the method and wherever
+  # the markup sits in it.
+  def test_request_paths_are_escaped_in_the_not_found_page
+    rt = ApiFixture.runtime
+    [
+      ["GET", "/<script>alert(1)</script>", "not found: /&lt;script&gt;alert(1)&lt;/script&gt;"],
+      ["POST", "/x/<img src=x onerror=alert(1)>", "not found: /x/&lt;img src=x onerror=alert(1)&gt;"],
+      ["GET", "/a\"b'c&d", "not found: /a&quot;b&#39;c&amp;d"],
+      ["GET", "/q?<b>=1", "not found: /q?[redacted]"],
+      ["GET", "/pelk/<b>.rb", "not found: /pelk/&lt;b&gt;.rb"],
+      ["BREW", "/&lt;", "not found: /&amp;lt;"]
+    ].each do |method, uri, expected|
+      status, body, = ApiFixture.ask(rt, method, uri)
+      assert_equal [404, expected], [status, body], uri
+    end
+  end
+
+  # Every escaper of a served or exported page replaces each character markup treats
+  # specially, and only those, wherever it stands.
+  def test_each_page_escaper_replaces_the_five_markup_characters
+    ApiFixture.runtime
+    # name => [escaper, what it writes for "'"]; a property list is XML and has its own name for it.
+    escapers = {
+      "pages and backups" => [->(text) { $api.html_escape(text) }, "&#39;"],
+      "docs" => [->(text) { Kernel.__docs_escape_html__(text) }, "&#39;"],
+      "property lists" => [->(text) { IOSWizard.new.xml_escape(text) }, "&apos;"]
+    }
+    rows = [["&", "&amp;"], ["<", "&lt;"], [">", "&gt;"], ["\"", "&quot;"], ["'", "'"],
+            ["&amp;", "&amp;amp;"], ["a<b>c", "a&lt;b&gt;c"], ["x='y'", "x='y'"], ["\u00e9 \t\n", "\u00e9 \t\n"], ["", ""]]
+    escapers.each do |name, (escape, apostrophe)|
+      rows.each do |text, expected|
+        assert_equal expected.gsub("'", apostrophe), escape.call(text), "#{name}: #{text.inspect}"
+      end
     end
   end
 
@@ -196,12 +247,13 @@ class ApiControlPanelTest < HvTest
       status, body, = ApiFixture.ask(rt, "POST", uri, headers: ApiFixture::JSON, body: "{}")
       assert_equal [501, "#{what} is not available in this build.\n"], [status, body], uri
     end
-    status, body, = ApiFixture.ask(rt, "POST", "/pelk/autocomplete/", body: "{\"index\": 3, \"text\": \"ab\"}")
-    if rt.respond_to?(:suggest_autocompletion)
-      assert_equal 200, status
-    else
-      assert_equal [501, "Completion is not available in this build.\n"], [status, body]
-    end
+    # Completion is there in this build; a runtime without it says so.
+    completion = "{\"index\": 3, \"text\": \"ab\"}"
+    assert_equal 200, ApiFixture.ask(rt, "POST", "/pelk/autocomplete/", body: completion)[0]
+    rt.singleton_class.send(:undef_method, :suggest_autocompletion)
+    assert !rt.respond_to?(:suggest_autocompletion)
+    status, body, = ApiFixture.ask(rt, "POST", "/pelk/autocomplete/", body: completion)
+    assert_equal [501, "Completion is not available in this build.\n"], [status, body]
   end
 end
 

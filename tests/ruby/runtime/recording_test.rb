@@ -67,6 +67,41 @@ class RecordingTest < HvTest
     assert rt.ffi_misc.texts.any? { |t| t.include?("Replay completed [rec.txt].") }
   end
 
+  # Pipeline runs in which the game does not tick (paused here, as after an exception or
+  # while loading) count for neither side: live and replayed pauses fall at different
+  # runs, and the game still sees each input at the same tick of its own.
+  def test_round_trip_with_runs_in_which_the_game_does_not_tick
+    rt, driver = booted
+    rt.start_recording(42)
+    $seen = []
+    inputs = {
+      2 => -> { rt.key_down_raw(97, 0) },
+      4 => -> { rt.key_up_raw(97, 0); rt.mouse_move(10, 20) },
+      9 => -> { rt.key_down_raw(98, 0); rt.mouse_wheel(0, 2, false) },
+      11 => -> { rt.key_up_raw(98, 0); rt.mouse_move(30, 40) },
+      15 => -> { rt.mouse_button_pressed(1) }
+    }
+    live_pause = 5..7
+    18.times do |i|
+      live_pause.include?(i) ? rt.pause! : (rt.unpause! if rt.paused?)
+      inputs[i].call if inputs[i]
+      driver.step
+    end
+    recorded = $seen.dup
+    assert_equal 18 - live_pause.size, recorded.length, "the game did not tick while paused"
+    rt.stop_recording("paused.txt")
+
+    assert_equal true, rt.start_replay("paused.txt")
+    $seen = []
+    # The game's tick 6 is due to get the wheel: paused runs must not hand it over again.
+    replay_pause = 6..8
+    (recorded.length + replay_pause.size).times do |i|
+      replay_pause.include?(i) ? rt.pause! : (rt.unpause! if rt.paused?)
+      driver.step
+    end
+    assert_equal recorded, $seen
+  end
+
   def test_the_same_round_trip_at_triple_speed
     rt, driver = booted
     rt.start_recording(7)
@@ -137,6 +172,34 @@ class RecordingTest < HvTest
       assert_equal false, rt.recording.is_replaying?, text
     end
     assert_equal false, rt.recording.start_replay("missing.txt")
+  end
+
+  # Input lines at the edges of what the reader takes: tick 0 and one below, six fields and one
+  # fewer or more, a number written as the VM writes it and not.
+  def test_replay_lines_at_their_edges
+    rt, = booted
+    [
+      ["[:key_down_raw, 97, 0, 2, 1, 0]", true],
+      ["[:key_down_raw, 97, 0, 2, 1, -0]", true],
+      ["[:key_down_raw, 97, 0, 2, 1, -1]", false],
+      ["[:mouse_move, 1.0e+20, -2.5, 2, 1, 0]", true],
+      ["[:mouse_move, 1e, 2, 2, 1, 0]", false],
+      ["[:mouse_move, 0x10, 2, 2, 1, 0]", false],
+      ["[:mouse_move, NaN, 2, 2, 1, 0]", false],
+      ["[:mouse_move, 1, 2, 2, 1]", false],
+      ["[:mouse_move, 1, 2, 2, 1, 0, 0]", false],
+      ["[:mouse_move, 1, 2, 2.0, 1, 0]", false],
+      ["[:eval, 1, 2, 2, 1, 0]", false],
+      ["[:Key_down_raw, 97, 0, 2, 1, 0]", false]
+    ].each do |line, accepted|
+      text = replay_file(line)
+      if accepted
+        data = rt.recording.parse_replay("edge.txt", text)
+        assert_equal 1, data[:input_history].values.flatten.length, line
+      else
+        assert_raises(RuntimeError, "I don't know how to parse") { rt.recording.parse_replay("edge.txt", text) }
+      end
+    end
   end
 
   def test_later_header_lines_win_and_blank_lines_are_skipped
