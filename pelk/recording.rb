@@ -7,8 +7,8 @@ module TARVIK
   # nothing held before the start leaks into either.
   #
   # While recording, the file is also journaled to "last_replay.txt" about
-  # once a second (the header, the new inputs and a fresh stopped_at line;
-  # the reader lets the last header line win), so a crash loses at most a
+  # once a second (the header, the new inputs and fresh stopped_at and
+  # recorded_at lines; the reader lets the last header line win), so a crash loses at most a
   # second of play and the journal replays as it stands.
   class Recording
     REPLAY_VERSION = "replay_version 2.0"
@@ -95,7 +95,6 @@ module TARVIK
       @global_input_order = 1
       @is_recording = true
       @input_history = []
-      @recorded_at = Time.now.to_s
       @journaled_inputs = 0
       @runtime.neutral_input_state!
       start_journal
@@ -256,8 +255,9 @@ module TARVIK
     # The file
     # ------------------------------------------------------------------
 
+    # recorded_at is the time the text is written.
     def replay_header
-      "#{REPLAY_VERSION}\nstopped_at #{@tick_count}\nseed #{@seed_number}\nrecorded_at #{@recorded_at}\n"
+      "#{REPLAY_VERSION}\nstopped_at #{@tick_count}\nseed #{@seed_number}\nrecorded_at #{Time.now}\n"
     end
 
     def replay_text
@@ -375,7 +375,7 @@ module TARVIK
     def journal
       fresh = @input_history[@journaled_inputs..-1] || []
       @journaled_inputs = @input_history.length
-      text = fresh.map { |input| "#{input}\n" }.join + "stopped_at #{@tick_count}\n"
+      text = fresh.map { |input| "#{input}\n" }.join + "stopped_at #{@tick_count}\nrecorded_at #{Time.now}\n"
       @runtime.append_file(LAST_REPLAY_FILE, text)
     rescue StandardError => e
       log_info("* WARNING:\nThe recording could not be journaled to #{LAST_REPLAY_FILE}: #{e.message}\n")

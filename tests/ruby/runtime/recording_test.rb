@@ -1,8 +1,20 @@
 eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "runtime_fixture.rb")))
 
+# Time.now answers $fixed_now while a test sets it.
+class << Time
+  alias __real_now__ now
+  def now
+    $fixed_now || __real_now__
+  end
+end
+
 # Recording input through the CBridge methods and replaying it: the file,
 # the reader's refusals, and what the game sees tick by tick.
 class RecordingTest < HvTest
+  STICKS = (1..4).flat_map do |number|
+    %w[left_analog_x left_analog_y right_analog_x right_analog_y].map { |axis| "#{axis}_player_#{number}" }
+  end
+
   # A booted runtime whose game logs what it saw each tick (with a random
   # number, so the seed shows) into $seen.
   def booted
@@ -181,6 +193,45 @@ class RecordingTest < HvTest
     # The remembered 9000 is gone, so the same reading is recorded again.
     rt.left_analog_x_player_1(9000)
     assert_equal [[:left_analog_x_player_1, 9000, 0, 1, 1, 0]], rt.recording.instance_variable_get(:@input_history)
+  end
+
+  # The host hands over every stick's reading on every step, pad or none.
+  def analog_pass(rt)
+    STICKS.each { |name| rt.send(name, 0) }
+  end
+
+  def test_idle_sticks_record_nothing
+    rt, driver = booted
+    analog_pass(rt)
+    driver.step
+    rt.start_recording(2)
+    3.times do
+      analog_pass(rt)
+      driver.step
+    end
+    rt.left_analog_y_player_2(4000)
+    driver.step
+    rt.stop_recording("idle.txt")
+    lines = rt.ffi_file.files["idle.txt"].split("\n")
+    assert_equal ["[:left_analog_y_player_2, 4000, 0, 1, 1, 3]"], lines[4..-1]
+  end
+
+  def test_recorded_at_is_the_time_the_text_is_written
+    rt, driver = booted
+    started, journaled, saved = [1_000_000, 2_000_000, 3_000_000].map { |seconds| Time.at(seconds) }
+    $fixed_now = started
+    rt.start_recording(4)
+    assert rt.ffi_file.files["last_replay.txt"].include?("recorded_at #{started}\n")
+    $fixed_now = journaled
+    60.times { driver.step }
+    journal = rt.recording.parse_replay("last_replay.txt", rt.ffi_file.files["last_replay.txt"])
+    assert_equal journaled.to_s, journal[:recorded_at]
+    $fixed_now = saved
+    rt.stop_recording("at.txt")
+    assert_equal "recorded_at #{saved}", rt.ffi_file.files["at.txt"].split("\n")[3]
+    assert_equal rt.ffi_file.files["at.txt"], rt.ffi_file.files["last_replay.txt"]
+  ensure
+    $fixed_now = nil
   end
 
   def test_wrong_calls_put_the_right_command_in_the_prompt
