@@ -234,6 +234,81 @@ class RecordingTest < HvTest
     $fixed_now = nil
   end
 
+  # More than the call reads at once: 10 mouse moves a tick for 300 ticks.
+  def record_a_long_replay(rt, driver)
+    rt.start_recording(9)
+    $seen = []
+    300.times do |tick|
+      10.times { |i| rt.mouse_move(tick + i, 2 * tick + i) }
+      driver.step
+    end
+    recorded = $seen.dup
+    rt.stop_recording("long.txt")
+    assert rt.ffi_file.files["long.txt"].bytesize > TARVIK::Recording::REPLAY_READ_AT_ONCE_BYTES
+    recorded
+  end
+
+  def test_a_long_replay_is_read_over_ticks_while_the_game_goes_on
+    rt, driver = booted
+    recorded = record_a_long_replay(rt, driver)
+    rt.recording.replay_seconds_per_tick = 0 # one slice a tick
+    assert_equal true, rt.start_replay("long.txt")
+    assert_equal [false, true], [rt.recording.is_replaying?, rt.recording.is_loading_replay?]
+    assert rt.ffi_misc.texts.any? { |t| t.include?("Loading the replay long.txt (") }
+    $seen = []
+    reading_ticks = 0
+    until rt.recording.is_replaying?
+      driver.step
+      reading_ticks += 1
+      assert reading_ticks < 200, "still reading after #{reading_ticks} ticks"
+    end
+    assert reading_ticks > 20, "read in #{reading_ticks} ticks"
+    assert_equal reading_ticks, $seen.length, "the game ticked on while the replay was read"
+    assert_equal false, rt.recording.is_loading_replay?
+    # The tick that read the last slice was the replay's first.
+    299.times { driver.step }
+    assert_equal recorded, $seen[-300..-1]
+  end
+
+  def test_what_a_long_replay_is_refused_for
+    rt, driver = booted
+    record_a_long_replay(rt, driver)
+    rt.recording.replay_seconds_per_tick = 0
+    text = rt.ffi_file.files["long.txt"]
+
+    # Corrupt past the first slice: found on a later tick, logged, and nothing starts.
+    rt.ffi_file.put("late.txt", text.sub("[:mouse_move, 250, 500, 2, 2501, 250]", "[:system, 250, 500, 2, 2501, 250]"))
+    assert_equal true, rt.start_replay("late.txt")
+    200.times { driver.step }
+    assert_equal [false, false], [rt.recording.is_replaying?, rt.recording.is_loading_replay?]
+    failure = "The replay late.txt did not start.\nReplay data seems corrupt. I don't know how to parse [:system, 250"
+    assert rt.ffi_misc.texts.any? { |t| t.include?(failure) }
+
+    # Corrupt in the first slice: raised to the caller, as for a short file.
+    rt.ffi_file.put("early.txt", text.sub("[:mouse_move, 0, 0, 2, 1, 0]", "[:mouse_move, x, 0, 2, 1, 0]"))
+    assert_raises(RuntimeError, "I don't know how to parse [:mouse_move, x, 0, 2, 1, 0].") do
+      rt.recording.start_replay("early.txt")
+    end
+    assert_equal false, rt.recording.is_loading_replay?
+
+    # Stopped while it is read; no recording starts meanwhile.
+    rt.start_replay("long.txt")
+    rt.recording.start_recording(3)
+    assert_equal false, rt.recording.is_recording?
+    rt.recording.stop_replay
+    200.times { driver.step }
+    assert_equal [false, false], [rt.recording.is_replaying?, rt.recording.is_loading_replay?]
+
+    # Past the largest size: refused from the file's length, never read.
+    huge = TARVIK::Recording::REPLAY_MAX_BYTES + 1
+    rt.ffi_file.put("huge.txt", "replay_version 2.0\n")
+    rt.ffi_file.define_singleton_method(:size) { |path| path == "huge.txt" ? huge : nil }
+    rt.ffi_file.define_singleton_method(:read) { |path| raise "#{path} was read" }
+    assert_equal false, rt.recording.start_replay("huge.txt")
+    assert rt.ffi_misc.texts.any? { |t| t.include?("The replay file huge.txt holds #{huge} bytes: replays of more than") }
+    assert_equal false, rt.recording.is_loading_replay?
+  end
+
   def test_wrong_calls_put_the_right_command_in_the_prompt
     rt, driver = booted
     rt.recording.start_recording
