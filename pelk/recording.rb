@@ -21,9 +21,10 @@ module TARVIK
     # call that starts it.
     REPLAY_READ_AT_ONCE_BYTES = 64 * 1024
     # A longer one is read before ticks, in slices of about 50 inputs, until
-    # 4 ms of the tick have gone: the game and the web tools go on meanwhile.
+    # 8 ms of the tick have gone: the game and the web tools go on meanwhile,
+    # with half of each tick's time left to them.
     REPLAY_SLICE_BYTES = 2 * 1024
-    REPLAY_SECONDS_PER_TICK = 0.004
+    REPLAY_SECONDS_PER_TICK = 0.008
 
     NO_SEED_MESSAGE = "* ERROR:\nTo start recording, you must provide an integer value to\nseed random number generation.\n"
     ALREADY_RECORDING_MESSAGE = "* ERROR:\nYou are already recording, first cancel (or stop) the current recording.\n"

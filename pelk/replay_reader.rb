@@ -105,7 +105,7 @@ module TARVIK
 
     # [tick, input] of a line such as "[:key_down_raw, 97, 0, 2, 1, 12]".
     def parse_input_line(stripped, line)
-      fields = stripped.delete("[]").split(",").map(&:strip)
+      fields = stripped.delete("[]").split(",").map { |field| field.strip }
       raise_corrupt(line) unless fields.length == 6
 
       name = RECORDABLE_NAMES[fields[0].delete(":")]
