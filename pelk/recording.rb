@@ -8,10 +8,12 @@ module TARVIK
   #
   # While recording, the file is also journaled to "last_replay.txt" about
   # once a second (the header, the new inputs and fresh stopped_at and
-  # recorded_at lines; the reader lets the last header line win), so a crash loses at most a
-  # second of play and the journal replays as it stands.
+  # recorded_at lines; the reader lets the last header line win), so a crash
+  # loses at most a second of play and the journal replays as it stands.
   class Recording
     REPLAY_VERSION = ReplayReader::VERSION_LINE
+    RECORDABLE_INPUTS = ReplayReader::RECORDABLE_INPUTS
+    CORRUPT_PREFIX = ReplayReader::CORRUPT_PREFIX
     LAST_REPLAY_FILE = "last_replay.txt"
     JOURNAL_TICKS = 60
 
@@ -168,10 +170,11 @@ module TARVIK
     # Replay
     # ------------------------------------------------------------------
 
-    # Reads the file's first slice at once: a short replay starts right away
-    # (or raises on a corrupt or incompatible file, as a long one does for a
-    # fault in its first slice); a long one reads on over the next ticks and
-    # starts once it is read. false when the file is missing, empty or too long.
+    # A replay up to REPLAY_READ_AT_ONCE_BYTES is read here and starts right
+    # away; a longer one has its first slices read here and the rest before the
+    # next ticks, and starts once it is read. A corrupt or incompatible file
+    # raises when the fault is met here. false when the file is missing, empty
+    # or longer than REPLAY_MAX_BYTES.
     def start_replay(file_name = nil)
       if file_name.nil?
         log(NO_REPLAY_FILE_MESSAGE)
