@@ -37,6 +37,15 @@ static mrb_value ffi_file_path_exists(mrb_state *mrb, mrb_value self) {
   return mrb_bool_value(path_exists(path) != 0);
 }
 
+// size(path): the file's length in bytes; nil when it is missing or not a file.
+static mrb_value ffi_file_size(mrb_state *mrb, mrb_value self) {
+  (void)self;
+  const char *path;
+  mrb_get_args(mrb, "z", &path);
+  const int64_t length = filesize(path);
+  return length < 0 ? mrb_nil_value() : mrb_int_value(mrb, (mrb_int)length);
+}
+
 // read(path): the whole file, bytes as they are; nil when it cannot be read completely.
 static mrb_value ffi_file_read(mrb_state *mrb, mrb_value self) {
   (void)self;
@@ -171,6 +180,7 @@ struct RClass *ffi_file_define(mrb_state *mrb, struct RClass *ffi_module, GameCo
   struct RClass *file = mrb_define_class_under(mrb, ffi_module, "File", mrb->object_class);
   mrb_define_method(mrb, file, "mtime", ffi_file_mtime, MRB_ARGS_REQ(1));
   mrb_define_method(mrb, file, "path_exists", ffi_file_path_exists, MRB_ARGS_REQ(1));
+  mrb_define_method(mrb, file, "size", ffi_file_size, MRB_ARGS_REQ(1));
   mrb_define_method(mrb, file, "read", ffi_file_read, MRB_ARGS_REQ(1));
   mrb_define_method(mrb, file, "write", ffi_file_write, MRB_ARGS_REQ(2));
   mrb_define_method(mrb, file, "append", ffi_file_append, MRB_ARGS_REQ(2));

@@ -1,6 +1,6 @@
 #pragma once
 // FFI::File: files through the virtual file system (read, mtime,
-// path_exists), writes below the game or base directory on the real file
+// path_exists, size), writes below the game or base directory on the real file
 // system, listing and deleting below the base directory (list_root,
 // delete_root), the two directories, and load_image.
 #include <mruby.h>

@@ -116,8 +116,10 @@ module TARVIK
         state[:farthestval] = value if (value - start).abs > (state[:farthestval] - start).abs
         return nil unless @fading == 0 && !@playing_around
 
+        # The half bound is the side of zero the farthest reading lies on,
+        # whichever way the axis travelled from where it rested.
         if (state[:farthestval] - start).abs >= FAR_ENOUGH && (value - start).abs <= BACK_TO_REST
-          binding = state[:farthestval] < start ? "-a#{axis}" : "+a#{axis}"
+          binding = state[:farthestval] < 0 ? "-a#{axis}" : "+a#{axis}"
           next_part if set_binding(binding)
         end
         nil

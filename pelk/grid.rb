@@ -55,10 +55,11 @@ module TARVIK
 
       @name = :bottom_left
       @origin_x = 0.0
-      @origin_y = h.to_f
+      # The logical size as it is, an Integer: "#{10.from_top}" prints 710.
+      @origin_y = h
       @left = 0.0
-      @right = w.to_f
-      @top = h.to_f
+      @right = w
+      @top = h
       @bottom = 0.0
       @left_margin = 0.0
       @bottom_margin = 0.0

@@ -7,25 +7,26 @@ module TARVIK
   # nothing held before the start leaks into either.
   #
   # While recording, the file is also journaled to "last_replay.txt" about
-  # once a second (the header, the new inputs and a fresh stopped_at line;
-  # the reader lets the last header line win), so a crash loses at most a
-  # second of play and the journal replays as it stands.
+  # once a second (the header, the new inputs and fresh stopped_at and
+  # recorded_at lines; the reader lets the last header line win), so a crash
+  # loses at most a second of play and the journal replays as it stands.
   class Recording
-    REPLAY_VERSION = "replay_version 2.0"
+    REPLAY_VERSION = ReplayReader::VERSION_LINE
+    RECORDABLE_INPUTS = ReplayReader::RECORDABLE_INPUTS
+    CORRUPT_PREFIX = ReplayReader::CORRUPT_PREFIX
     LAST_REPLAY_FILE = "last_replay.txt"
     JOURNAL_TICKS = 60
 
-    # Only these may be called by a replay file: any other name is corrupt.
-    RECORDABLE_INPUTS = ([:key_down_raw, :key_up_raw, :mouse_move, :mouse_button_pressed, :mouse_button_up,
-                          :mouse_wheel, :finger_down, :finger_move, :finger_up] +
-                         %w[one two three four].flat_map do |word|
-                           %w[key_down key_held key_up].map { |event| :"#{event}_player_#{word}" }
-                         end +
-                         (1..4).flat_map do |number|
-                           %w[left_analog_x left_analog_y right_analog_x right_analog_y].map do |axis|
-                             :"#{axis}_player_#{number}"
-                           end
-                         end).freeze
+    # The largest replay file read; a longer one is refused before it is read.
+    REPLAY_MAX_BYTES = 32 * 1024 * 1024
+    # A replay up to this long (about 1,600 inputs) is read at once, by the
+    # call that starts it.
+    REPLAY_READ_AT_ONCE_BYTES = 64 * 1024
+    # A longer one is read before ticks, in slices of about 50 inputs, until
+    # 8 ms of the tick have gone: the game and the web tools go on meanwhile,
+    # with half of each tick's time left to them.
+    REPLAY_SLICE_BYTES = 2 * 1024
+    REPLAY_SECONDS_PER_TICK = 0.008
 
     NO_SEED_MESSAGE = "* ERROR:\nTo start recording, you must provide an integer value to\nseed random number generation.\n"
     ALREADY_RECORDING_MESSAGE = "* ERROR:\nYou are already recording, first cancel (or stop) the current recording.\n"
@@ -39,9 +40,14 @@ module TARVIK
     RECORDING_STARTED_NOTIFICATION = "Recording started. When completed, open the console to save it using $recording.stop FILE_NAME (or cancel)."
     RECORDING_CANCELLED = "Recording cancelled."
     REPLAY_STOPPED = "Replay has been stopped."
-    CORRUPT_PREFIX = "Replay data seems corrupt. I don't know how to parse "
+    REPLAY_TOO_LARGE_MESSAGE = "* ERROR:\nThe replay file %s holds %d bytes: replays of more than %d bytes (32 MiB) " \
+                               "are refused.\n"
+    REPLAY_LOADING_MESSAGE = "Loading the replay %s (%d bytes): it starts once it is read."
+    REPLAY_LOAD_FAILED_MESSAGE = "* ERROR:\nThe replay %s did not start.\n%s\n"
 
     attr_reader :replay_file_name, :seed_number, :tick_count
+    # The share of a tick, in seconds, that reading a long replay may take.
+    attr_accessor :replay_seconds_per_tick
 
     def initialize(runtime)
       @runtime = runtime
@@ -52,6 +58,7 @@ module TARVIK
       @seed_number = nil
       @input_history = nil
       @replay_file_name = nil
+      @replay_seconds_per_tick = REPLAY_SECONDS_PER_TICK
     end
 
     def is_recording?
@@ -77,7 +84,7 @@ module TARVIK
         @runtime.console.set_command("$recording.cancel")
         return nil
       end
-      if @is_replaying
+      if @is_replaying || @replay_reader
         log(REPLAYING_MESSAGE)
         return nil
       end
@@ -95,7 +102,6 @@ module TARVIK
       @global_input_order = 1
       @is_recording = true
       @input_history = []
-      @recorded_at = Time.now.to_s
       @journaled_inputs = 0
       @runtime.neutral_input_state!
       start_journal
@@ -164,34 +170,50 @@ module TARVIK
     # Replay
     # ------------------------------------------------------------------
 
+    # A replay up to REPLAY_READ_AT_ONCE_BYTES is read here and starts right
+    # away; a longer one has its first slices read here and the rest before the
+    # next ticks, and starts once it is read. A corrupt or incompatible file
+    # raises when the fault is met here. false when the file is missing, empty
+    # or longer than REPLAY_MAX_BYTES.
     def start_replay(file_name = nil)
       if file_name.nil?
         log(NO_REPLAY_FILE_MESSAGE)
         @runtime.console.set_command("$replay.start #{'replay.txt'.inspect}")
         return nil
       end
+      size = @runtime.file_size(file_name)
+      return refuse_long_replay(file_name, size) if size && size > REPLAY_MAX_BYTES
+
       text = @runtime.read_file(file_name)
       # A menu button, a web button or --replay gives no other sign that nothing started.
       if text.nil? || text.empty?
         log(format(REPLAY_FILE_UNREADABLE_MESSAGE, file_name))
         return false
       end
+      return refuse_long_replay(file_name, text.bytesize) if text.bytesize > REPLAY_MAX_BYTES
 
-      data = parse_replay(file_name, text)
-      @replay_file_name = file_name
-      @runtime.__reset__
-      @runtime.set_rng(data[:seed])
-      $replay_data = data
-      @tick_count = 0
-      @global_input_order = 1
-      @is_replaying = true
-      @runtime.neutral_input_state!
-      log_info("Replay has been started.")
-      @runtime.notify!("Replay started [#{file_name}].")
+      @replay_reader = nil
+      reader = ReplayReader.new(file_name, text)
+      @replay_reader = reader
+      read_replay_slices(text.bytesize <= REPLAY_READ_AT_ONCE_BYTES ? text.bytesize : REPLAY_SLICE_BYTES)
+      if @replay_reader
+        log_info(format(REPLAY_LOADING_MESSAGE, file_name, text.bytesize))
+        @runtime.notify!(format(REPLAY_LOADING_MESSAGE, file_name, text.bytesize))
+      end
       true
     end
 
+    def is_loading_replay?
+      !@replay_reader.nil?
+    end
+
     def stop_replay(notification_message = REPLAY_STOPPED)
+      if @replay_reader && !@is_replaying
+        @replay_reader = nil
+        log_info(notification_message)
+        @runtime.notify!(notification_message)
+        return nil
+      end
       unless @is_replaying
         log(NO_REPLAY_RUNNING_MESSAGE)
         @runtime.console.set_command("$replay.start #{'replay.txt'.inspect}")
@@ -210,6 +232,7 @@ module TARVIK
     end
 
     def stage_replay_values
+      continue_replay_reading if @replay_reader
       return nil unless @is_replaying && $replay_data && game_ticks?
 
       stopped_at = $replay_data[:stopped_at]
@@ -256,102 +279,68 @@ module TARVIK
     # The file
     # ------------------------------------------------------------------
 
+    # recorded_at is the time the text is written.
     def replay_header
-      "#{REPLAY_VERSION}\nstopped_at #{@tick_count}\nseed #{@seed_number}\nrecorded_at #{@recorded_at}\n"
+      "#{REPLAY_VERSION}\nstopped_at #{@tick_count}\nseed #{@seed_number}\nrecorded_at #{Time.now}\n"
     end
 
     def replay_text
       @input_history.map { |input| "#{input}\n" }.unshift(replay_header).join
     end
 
-    # Reads a replay file into the form $replay_data holds; raises on an
+    # Reads a whole replay file into the form $replay_data holds; raises on an
     # incompatible or corrupt file, so a replay never starts from one.
     def parse_replay(file_name, text)
-      lines = text.split("\n")
-      unless lines.first.to_s.strip == REPLAY_VERSION
-        raise "The replay file #{file_name} is not compatible with this version of Halvane. " \
-              "Please recreate the replay (sorry)."
-      end
-
-      data = { seed: nil, stopped_at: nil, recorded_at: nil, input_history: {} }
-      lines.each do |line|
-        stripped = line.strip
-        next if stripped.empty? || stripped == REPLAY_VERSION
-
-        if stripped.start_with?("seed")
-          data[:seed] = header_integer(stripped, line)
-        elsif stripped.start_with?("stopped_at")
-          data[:stopped_at] = header_integer(stripped, line)
-        elsif stripped.start_with?("recorded_at")
-          data[:recorded_at] = stripped.split(" ", 2)[1].to_s
-        elsif stripped.start_with?("[")
-          input = parse_input_line(stripped, line)
-          (data[:input_history][input[:tick]] ||= []) << input
-        else
-          raise_corrupt(line)
-        end
-      end
-      raise_corrupt("a file without a seed line") if data[:seed].nil?
-      raise_corrupt("a file without a stopped_at line") if data[:stopped_at].nil?
-
-      data[:input_history].keys.each do |tick|
-        inputs = data[:input_history][tick].sort_by { |input| input[:id] }
-        inputs.each { |input| input.delete(:tick) }
-        data[:input_history][tick] = inputs
-      end
-      data
+      ReplayReader.new(file_name, text).read(text.bytesize)
     end
 
     private
 
-    def header_integer(stripped, line)
-      word = stripped.split(" ").last
-      raise_corrupt(line) unless integer_text?(word) && stripped.split(" ").length == 2
-
-      word.to_i
-    end
-
-    def parse_input_line(stripped, line)
-      fields = stripped.delete("[]").split(",").map(&:strip)
-      raise_corrupt(line) unless fields.length == 6
-
-      name = fields[0].delete(":").to_sym
-      raise_corrupt(line) unless RECORDABLE_INPUTS.include?(name)
-      raise_corrupt(line) unless fields[1, 2].all? { |field| number_text?(field) }
-      raise_corrupt(line) unless fields[3, 3].all? { |field| integer_text?(field) }
-
-      tick = fields[5].to_i
-      raise_corrupt(line) if tick < 0
-
-      { id: fields[4].to_i, name: name, value_1: fields[1].to_f, value_2: fields[2].to_f,
-        value_count: fields[3].to_i, tick: tick }
-    end
-
-    def digits?(text)
-      !text.empty? && text.each_char.all? { |c| c >= "0" && c <= "9" }
-    end
-
-    def integer_text?(text)
-      digits?(text.start_with?("-") ? text[1..-1] : text)
-    end
-
-    # What Integer#to_s and Float#to_s write for finite numbers: 12, -3, 2.5, 1.0e+20.
-    def number_text?(text)
-      mark = text.index("e") || text.index("E")
-      mantissa = mark ? text[0...mark] : text
-      if mark
-        exponent = text[(mark + 1)..-1]
-        exponent = exponent[1..-1] if exponent.start_with?("+", "-")
-        return false unless digits?(exponent)
+    # One tick's slices of the replay being read (at least one); the replay
+    # starts once the last is read. A fault drops the reading and raises.
+    def read_replay_slices(slice_bytes = REPLAY_SLICE_BYTES)
+      reader = @replay_reader
+      started = Time.now
+      data = nil
+      loop do
+        data = reader.read(slice_bytes)
+        break if data || Time.now - started >= @replay_seconds_per_tick
       end
-      whole, fraction = mantissa.split(".", 2)
-      return false unless integer_text?(whole)
+      return nil unless data
 
-      fraction.nil? ? !mantissa.end_with?(".") : digits?(fraction)
+      @replay_reader = nil
+      begin_replay(reader.file_name, data)
+    rescue StandardError => e
+      @replay_reader = nil
+      raise e
     end
 
-    def raise_corrupt(line)
-      raise "#{CORRUPT_PREFIX}#{line}."
+    # Later slices are read before a tick, where nobody could take a raise:
+    # a corrupt line is logged, and the replay does not start.
+    def continue_replay_reading
+      file_name = @replay_reader.file_name
+      read_replay_slices
+    rescue StandardError => e
+      log(format(REPLAY_LOAD_FAILED_MESSAGE, file_name, e.message))
+      @runtime.notify!("Replay #{file_name} did not start: the file is corrupt.")
+    end
+
+    def begin_replay(file_name, data)
+      @replay_file_name = file_name
+      @runtime.__reset__
+      @runtime.set_rng(data[:seed])
+      $replay_data = data
+      @tick_count = 0
+      @global_input_order = 1
+      @is_replaying = true
+      @runtime.neutral_input_state!
+      log_info("Replay has been started.")
+      @runtime.notify!("Replay started [#{file_name}].")
+    end
+
+    def refuse_long_replay(file_name, size)
+      log(format(REPLAY_TOO_LARGE_MESSAGE, file_name, size, REPLAY_MAX_BYTES))
+      false
     end
 
     # Positions reach the game as the host hands them over: whole numbers as Integers.
@@ -375,7 +364,7 @@ module TARVIK
     def journal
       fresh = @input_history[@journaled_inputs..-1] || []
       @journaled_inputs = @input_history.length
-      text = fresh.map { |input| "#{input}\n" }.join + "stopped_at #{@tick_count}\n"
+      text = fresh.map { |input| "#{input}\n" }.join + "stopped_at #{@tick_count}\nrecorded_at #{Time.now}\n"
       @runtime.append_file(LAST_REPLAY_FILE, text)
     rescue StandardError => e
       log_info("* WARNING:\nThe recording could not be journaled to #{LAST_REPLAY_FILE}: #{e.message}\n")

@@ -674,6 +674,11 @@ module TARVIK
       raise e.class, "* ERROR:\n~$tarvik.read_file~ for #{file_name} failed.\n#{e.message}\n"
     end
 
+    # The file's length in bytes; nil when it is missing.
+    def file_size(file_name)
+      @ffi_file.size(file_name)
+    end
+
     def write_file(file_name, text)
       begin
         @ffi_file.write(file_name, text)
@@ -873,7 +878,7 @@ module TARVIK
     end
 
     def start_replay(file_name = "last_replay.txt")
-      @console.hide if read_file(file_name)
+      @console.hide if file_size(file_name)
       @recording.start_replay(file_name)
     end
 

@@ -2,8 +2,8 @@
 
 #include "render/font_atlas.h"
 #include "render/font_map.h"
-#include "render/image.h"
 #include "render/render_context.h"
+#include "render/sprite_size.h"
 #include "render/texture_map.h"
 
 int measure_pixel_size(int64_t size_enum) {
@@ -32,8 +32,8 @@ int measure_sprite(RenderContext *rc, const char *path, int *width, int *height)
     render_context_unlock(rc);
     if (texture) return queried;
   }
-  // Not loaded yet: the image header tells the size the texture will have;
-  // an image that cannot be read will be drawn as the fallback texture.
-  if (!image_size(path, width, height)) *width = *height = FALLBACK_TEXTURE_SIZE;
+  // Not loaded yet: the size the main thread's load will give it, the
+  // fallback texture's for an image that does not decode.
+  sprite_size_of_file(path, width, height);
   return 1;
 }

@@ -4,7 +4,8 @@
 // holds the context's measure lock (RenderContext field `SDL_mutex
 // *measure_lock`, made with the context); the scene executor holds the same
 // lock while it runs scenes. Nothing here creates a texture or rasterizes a
-// glyph: a sprite not yet loaded is measured from its image header.
+// glyph: a sprite not yet loaded is measured from its image file
+// (render/sprite_size.h).
 #include <cstdint>
 
 struct RenderContext;
@@ -20,6 +21,7 @@ int measure_string(RenderContext *rc, const char *text, int64_t size_enum, const
 
 // Sprites
 // The size of what lookup_texture of path would draw: a texture already in the map
-// (image, render target or pixel array), else the image file's header, else the
-// fallback texture's 256 x 256. 0 only when a texture in the map cannot be queried.
+// (image, render target or pixel array), else the image file's once it decodes,
+// else the fallback texture's 256 x 256. 0 only when a texture in the map cannot
+// be queried.
 int measure_sprite(RenderContext *rc, const char *path, int *width, int *height);

@@ -184,6 +184,12 @@ int64_t lastmodtime(const char *path) {
 
 int path_exists(const char *path) { return PHYSFS_exists(path) ? 1 : 0; }
 
+int64_t filesize(const char *path) {
+  PHYSFS_Stat st;
+  if (!PHYSFS_stat(path, &st) || st.filetype == PHYSFS_FILETYPE_DIRECTORY || st.filesize < 0) return -1;
+  return (int64_t)st.filesize;
+}
+
 void current_datetime(int *year, int *month, int *day, int *hour, int *minute, int *second) {
   const time_t now = time(nullptr);
   struct tm local;

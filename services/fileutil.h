@@ -48,6 +48,8 @@ int appendfile_write_override(const char *base, const char *path, const void *da
 int64_t lastmodtime(const char *path);
 // 1 when some mount holds the path (file or directory), else 0.
 int path_exists(const char *path);
+// The length in bytes of the file at path; -1 when it is missing or not a file.
+int64_t filesize(const char *path);
 
 // Clock
 // The local date and time: full year, month 1-12, day 1-31, hour, minute,

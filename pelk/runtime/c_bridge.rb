@@ -329,9 +329,10 @@ module TARVIK
       end
 
       # Recording and replay both begin here: no key or button held, the mouse
-      # at the origin with no button down, no finger on the screen, every stick
-      # at rest and no earlier analog reading remembered (a remembered one would
-      # swallow the first reading of the same value).
+      # at the origin with no button down, no finger on the screen, and every
+      # stick at rest, remembered as read at rest: an earlier reading kept would
+      # swallow the first reading of the same value, and none kept would make
+      # an idle stick's 0 look like a change and record it.
       def neutral_input_state!
         inputs = args.inputs
         inputs.clear
@@ -354,7 +355,7 @@ module TARVIK
         end
         PLAYER_WORDS.each_key do |number|
           %w[left_analog_x left_analog_y right_analog_x right_analog_y].each do |axis|
-            instance_variable_set("@previous_#{axis}_player_#{number}", nil)
+            instance_variable_set("@previous_#{axis}_player_#{number}", 0)
           end
         end
         nil

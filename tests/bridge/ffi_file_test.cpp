@@ -74,8 +74,9 @@ TEST_F(FfiFileTest, WritesOutsideTheirDirectoryAreRefusedAndLogged) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/hv_ffi_absolute.txt"));
 }
 
-TEST_F(FfiFileTest, MtimeAndPathExists) {
+TEST_F(FfiFileTest, MtimePathExistsAndSize) {
   dir.write("app/main.rb", "");
+  dir.write("replay.txt", "0123456789");
   PHYSFS_Stat st;
   ASSERT_NE(PHYSFS_stat("app/main.rb", &st), 0);
   const RubyCase cases[] = {
@@ -83,6 +84,10 @@ TEST_F(FfiFileTest, MtimeAndPathExists) {
       {"FFI::File.new.path_exists('app')", "true"},  // a directory counts
       {"FFI::File.new.path_exists('app/main.rb')", "true"},
       {"FFI::File.new.path_exists('missing.txt')", "false"},
+      {"FFI::File.new.size('replay.txt')", "10"},
+      {"FFI::File.new.size('app/main.rb')", "0"},
+      {"FFI::File.new.size('app')", "nil"},  // a directory has no length
+      {"FFI::File.new.size('missing.txt')", "nil"},
   };
   for (const RubyCase &c : cases) EXPECT_EQ(ruby(c.source), c.expected) << c.source;
   EXPECT_EQ(ruby("FFI::File.new.mtime('app/main.rb')"), std::to_string(st.modtime));

@@ -112,6 +112,39 @@ TEST_F(ImageTest, APngWhoseFirstDataChunkIsEmptyLoads) {
   free_image(pixels);
 }
 
+// Fills a stretch of the stack below the caller with a byte, as earlier calls
+// leave it for the frames that come next.
+__attribute__((noinline)) void scribble_stack(uint8_t value) {
+  volatile uint8_t stack[64 * 1024];
+  for (size_t i = 0; i < sizeof stack; i++) stack[i] = value;
+}
+
+// Pixels whose palette index lies past the entries the file wrote: the decoder
+// took those entries from whatever its stack held, so the same file loaded
+// with other pixels each time. They are opaque black, on every load.
+TEST_F(ImageTest, PaletteIndicesPastThePaletteAreOpaqueBlack) {
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  // 4 x 2 pixels of indices 0 1 2 255 / 255 254 1 0 into a red and a green entry.
+  dir.write("short_palette.png",
+            read_host_file(std::string(source) + "/tests/fuzz/corpus/image_load/png_palette_shorter_than_its_indices"));
+  const std::vector<uint8_t> red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, black = {0, 0, 0, 255};
+  std::vector<uint8_t> expected;
+  for (const auto &pixel : {red, green, black, black, black, black, green, red}) {
+    expected.insert(expected.end(), pixel.begin(), pixel.end());
+  }
+  for (uint8_t left_on_the_stack : {0x5A, 0xA5}) {
+    scribble_stack(left_on_the_stack);
+    int w = 0, h = 0;
+    uint8_t *pixels = load_image("short_palette.png", &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 2);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + expected.size()), expected) << (int)left_on_the_stack;
+    free_image(pixels);
+  }
+}
+
 // A Huffman table whose code counts add up to more symbols than the decoder
 // has room for would have it write past that room (the sanitizer build shows
 // the write; the decoder goes on regardless): such a JPEG is no image,

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/render/resource_fixture.h"
 
@@ -78,6 +82,74 @@ TEST_F(MeasureTest, SpritesMeasureWithoutBecomingTextures) {
     }
   }
   EXPECT_EQ(rc->textures, nullptr);  // not even an entry was made
+}
+
+// A GIF of width x height whose pixel data starts without the clear code the
+// decoder requires first.
+std::string gif_without_a_clear_code(int width, int height) {
+  auto u16le = [](int v) { return std::string{(char)(v & 0xFF), (char)(v >> 8 & 0xFF)}; };
+  const std::string screen = u16le(width) + u16le(height);
+  return "GIF89a" + screen + std::string("\x80\0\0\0\0\0\xff\xff\xff", 9) + "," + u16le(0) + u16le(0) + screen +
+         std::string("\0\x02\x01\0\0;", 6);  // no local table; code size 2; one block of the code 0
+}
+
+// A header may claim a size its data does not hold. Such an image is drawn as
+// the fallback texture and measures as that, before and after it is drawn.
+TEST_F(MeasureTest, ASpriteMeasuresAsWhatItIsDrawnWith) {
+  std::vector<uint8_t> noise(150 * 103 * 4);
+  uint32_t state = 12345;
+  for (uint8_t &sample : noise) sample = (uint8_t)((state = state * 1103515245u + 12345u) >> 24);
+  const std::string png = make_png(noise, 150, 103);
+  const std::string square = make_png(coordinate_pixels(232, 232), 232, 232);
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const struct {
+    const char *path;
+    std::string bytes;
+    int w, h;
+  } cases[] = {
+      {"whole.png", png, 150, 103},
+      {"cut_in_half.png", png.substr(0, png.size() / 2), 256, 256},
+      {"without_iend.png", square.substr(0, square.size() - 12), 256, 256},
+      {"without_a_clear_code.gif", gif_without_a_clear_code(256, 128), 256, 256},
+      {"tiny.gif", read_host_file(std::string(source) + "/tests/fuzz/corpus/image_load/tiny.gif"), 2, 2},
+  };
+  for (const auto &c : cases) {
+    dir.write(c.path, c.bytes);
+    for (RenderContext *context : {(RenderContext *)nullptr, rc, rc}) {  // the second time from what was kept
+      int w = 0, h = 0;
+      EXPECT_EQ(measure_sprite(context, c.path, &w, &h), 1) << c.path;
+      EXPECT_EQ(w, c.w) << c.path;
+      EXPECT_EQ(h, c.h) << c.path;
+    }
+    int drawn_w = 0, drawn_h = 0;
+    SDL_QueryTexture(lookup_texture(rc, c.path), nullptr, nullptr, &drawn_w, &drawn_h);
+    EXPECT_EQ(drawn_w, c.w) << c.path;
+    EXPECT_EQ(drawn_h, c.h) << c.path;
+    int w = 0, h = 0;
+    measure_sprite(rc, c.path, &w, &h);
+    EXPECT_EQ(w, c.w) << c.path << " once drawn";
+    EXPECT_EQ(h, c.h) << c.path << " once drawn";
+  }
+}
+
+// What was measured stands only while the file is the same one.
+TEST_F(MeasureTest, AChangedFileIsMeasuredAgain) {
+  const std::string png = make_png(coordinate_pixels(40, 30), 40, 30);
+  int w = 0, h = 0;
+  dir.write("grows.png", png.substr(0, png.size() - 12));
+  measure_sprite(rc, "grows.png", &w, &h);
+  EXPECT_EQ(w, 256);
+  dir.write("grows.png", png);
+  measure_sprite(rc, "grows.png", &w, &h);
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  dir.write("grows.png", make_png(coordinate_pixels(41, 30), 41, 30));
+  measure_sprite(rc, "grows.png", &w, &h);
+  EXPECT_EQ(w, 41);
+  std::remove(dir.file("grows.png").c_str());
+  measure_sprite(rc, "grows.png", &w, &h);
+  EXPECT_EQ(w, 256);
 }
 
 TEST_F(MeasureTest, ATextureInTheMapIsMeasuredAsItIs) {

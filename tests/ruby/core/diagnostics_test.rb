@@ -225,6 +225,43 @@ class ExceptionReportTest < HvTest
     assert text.include?("diagnostics_test.rb:"), text
     assert !text.end_with?("\n")
   end
+
+  # The VM's library files are compiled with the build folder's absolute path;
+  # reports name them the same wherever the engine was built.
+  def test_the_vms_library_files_are_named_by_a_short_path
+    e = assert_raises(IndexError) { [1].fetch(5) }
+    assert e.backtrace.first.start_with?("mruby/mrbgems/mruby-array-ext/mrblib/array.rb:"), e.backtrace.first
+    assert e.backtrace.any? { |line| line.include?("diagnostics_test.rb:") }, e.backtrace.inspect
+    e = assert_raises(RuntimeError) { [1].each { raise "inside" } }
+    assert e.backtrace.any? { |line| line.start_with?("mruby/mrblib/array.rb:") }, e.backtrace.inspect
+    assert e.__backtrace_to_org__.include?("*** mruby/mrblib/array.rb:"), e.__backtrace_to_org__
+    stack = [1].map { caller }.first
+    assert stack.any? { |line| line.start_with?("mruby/mrblib/array.rb:") }, stack.inspect
+    assert stack.none? { |line| line.include?("/mrblib/") && !line.start_with?("mruby/") }, stack.inspect
+
+    [
+      ["/b/src/mruby-3.1.0/mrbgems/mruby-array-ext/mrblib/array.rb:343:in fetch",
+       "mruby/mrbgems/mruby-array-ext/mrblib/array.rb:343:in fetch"],
+      ["/b/src/mruby-3.1.0/mrblib/array.rb:12", "mruby/mrblib/array.rb:12"],
+      ["/b/mrbgems/x/mruby-3.1.0/mrblib/kernel.rb:in loop", "mruby/mrblib/kernel.rb:in loop"],
+      ["app/main.rb:3:in tick", "app/main.rb:3:in tick"],
+      ["/home/me/game/mrblib/sub/x.rb:1", "/home/me/game/mrblib/sub/x.rb:1"],
+      ["/home/me/mrblib/notes.txt:1", "/home/me/mrblib/notes.txt:1"],
+      ["(unknown):0", "(unknown):0"]
+    ].each do |line, named|
+      assert_equal named, Exception.__short_backtrace_line__(line)
+    end
+  end
+
+  def test_caller_keeps_its_levels
+    here = caller(0)
+    assert here.first.include?("diagnostics_test.rb:"), here.inspect
+    assert_equal here[1..-1], caller
+    assert_equal here[1, 2], caller(1, 2)
+    assert_equal here[2..3], caller(2..3)
+    assert_nil caller(here.length + 1)
+    assert_raises(ArgumentError) { caller(-1) }
+  end
 end
 
 class RaisingHelpersTest < HvTest

@@ -280,8 +280,8 @@ class NumericGridTest < HvTest
 
   def test_edges_follow_the_grid
     RuntimeFixture.create
-    assert_equal 700.0, 20.from_top
-    assert_equal 1270.0, Numeric.from_right(10)
+    assert_equal 700, 20.from_top
+    assert_equal 1270, Numeric.from_right(10)
     assert_equal 5.0, 5.from_left
     assert_equal 5.0, 5.from_bottom
   end

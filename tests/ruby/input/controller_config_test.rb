@@ -110,6 +110,28 @@ class ControllerConfigTest < HvTest
     assert_equal 7, @config.current_part, "another joystick is ignored"
   end
 
+  # Axis readings as they come, the axis number and the binding they give
+  # (nil: the part is still asked). The half is the sign of the farthest
+  # reading, whichever way the axis travelled from its first one.
+  def test_axis_halves
+    [
+      [[0, 20000, 3000], 1, "+a1"],
+      [[20000, 2000, 19000], 3, "+a3"],
+      [[-20000, -2000, -19000], 3, "-a3"],
+      [[32767, 0, 32767], 5, "+a5"],
+      [[0, 16000, 10000], 2, "+a2"],
+      [[0, 15999, 0], 2, nil],
+      [[0, 30000, 10001], 2, nil]
+    ].each do |readings, axis, binding|
+      setup_screen
+      through_fade_in
+      @config.instance_variable_set(:@current_part, 4)
+      readings.each { |v| @config.rawjoystick_axis(7, axis, v) }
+      assert_equal binding, @config.bindings[4], readings.inspect
+      assert_equal binding ? 5 : 4, @config.current_part, readings.inspect
+    end
+  end
+
   def test_backspace_and_space
     setup_screen
     through_fade_in

@@ -10,6 +10,9 @@ class GridTest < HvTest
     assert_equal 720.0, grid.transform_y(0)
     assert_equal 20.0, grid.untransform_y(grid.transform_y(20))
     assert_equal [0.0, 0.0, 1280, 720], grid.rect
+    # The logical size stays whole wherever a game prints it.
+    assert_equal [Integer, Integer, Integer], [grid.right, grid.top, grid.origin_y].map(&:class)
+    assert_equal ["710", "1270", "1280 x 720"], ["#{10.from_top}", "#{10.from_right}", "#{grid.right} x #{grid.top}"]
     assert_equal 1280, grid.rect.w
     assert_equal [640.0, 360.0], grid.center
 

@@ -1,8 +1,20 @@
 eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "runtime_fixture.rb")))
 
+# Time.now answers $fixed_now while a test sets it.
+class << Time
+  alias __real_now__ now
+  def now
+    $fixed_now || __real_now__
+  end
+end
+
 # Recording input through the CBridge methods and replaying it: the file,
 # the reader's refusals, and what the game sees tick by tick.
 class RecordingTest < HvTest
+  STICKS = (1..4).flat_map do |number|
+    %w[left_analog_x left_analog_y right_analog_x right_analog_y].map { |axis| "#{axis}_player_#{number}" }
+  end
+
   # A booted runtime whose game logs what it saw each tick (with a random
   # number, so the seed shows) into $seen.
   def booted
@@ -244,6 +256,120 @@ class RecordingTest < HvTest
     # The remembered 9000 is gone, so the same reading is recorded again.
     rt.left_analog_x_player_1(9000)
     assert_equal [[:left_analog_x_player_1, 9000, 0, 1, 1, 0]], rt.recording.instance_variable_get(:@input_history)
+  end
+
+  # The host hands over every stick's reading on every step, pad or none.
+  def analog_pass(rt)
+    STICKS.each { |name| rt.send(name, 0) }
+  end
+
+  def test_idle_sticks_record_nothing
+    rt, driver = booted
+    analog_pass(rt)
+    driver.step
+    rt.start_recording(2)
+    3.times do
+      analog_pass(rt)
+      driver.step
+    end
+    rt.left_analog_y_player_2(4000)
+    driver.step
+    rt.stop_recording("idle.txt")
+    lines = rt.ffi_file.files["idle.txt"].split("\n")
+    assert_equal ["[:left_analog_y_player_2, 4000, 0, 1, 1, 3]"], lines[4..-1]
+  end
+
+  def test_recorded_at_is_the_time_the_text_is_written
+    rt, driver = booted
+    started, journaled, saved = [1_000_000, 2_000_000, 3_000_000].map { |seconds| Time.at(seconds) }
+    $fixed_now = started
+    rt.start_recording(4)
+    assert rt.ffi_file.files["last_replay.txt"].include?("recorded_at #{started}\n")
+    $fixed_now = journaled
+    60.times { driver.step }
+    journal = rt.recording.parse_replay("last_replay.txt", rt.ffi_file.files["last_replay.txt"])
+    assert_equal journaled.to_s, journal[:recorded_at]
+    $fixed_now = saved
+    rt.stop_recording("at.txt")
+    assert_equal "recorded_at #{saved}", rt.ffi_file.files["at.txt"].split("\n")[3]
+    assert_equal rt.ffi_file.files["at.txt"], rt.ffi_file.files["last_replay.txt"]
+  ensure
+    $fixed_now = nil
+  end
+
+  # More than the call reads at once: 10 mouse moves a tick for 300 ticks.
+  def record_a_long_replay(rt, driver)
+    rt.start_recording(9)
+    $seen = []
+    300.times do |tick|
+      10.times { |i| rt.mouse_move(tick + i, 2 * tick + i) }
+      driver.step
+    end
+    recorded = $seen.dup
+    rt.stop_recording("long.txt")
+    assert rt.ffi_file.files["long.txt"].bytesize > TARVIK::Recording::REPLAY_READ_AT_ONCE_BYTES
+    recorded
+  end
+
+  def test_a_long_replay_is_read_over_ticks_while_the_game_goes_on
+    rt, driver = booted
+    recorded = record_a_long_replay(rt, driver)
+    rt.recording.replay_seconds_per_tick = 0 # one slice a tick
+    assert_equal true, rt.start_replay("long.txt")
+    assert_equal [false, true], [rt.recording.is_replaying?, rt.recording.is_loading_replay?]
+    assert rt.ffi_misc.texts.any? { |t| t.include?("Loading the replay long.txt (") }
+    $seen = []
+    reading_ticks = 0
+    until rt.recording.is_replaying?
+      driver.step
+      reading_ticks += 1
+      assert reading_ticks < 200, "still reading after #{reading_ticks} ticks"
+    end
+    assert reading_ticks > 20, "read in #{reading_ticks} ticks"
+    assert_equal reading_ticks, $seen.length, "the game ticked on while the replay was read"
+    assert_equal false, rt.recording.is_loading_replay?
+    # The tick that read the last slice was the replay's first.
+    299.times { driver.step }
+    assert_equal recorded, $seen[-300..-1]
+  end
+
+  def test_what_a_long_replay_is_refused_for
+    rt, driver = booted
+    record_a_long_replay(rt, driver)
+    rt.recording.replay_seconds_per_tick = 0
+    text = rt.ffi_file.files["long.txt"]
+
+    # Corrupt past the first slice: found on a later tick, logged, and nothing starts.
+    rt.ffi_file.put("late.txt", text.sub("[:mouse_move, 250, 500, 2, 2501, 250]", "[:system, 250, 500, 2, 2501, 250]"))
+    assert_equal true, rt.start_replay("late.txt")
+    200.times { driver.step }
+    assert_equal [false, false], [rt.recording.is_replaying?, rt.recording.is_loading_replay?]
+    failure = "The replay late.txt did not start.\nReplay data seems corrupt. I don't know how to parse [:system, 250"
+    assert rt.ffi_misc.texts.any? { |t| t.include?(failure) }
+
+    # Corrupt in the first slice: raised to the caller, as for a short file.
+    rt.ffi_file.put("early.txt", text.sub("[:mouse_move, 0, 0, 2, 1, 0]", "[:mouse_move, x, 0, 2, 1, 0]"))
+    assert_raises(RuntimeError, "I don't know how to parse [:mouse_move, x, 0, 2, 1, 0].") do
+      rt.recording.start_replay("early.txt")
+    end
+    assert_equal false, rt.recording.is_loading_replay?
+
+    # Stopped while it is read; no recording starts meanwhile.
+    rt.start_replay("long.txt")
+    rt.recording.start_recording(3)
+    assert_equal false, rt.recording.is_recording?
+    rt.recording.stop_replay
+    200.times { driver.step }
+    assert_equal [false, false], [rt.recording.is_replaying?, rt.recording.is_loading_replay?]
+
+    # Past the largest size: refused from the file's length, never read.
+    huge = TARVIK::Recording::REPLAY_MAX_BYTES + 1
+    rt.ffi_file.put("huge.txt", "replay_version 2.0\n")
+    rt.ffi_file.define_singleton_method(:size) { |path| path == "huge.txt" ? huge : nil }
+    rt.ffi_file.define_singleton_method(:read) { |path| raise "#{path} was read" }
+    assert_equal false, rt.recording.start_replay("huge.txt")
+    assert rt.ffi_misc.texts.any? { |t| t.include?("The replay file huge.txt holds #{huge} bytes: replays of more than") }
+    assert_equal false, rt.recording.is_loading_replay?
   end
 
   def test_wrong_calls_put_the_right_command_in_the_prompt

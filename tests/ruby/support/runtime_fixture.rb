@@ -50,6 +50,12 @@ class FakeFfiFile
     @files[path]
   end
 
+  def size(path)
+    raise TypeError, "expected String" unless path.is_a?(String)
+
+    @files[path] && @files[path].bytesize
+  end
+
   def write(path, data)
     @writes << [:write, path, data]
     put(path, data)
