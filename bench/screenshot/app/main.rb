@@ -5,8 +5,8 @@
 #   --seconds S     how long to measure before writing the figures and quitting (default 8)
 #   --every N       ticks between two screenshots; 0 takes none (default 60)
 # It writes "screenshot_bench.txt" (one "key value" line each) into the game
-# directory: the lowest and mean simulation and render frame rates of each
-# second, the longest gap between two ticks, the longest single
+# directory: the lowest and mean simulation and render frame rates (each over
+# the second before a tick), the longest gap between two ticks, the longest single
 # calcstringbox call, and how many screenshots were asked for.
 
 WARM_UP_TICKS = 120
@@ -54,10 +54,10 @@ def tick(args)
     args.outputs.screenshots << { x: 0, y: 0, w: 1280, h: 720, path: "shots/shot_#{$shots % 4}.png" }
     $shots += 1
   end
-  if Kernel.tick_count % 60 == 0
-    $sim_fps << $tarvik.current_framerate_calc
-    $render_fps << $tarvik.current_framerate_render
-  end
+  # Each rate is that of the last second; read every tick, a stall shows
+  # even when this loop was held up by it too and caught up after.
+  $sim_fps << $tarvik.current_framerate_calc
+  $render_fps << $tarvik.current_framerate_render
   return if $measured_ticks < $seconds * 60
 
   lines = ["every #{$every}",
