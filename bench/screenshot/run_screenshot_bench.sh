@@ -2,8 +2,8 @@
 # What screenshots cost a running game: runs bench/screenshot under Xvfb
 # without screenshots and with one 1280 x 720 screenshot a second, and prints
 # the lowest and mean simulation and render frame rates, the longest gap
-# between two ticks and the longest text measurement of each run, with the
-# machine's load. The runs alternate, --runs times each.
+# between two ticks and the longest text measurement of each run (and of
+# its ticks after the first screenshot), with the machine's load. The runs alternate, --runs times each.
 #
 #   run_screenshot_bench.sh DIST_DIR [--seconds S] [--runs N] [EVERY...]
 #
@@ -33,8 +33,8 @@ rm -f "$work/game/run_screenshot_bench.sh"
 value() { awk -v k="$1" '$1 == k { print $2 }'; }
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%6s %6s %8s %9s %10s %11s %11s %17s %6s\n" every shots sim_min sim_mean render_min render_mean max_gap_ms \
-  max_measure_ms load
+printf "%6s %6s %8s %9s %10s %11s %11s %15s %16s %6s\n" every shots sim_min sim_mean render_min render_mean max_gap_ms \
+  max_measure_ms later_measure_ms load
 for ((r = 0; r < runs; r++)); do
   for every in "${everies[@]}"; do
     rm -rf "$work/game/screenshot_bench.txt" "$work/game/shots"
@@ -49,10 +49,11 @@ for ((r = 0; r < runs; r++)); do
     fi
     f=$(cat "$work/game/screenshot_bench.txt")
     written=$(find "$work/game" -path '*/shots/*.png' | wc -l)
-    printf "%6s %6s %8s %9s %10s %11s %11s %17s %6s\n" "$every" "$(echo "$f" | value screenshots)/$written" \
+    printf "%6s %6s %8s %9s %10s %11s %11s %15s %16s %6s\n" "$every" "$(echo "$f" | value screenshots)/$written" \
       "$(echo "$f" | value simulation_fps_min)" "$(echo "$f" | value simulation_fps_mean)" \
       "$(echo "$f" | value render_fps_min)" "$(echo "$f" | value render_fps_mean)" \
       "$(echo "$f" | value max_tick_gap_ms)" "$(echo "$f" | value max_calcstringbox_ms)" \
+      "$(echo "$f" | value max_calcstringbox_later_ms)" \
       "$(cut -d' ' -f1 /proc/loadavg)"
   done
 done

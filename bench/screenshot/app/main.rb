@@ -26,6 +26,7 @@ def tick(args)
     $render_fps = []
     $max_gap = 0.0
     $max_measure = 0.0
+    $max_later = 0.0
   end
 
   now = Time.now.to_f
@@ -43,6 +44,8 @@ def tick(args)
     w, = $tarvik.calcstringbox(text, 0)
     took = Time.now.to_f - started
     $max_measure = took if $measuring && took > $max_measure
+    # Past the first screenshot's second: what every later one costs.
+    $max_later = took if $measuring && $shots > 1 && took > $max_later
     args.outputs.labels << { x: 10 + (i % 4) * 320, y: 700 - (i / 4).floor * 40, text: "#{text} #{w}", r: 255, g: 255, b: 255 }
   end
 
@@ -68,7 +71,8 @@ def tick(args)
            "render_fps_min #{$render_fps.min}",
            "render_fps_mean #{mean($render_fps)}",
            "max_tick_gap_ms #{($max_gap * 1000).round(1)}",
-           "max_calcstringbox_ms #{($max_measure * 1000).round(2)}"]
+           "max_calcstringbox_ms #{($max_measure * 1000).round(2)}",
+           "max_calcstringbox_later_ms #{($max_later * 1000).round(2)}"]
   $tarvik.write_file("screenshot_bench.txt", lines.join("\n") + "\n")
   $tarvik.request_quit
 end
