@@ -204,15 +204,43 @@ static int audio_prepare_static(AudioSource *source) {
   return 1;
 }
 
-static void audio_prepare_file(AudioSource *source, AudioBufferCacheEntry *entry) {
-  source->input.path = entry->path;
-  source->source_data.entry = entry;
-  entry->references++;
+// Gives a file source its entry's buffer and what it tells.
+static void audio_attach_file(AudioSource *source, AudioBufferCacheEntry *entry) {
+  source->waiting = 0;
   source->channels = entry->channels;
   source->rate = entry->frequency;
   source->duration = audio_cache_duration(entry);
   alSourcei(source->al_source, AL_BUFFER, (ALint)entry->buffer);
   alSourcei(source->al_source, AL_LOOPING, source->looping ? AL_TRUE : AL_FALSE);
+}
+
+static void audio_prepare_file(AudioSource *source, AudioBufferCacheEntry *entry) {
+  source->input.path = entry->path;
+  source->source_data.entry = entry;
+  entry->references++;
+  if (entry->buffer) {
+    audio_attach_file(source, entry);
+    return;
+  }
+  // The file decodes in the background: nothing to play, seek or measure yet.
+  source->waiting = 1;
+  source->channels = source->rate = 0;
+  source->duration = 0.0f;
+}
+
+// A waiting source once its file has decoded: 1 when it now has its buffer,
+// 0 while it still waits; a failed decode finishes it.
+static int audio_file_arrived(AudioSource *source) {
+  const int ready = audio_cache_ready(source->source_data.entry);
+  if (ready == 0) return 0;
+  if (ready < 0) {
+    source->waiting = 0;
+    source->finished = 1;
+    return 0;
+  }
+  audio_attach_file(source, source->source_data.entry);
+  source->length_changed = 1;
+  return 1;
 }
 
 AudioSource *audio_play_source(const AudioSource *request) {
@@ -230,6 +258,8 @@ AudioSource *audio_play_source(const AudioSource *request) {
   *source = *request;
   source->prev = source->next = NULL;
   source->finished = 0;
+  source->waiting = 0;
+  source->length_changed = 0;
   source->draining = 0;
   source->stream_buffers[0] = source->stream_buffers[1] = 0;
   source->applied_offset = 0.0f;
@@ -253,8 +283,10 @@ AudioSource *audio_play_source(const AudioSource *request) {
   }
   source->release = request->release;
   audio_apply_params(source);
-  audio_seek(source);
-  if (!source->paused && !source->finished) alSourcePlay(source->al_source);
+  if (!source->waiting) {
+    audio_seek(source);
+    if (!source->paused && !source->finished) alSourcePlay(source->al_source);
+  }
   source->next = live_head;
   if (live_head) live_head->prev = source;
   live_head = source;
@@ -264,6 +296,8 @@ AudioSource *audio_play_source(const AudioSource *request) {
 
 void audio_update_source(AudioSource *source) {
   if (!source) return;
+  // Its playtime stays where the game put it until there is something to play.
+  if (source->waiting && !audio_file_arrived(source)) return;
   const ALuint al = source->al_source;
   if (source->kind != AUDIO_KIND_STREAM) alSourcei(al, AL_LOOPING, source->looping ? AL_TRUE : AL_FALSE);
   audio_seek(source);

@@ -1,6 +1,7 @@
 #include "audio/audio_cache.h"
 
 #include <SDL.h>
+#include <physfs.h>
 
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
@@ -16,51 +17,165 @@ AudioBufferCacheEntry *audio_cache_find(const char *path) {
   return NULL;
 }
 
+// One background decode: what the thread needs and what it leaves.
+struct AudioCacheDecode {
+  char *path;
+  int float32;
+  SDL_Thread *thread;
+  SDL_atomic_t done;  // set by the thread once result and decoded are final
+  int decoded;        // 1 when result holds the samples
+  AudioDecoded result;
+};
+
+static size_t background_bytes = AUDIO_CACHE_BACKGROUND_BYTES;
+static int decodes_running;
+
+void audio_cache_set_background_bytes(size_t bytes) {
+  background_bytes = bytes ? bytes : AUDIO_CACHE_BACKGROUND_BYTES;
+}
+
+static int audio_cache_decode_thread(void *arg) {
+  AudioCacheDecode *decode = (AudioCacheDecode *)arg;
+  decode->decoded = audio_decode_file(decode->path, decode->float32, &decode->result);
+  SDL_AtomicSet(&decode->done, 1);
+  return 0;
+}
+
+// Whether the file at path is worth a thread: a compressed file of the
+// background size or more. WAV data only needs reading.
+static int audio_cache_decode_later(const char *path) {
+  if (decodes_running >= AUDIO_CACHE_MAX_DECODES) return 0;
+  PHYSFS_Stat st;
+  if (!PHYSFS_stat(path, &st) || st.filetype != PHYSFS_FILETYPE_REGULAR || st.filesize < 0 ||
+      (PHYSFS_uint64)st.filesize < (PHYSFS_uint64)background_bytes) {
+    return 0;
+  }
+  PHYSFS_File *file = PHYSFS_openRead(path);
+  if (!file) return 0;
+  char magic[4] = {0, 0, 0, 0};
+  const PHYSFS_sint64 got = PHYSFS_readBytes(file, magic, sizeof(magic));
+  PHYSFS_close(file);
+  return got == (PHYSFS_sint64)sizeof(magic) && SDL_memcmp(magic, "RIFF", 4) != 0;
+}
+
+// Starts decoding entry's file on a thread of its own; 0 when no thread could be had.
+static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
+  AudioCacheDecode *decode = (AudioCacheDecode *)SDL_calloc(1, sizeof(*decode));
+  if (!decode) return 0;
+  decode->path = SDL_strdup(entry->path);
+  decode->float32 = audio_al_float32();
+  if (decode->path) decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
+  if (!decode->thread) {
+    SDL_free(decode->path);
+    SDL_free(decode);
+    return 0;
+  }
+  entry->decode = decode;
+  decodes_running++;
+  return 1;
+}
+
+// Joins a decode's thread and frees the job; the samples stay in *result when there are any.
+static int audio_cache_end_decode(AudioBufferCacheEntry *entry, AudioDecoded *result) {
+  AudioCacheDecode *decode = entry->decode;
+  SDL_WaitThread(decode->thread, NULL);
+  const int decoded = decode->decoded;
+  if (decoded) *result = decode->result;
+  SDL_free(decode->path);
+  SDL_free(decode);
+  entry->decode = NULL;
+  decodes_running--;
+  return decoded;
+}
+
+// Puts decoded samples into a new buffer of entry; 0 (samples freed either way) on failure.
+static int audio_cache_fill(AudioBufferCacheEntry *entry, AudioDecoded *decoded) {
+  ALuint buffer = 0;
+  const int filled = audio_al_gen_buffers(1, &buffer) &&
+                     audio_al_buffer_data(buffer, audio_al_format(decoded->bits, decoded->channels), decoded->data,
+                                          decoded->size, decoded->frequency);
+  if (filled) {
+    entry->buffer = buffer;
+    entry->size = decoded->size;
+    entry->bits = decoded->bits;
+    entry->channels = decoded->channels;
+    entry->frequency = decoded->frequency;
+  } else if (buffer) {
+    alDeleteBuffers(1, &buffer);
+  }
+  audio_decoded_free(decoded);
+  return filled;
+}
+
+static void audio_cache_push(AudioBufferCacheEntry *entry) {
+  entry->next = cache_head;
+  cache_head = entry;
+}
+
 AudioBufferCacheEntry *audio_cache_get(const char *path) {
   if (!path) {
     AUDIO_LOG(LOG_ERROR, "get_buffer failed!");
     return NULL;
   }
   AudioBufferCacheEntry *found = audio_cache_find(path);
-  if (found) return found;
+  if (found && (found->buffer || found->decode)) return found;
+  // An entry whose background decode failed: the file is tried again.
+  if (found && audio_cache_decode_later(path) && audio_cache_start_decode(found)) return found;
+
+  AudioBufferCacheEntry *entry = found;
+  char *copy = NULL;
+  if (!entry) {
+    entry = (AudioBufferCacheEntry *)SDL_calloc(1, sizeof(*entry));
+    copy = SDL_strdup(path);
+    if (!entry || !copy) {
+      SDL_free(copy);
+      SDL_free(entry);
+      AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", path);
+      return NULL;
+    }
+    entry->path = copy;
+    if (audio_cache_decode_later(path) && audio_cache_start_decode(entry)) {
+      AUDIO_LOG(LOG_DEBUG, "Decoding audio file in the background: %s", path);
+      audio_cache_push(entry);
+      return entry;
+    }
+  }
 
   AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
   AudioDecoded decoded;
-  if (!audio_decode_file(path, audio_al_float32(), &decoded)) {
+  if (!audio_decode_file(path, audio_al_float32(), &decoded) || !audio_cache_fill(entry, &decoded)) {
+    if (!found) {
+      SDL_free(copy);
+      SDL_free(entry);
+    }
     AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", path);
     return NULL;
   }
-  AudioBufferCacheEntry *entry = (AudioBufferCacheEntry *)SDL_calloc(1, sizeof(*entry));
-  char *copy = SDL_strdup(path);
-  ALuint buffer = 0;
-  const int filled = entry && copy && audio_al_gen_buffers(1, &buffer) &&
-                     audio_al_buffer_data(buffer, audio_al_format(decoded.bits, decoded.channels), decoded.data,
-                                          decoded.size, decoded.frequency);
-  if (!filled) {
-    if (buffer) alDeleteBuffers(1, &buffer);
-    SDL_free(copy);
-    SDL_free(entry);
-    audio_decoded_free(&decoded);
-    AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", path);
-    return NULL;
-  }
-  entry->path = copy;
-  entry->buffer = buffer;
-  entry->size = decoded.size;
-  entry->bits = decoded.bits;
-  entry->channels = decoded.channels;
-  entry->frequency = decoded.frequency;
-  entry->next = cache_head;
-  cache_head = entry;
-  audio_decoded_free(&decoded);
+  if (!found) audio_cache_push(entry);
   return entry;
+}
+
+int audio_cache_ready(AudioBufferCacheEntry *entry) {
+  if (entry->buffer) return 1;
+  if (!entry->decode) return -1;
+  if (!SDL_AtomicGet(&entry->decode->done)) return 0;
+  AudioDecoded decoded;
+  if (!audio_cache_end_decode(entry, &decoded) || !audio_cache_fill(entry, &decoded)) {
+    AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
+    return -1;
+  }
+  return 1;
 }
 
 void audio_cache_clear(void) {
   while (cache_head) {
     AudioBufferCacheEntry *entry = cache_head;
     cache_head = entry->next;
-    alDeleteBuffers(1, &entry->buffer);
+    if (entry->decode) {
+      AudioDecoded decoded;
+      if (audio_cache_end_decode(entry, &decoded)) audio_decoded_free(&decoded);
+    }
+    if (entry->buffer) alDeleteBuffers(1, &entry->buffer);
     SDL_free(entry->path);
     SDL_free(entry);
   }

@@ -4,7 +4,15 @@
 // plays it. Entries live until audio_cache_clear (at audio_quit), whatever
 // their reference count. A file that could not be decoded or put into a
 // buffer is not cached, so the next request for its path tries again.
-// Thread: the one that owns the audio engine.
+//
+// A compressed file (Ogg or MP3) of AUDIO_CACHE_BACKGROUND_BYTES or more is
+// decoded on a thread of its own, since a song takes the better part of a
+// second to decode: its entry is returned at once without a buffer, and
+// audio_cache_ready hands the buffer over once the decode has finished. A
+// background decode that fails leaves the entry without buffer; the next
+// request for its path decodes it again.
+// Thread: the one that owns the audio engine (the decoding threads touch only
+// their own job).
 #include <AL/al.h>
 
 #include <cstddef>
@@ -12,21 +20,34 @@
 
 struct AudioBufferCacheEntry {
   char *path;          // own copy
-  ALuint buffer;       // never 0 in a cached entry
+  ALuint buffer;       // 0 only while its file decodes in the background or after that failed
   uint32_t references; // sources that play it now
   size_t size;         // bytes of sample data
   uint32_t bits;       // 8, 16 or 32
   uint32_t channels;
   uint32_t frequency;
+  struct AudioCacheDecode *decode;  // the decode under way; NULL once it has ended
   AudioBufferCacheEntry *next;
 };
 
+// Compressed files at least this long decode in the background.
+#define AUDIO_CACHE_BACKGROUND_BYTES (16u * 1024u)
+// At most this many decodes run at once; a file asked for beyond them decodes at once.
+#define AUDIO_CACHE_MAX_DECODES 4
+
 // The entry for path: the cached one, else a newly decoded one pushed at the head; NULL
-// when path is NULL or no decoder, allocation or buffer works (reason logged).
+// when path is NULL or no decoder, allocation or buffer works (reason logged). An entry
+// whose file decodes in the background has no buffer yet (see audio_cache_ready).
 AudioBufferCacheEntry *audio_cache_get(const char *path);
+// 1 when the entry's buffer is there (taking it over from a finished background decode),
+// 0 while its file is still decoding, -1 when that decode failed (reason logged).
+int audio_cache_ready(AudioBufferCacheEntry *entry);
+// The size from which compressed files decode in the background (tests lower it); 0
+// restores AUDIO_CACHE_BACKGROUND_BYTES.
+void audio_cache_set_background_bytes(size_t bytes);
 // The cached entry for path without decoding; NULL when none.
 AudioBufferCacheEntry *audio_cache_find(const char *path);
-// Deletes every entry's buffer and frees the entries.
+// Waits for the decodes under way, deletes every entry's buffer and frees the entries.
 void audio_cache_clear(void);
 // Seconds of sound in an entry: frames / frequency; 0 for an empty format.
 float audio_cache_duration(const AudioBufferCacheEntry *entry);

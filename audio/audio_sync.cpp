@@ -355,6 +355,10 @@ AudioSource *sync_entry(mrb_state *mrb, mrb_value audio, mrb_value key, mrb_valu
   found->claimed = 1;
   source_params(mrb, entry, found->source);
   audio_update_source(found->source);
+  if (found->source->length_changed) {
+    found->source->length_changed = 0;
+    set(mrb, entry, sync_names.length, mrb_float_value(mrb, (mrb_float)found->source->duration));
+  }
   return found->source;
 }
 

@@ -5,6 +5,7 @@
 #include "render/font_map.h"
 #include "render/image.h"
 #include "render/scene_batch.h"
+#include "render/screenshot_writer.h"
 #include "render/texture_map.h"
 #include "services/cvar.h"
 
@@ -117,7 +118,9 @@ RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32
   rc->scene_queue = threadstreamqueue_allocate();
   rc->event_queue = threadstreamqueue_allocate();
   rc->measure_lock = SDL_CreateMutex();
-  if (!rc->scene_queue || !rc->event_queue || !rc->measure_lock) return render_context_fail(rc);
+  if (!rc->scene_queue || !rc->event_queue || !rc->measure_lock || !screenshot_writer_init()) {
+    return render_context_fail(rc);
+  }
   render_context_start_default_font();
 
   const Uint32 flags = renderer_cvars()->fullscreen ? (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN)
@@ -171,6 +174,8 @@ RenderContext *render_context_new(uint32_t logical_w, uint32_t logical_h, uint32
 
 void render_context_delete(RenderContext *rc) {
   if (!rc) return;
+  // Screenshots still being encoded finish first: they name the game directory.
+  screenshot_writer_quit();
   // Fonts and textures first: they belong to the renderer.
   font_map_delete(rc->fonts);
   texture_map_delete(rc->textures);

@@ -3,9 +3,9 @@
 #include "render/cursor_map.h"
 #include "render/image.h"
 #include "render/scene_commands.h"
+#include "render/screenshot_writer.h"
 #include "render/texture_map.h"
 #include "render/texture_storage.h"
-#include "services/fileutil.h"
 
 // The largest screenshot side in pixels; a rectangle beyond it is refused
 // before anything is allocated.
@@ -14,25 +14,12 @@ enum { SCENE_SCREENSHOT_MAX_SIDE = 16384 };
 struct SceneScreenshot {
   const char *path;
   SDL_FRect rect;
-  int32_t tolerance, r, g, b, a;
+  ScreenshotKey key;
 };
 
-// Pixels whose red, green and blue each lie within tolerance of the key colour get alpha a.
-static void scene_chroma_key(uint8_t *pixels, size_t count, const SceneScreenshot &shot) {
-  const int64_t tolerance = shot.tolerance;
-  const int64_t r = scene_channel(shot.r), g = scene_channel(shot.g), b = scene_channel(shot.b);
-  const uint8_t alpha = scene_channel(shot.a);
-  for (size_t i = 0; i < count; i++) {
-    uint8_t *p = pixels + i * 4;
-    if (p[0] >= r - tolerance && p[0] <= r + tolerance && p[1] >= g - tolerance && p[1] <= g + tolerance &&
-        p[2] >= b - tolerance && p[2] <= b + tolerance) {
-      p[3] = alpha;
-    }
-  }
-}
-
-// Reads the rectangle from the screenshot canvas and writes it as a PNG below
-// the game directory. Nothing is written when any step fails.
+// Reads the rectangle from the screenshot canvas and hands the pixels to the
+// screenshot writer, which keys, encodes and writes them off this thread.
+// Nothing is written when any step fails.
 static void scene_screenshot(RenderContext *rc, SceneScreenshot shot) {
   if (!rc->canvas || !shot.path || !*shot.path || !rc->game_directory) return;
   scene_transform_rect(rc, &shot.rect);
@@ -52,23 +39,22 @@ static void scene_screenshot(RenderContext *rc, SceneScreenshot shot) {
   const int64_t x1 = SDL_min((int64_t)x + w, (int64_t)cw), y1 = SDL_min((int64_t)y + h, (int64_t)ch);
   int read = 0;
   if (x0 < x1 && y0 < y1) {
+    // Reading back waits for the GPU to finish the frame so far. Measuring
+    // touches neither the renderer nor the canvas, so the simulation thread
+    // may measure text meanwhile instead of waiting behind the picture.
+    render_context_unlock(rc);
     SDL_SetRenderTarget(rc->renderer, rc->canvas);
     const SDL_Rect rect = {(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
     uint8_t *first = pixels + ((size_t)(y0 - y) * (size_t)w + (size_t)(x0 - x)) * 4;
     read = SDL_RenderReadPixels(rc->renderer, &rect, SDL_PIXELFORMAT_ABGR8888, first, w * 4);
     SDL_SetRenderTarget(rc->renderer, NULL);
+    render_context_lock(rc);
   }
   if (read != 0) {
     SDL_free(pixels);
     return;
   }
-  scene_chroma_key(pixels, count, shot);
-  size_t png_size = 0;
-  uint8_t *png = encode_png(pixels, w, h, 0, 0, &png_size);
-  SDL_free(pixels);
-  if (!png) return;
-  storefile_write_override(rc->game_directory, shot.path, png, png_size);
-  SDL_free(png);
+  screenshot_writer_submit(rc->game_directory, shot.path, pixels, w, h, &shot.key);
 }
 
 // A texture of exactly width x height under name, filled with the pixels.
@@ -127,11 +113,11 @@ int scene_one_shot(RenderContext *rc, threadstream *scene, uint32_t id, int act)
       shot.rect.y = threadstream_unpack_float(scene);
       shot.rect.w = threadstream_unpack_float(scene);
       shot.rect.h = threadstream_unpack_float(scene);
-      shot.tolerance = (int32_t)threadstream_unpack_int(scene);
-      shot.r = (int32_t)threadstream_unpack_int(scene);
-      shot.g = (int32_t)threadstream_unpack_int(scene);
-      shot.b = (int32_t)threadstream_unpack_int(scene);
-      shot.a = (int32_t)threadstream_unpack_int(scene);
+      shot.key.tolerance = (int32_t)threadstream_unpack_int(scene);
+      shot.key.r = (int32_t)threadstream_unpack_int(scene);
+      shot.key.g = (int32_t)threadstream_unpack_int(scene);
+      shot.key.b = (int32_t)threadstream_unpack_int(scene);
+      shot.key.a = (int32_t)threadstream_unpack_int(scene);
       if (act && !scene->failed) scene_screenshot(rc, shot);
       return 1;
     }

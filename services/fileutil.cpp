@@ -91,7 +91,17 @@ static bool path_escapes_base(const char *path) {
   }
 }
 
-int writefile_override(int append, const char *base, const char *path, const void *data, size_t len) {
+enum WriteMode { WRITE_TRUNCATE, WRITE_APPEND, WRITE_REPLACE };
+
+// Names the file a replacing write goes to before it is renamed over its
+// target; unique within the program, beside the target so the rename stays
+// on one file system.
+static char *replacement_name(const char *full) {
+  static SDL_atomic_t serial;
+  return sprintf_alloc("%s.part-%ld-%d", full, (long)getpid(), SDL_AtomicAdd(&serial, 1));
+}
+
+static int write_below_base(WriteMode mode, const char *base, const char *path, const void *data, size_t len) {
   if (!base || !path) {
     SDL_InvalidParamError(!base ? "base" : "path");
     return 0;
@@ -117,14 +127,39 @@ int writefile_override(int append, const char *base, const char *path, const voi
     *p = '/';
   }
 
-  SDL_RWops *rw = SDL_RWFromFile(full, append ? "ab" : "wb");
+  char *target = full;
+  if (mode == WRITE_REPLACE) {
+    target = replacement_name(full);
+    if (!target) {
+      SDL_free(full);
+      SDL_OutOfMemory();
+      return 0;
+    }
+  }
+  SDL_RWops *rw = SDL_RWFromFile(target, mode == WRITE_APPEND ? "ab" : mode == WRITE_REPLACE ? "wbx" : "wb");
+  int ok = 0;
+  if (rw) {
+    size_t written = 0;
+    if (len != 0) written = SDL_RWwrite(rw, data, 1, len);
+    const int closed = SDL_RWclose(rw) == 0;
+    ok = closed && written == len;
+    if (!ok && closed) SDL_SetError("Cannot write '%s'", path);
+  }
+  if (mode == WRITE_REPLACE) {
+    // Readers see the old file or the whole new one, never a part.
+    if (ok && rename(target, full) != 0) {
+      SDL_SetError("Cannot replace '%s': %s", path, strerror(errno));
+      ok = 0;
+    }
+    if (!ok && rw) unlink(target);
+    SDL_free(target);
+  }
   SDL_free(full);
-  if (!rw) return 0;
+  return ok;
+}
 
-  size_t written = 0;
-  if (len != 0) written = SDL_RWwrite(rw, data, 1, len);
-  const int closed = SDL_RWclose(rw) == 0;
-  return closed && written == len;
+int writefile_override(int append, const char *base, const char *path, const void *data, size_t len) {
+  return write_below_base(append ? WRITE_APPEND : WRITE_TRUNCATE, base, path, data, len);
 }
 
 // base + "/" + path for a path that stays inside base; NULL with SDL's error set otherwise.
@@ -169,7 +204,7 @@ int removefile_override(const char *base, const char *path) {
 }
 
 int storefile_write_override(const char *base, const char *path, const void *data, size_t len) {
-  return writefile_override(0, base, path, data, len);
+  return write_below_base(WRITE_REPLACE, base, path, data, len);
 }
 
 int appendfile_write_override(const char *base, const char *path, const void *data, size_t len) {

@@ -37,7 +37,9 @@ int listdir_override(const char *base, const char *path, void (*fn)(void *userda
 // Deletes the file base + "/" + path; 1 when it is gone, else 0 with SDL's
 // error set. A directory, an absolute path or a ".." component is refused.
 int removefile_override(const char *base, const char *path);
-// writefile_override, truncating.
+// Replaces base + "/" + path as a whole: the data goes to a new file beside
+// it, which is then renamed over it, so no reader ever sees a part of it and a
+// failed write leaves the old file as it was. Checks and result as above.
 int storefile_write_override(const char *base, const char *path, const void *data, size_t len);
 // writefile_override, appending.
 int appendfile_write_override(const char *base, const char *path, const void *data, size_t len);

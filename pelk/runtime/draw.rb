@@ -8,6 +8,10 @@ module TARVIK
     # "pixel", a label's empty text, a line given by its size, and the
     # triangle rule (a solid or sprite with neither w nor h is a triangle).
     module Draw
+      # The chroma-key tolerance of a screenshot that names no key colour:
+      # below zero, no pixel lies within it.
+      NO_CHROMA_KEY = -1
+
       # -- What the pass walk asks for ---------------------------------
 
       # The render targets in the order the game first asked for them,
@@ -177,7 +181,8 @@ module TARVIK
       end
 
       # An entry's angle is the chroma-key tolerance, and r, g, b, a the key
-      # colour and the alpha given to matching pixels.
+      # colour and the alpha given to matching pixels. An entry that names no
+      # key colour keys nothing: its pure black would otherwise turn clear.
       def draw_screenshot(s)
         return nil if s.nil?
 
@@ -185,7 +190,8 @@ module TARVIK
         return s.draw_override(@ffi_draw) if s.respond_to?(:draw_override)
 
         s = s.as_hash if s.is_a?(OpenEntity)
-        @ffi_draw.draw_screenshot((s.path || "").to_s, s.x, s.y, s.w, s.h, s.angle, s.a, s.r, s.g, s.b,
+        tolerance = s.r || s.g || s.b || s.a ? s.angle : NO_CHROMA_KEY
+        @ffi_draw.draw_screenshot((s.path || "").to_s, s.x, s.y, s.w, s.h, tolerance, s.a, s.r, s.g, s.b,
                                   s.tile_x, s.tile_y, s.tile_w, s.tile_h,
                                   s.flip_horizontally ? true : false, s.flip_vertically ? true : false,
                                   s.angle_anchor_x, s.angle_anchor_y, s.source_x, s.source_y, s.source_w, s.source_h)

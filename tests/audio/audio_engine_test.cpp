@@ -550,3 +550,79 @@ TEST_F(AudioEngine, StreamsWithNonFiniteSamplesAndPartFramesKeepPlaying) {
   }
   EXPECT_GE(feed.calls, 6);
 }
+
+namespace {
+
+// Updates a waiting source until its file's decode has ended, as the steps do.
+void wait_for_file(AudioSource *s) {
+  while (s->waiting) {
+    SDL_Delay(1);
+    audio_update_source(s);
+  }
+}
+
+}  // namespace
+
+TEST_F(AudioEngine, CompressedFilesDecodeInTheBackgroundAndThenPlayFromTheirStart) {
+  audio_cache_set_background_bytes(1);
+  const struct {
+    const char *path;
+    double seconds;
+  } files[] = {{"tone_mono.mp3", 0.37}, {"tone_mono.ogg", 0.25}};  // the MP3 with its encoder's padding
+  for (const auto &file : files) {
+    SCOPED_TRACE(file.path);
+    render(0.05);  // what the last file left in the mix dies away
+    AudioSource request = file_request(file.path);
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->waiting, 1u) << "decoded on the caller's thread";
+    AudioBufferCacheEntry *entry = audio_cache_find(file.path);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->buffer, 0u);
+    // A second request meanwhile shares the entry and waits too.
+    AudioSource *second = audio_play_source(&request);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->waiting, 1u);
+    EXPECT_EQ(entry->references, 2u);
+    audio_stop_source(second);
+    EXPECT_LT(peak(render(0.05)), 0.001f) << "sounding before its update";
+
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 0u);
+    EXPECT_EQ(s->length_changed, 1u);
+    EXPECT_NEAR(s->duration, file.seconds, 0.01);
+    Mix mix = render(0.2);
+    EXPECT_GT(goertzel(mix, 0, 440, 2400, 3000), 0.2) << "the tone is missing";
+    EXPECT_LT(goertzel(mix, 0, 1000, 2400, 3000), 0.02) << "noise where a clean tone should be";
+    audio_stop_source(s);
+
+    s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->waiting, 0u) << "decoded again";
+    audio_stop_source(s);
+  }
+  // WAV data is only read: it plays at once.
+  AudioSource wav = file_request("tone_s16_mono.wav");
+  AudioSource *w = audio_play_source(&wav);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->waiting, 0u);
+  audio_stop_source(w);
+  audio_cache_set_background_bytes(0);
+}
+
+TEST_F(AudioEngine, AFailedBackgroundDecodeFinishesItsSourceAndTheNextRequestTriesAgain) {
+  audio_cache_set_background_bytes(1);
+  AudioSource request = file_request("false_frames.ogg");
+  for (int attempt = 0; attempt < 2; attempt++) {
+    SCOPED_TRACE(attempt);
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->waiting, 1u);
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 1u);
+    EXPECT_EQ(s->length_changed, 0u);
+    EXPECT_NE(logged().find("Unsupported or corrupted audio file: false_frames.ogg"), std::string::npos);
+    audio_stop_source(s);
+  }
+  audio_cache_set_background_bytes(0);
+}

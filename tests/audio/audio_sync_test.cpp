@@ -130,6 +130,20 @@ TEST_F(AudioSync, EntryShapesStartSourcesOrAreDeleted) {
   EXPECT_EQ(reports, 0);
 }
 
+TEST_F(AudioSync, ALengthUnknownWhileTheFileDecodesIsSetOnceItHas) {
+  audio_cache_set_background_bytes(1);
+  eval("$rt.audio = {song: {input: 'tone_mono.mp3'}}; nil");
+  sync();
+  EXPECT_EQ(eval("audio[:song][:length]"), "0.0");
+  EXPECT_EQ(eval("audio[:song][:playtime]"), "0.0");
+  while (eval("audio.key?(:song) && audio[:song][:length] == 0.0") == "true") {
+    SDL_Delay(1);
+    sync();
+  }
+  EXPECT_EQ(eval("(audio[:song][:length] - 0.37).abs < 0.01"), "true");  // with the encoder's padding
+  audio_cache_set_background_bytes(0);
+}
+
 TEST_F(AudioSync, ValuesReachTheRecordAndBadOnesAreCleaned) {
   eval("$rt.audio = {a: {input: TONE, gain: Float::NAN, pitch: 0, x: 0.25, y: -0.5}}; nil");
   sync();

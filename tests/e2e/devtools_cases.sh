@@ -60,12 +60,12 @@ case $case_name in
     [ "$(tail -n 1 "$history")" = '$state.answer = 6 * 7' ] || fail "the history's newest line: $(tail -n 1 "$history")"
 
     # The console's black panel over the game's white screen, away from text
-    # (a screenshot keys out black, the default key colour, to transparent).
+    # (the screenshots name no key colour, so black stays opaque).
     open=$copy/game/shots/open.png
     closed=$copy/game/shots/closed.png
     [ -f "$open" ] && [ -f "$closed" ] || fail "screenshots missing"
-    black_open=$("$probe" count "$open" 700 250 1100 550 0 0 0 0 | sed -n 's/^count //p')
-    black_closed=$("$probe" count "$closed" 700 250 1100 550 0 0 0 0 | sed -n 's/^count //p')
+    black_open=$("$probe" count "$open" 700 250 1100 550 0 0 0 255 | sed -n 's/^count //p')
+    black_closed=$("$probe" count "$closed" 700 250 1100 550 0 0 0 255 | sed -n 's/^count //p')
     [ "${black_open:-0}" -ge 100000 ] || fail "console not on screen while open: ${black_open:-0} black pixels"
     [ "${black_closed:-1}" -eq 0 ] || fail "console still on screen after closing: $black_closed black pixels"
     note="(black pixels with the console open: $black_open, closed: $black_closed)"

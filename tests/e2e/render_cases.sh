@@ -71,6 +71,11 @@ case $case_name in
     expect_probe "pixel 625 595 0 0 0 255"
     white=$(sed -n 's/^count //p' "$work/probe")
     [ "${white:-0}" -ge 100 ] || fail "the label left only ${white:-0} white pixels"
+    # An entry without a key colour keeps every pixel as drawn, black too.
+    "$probe" png "$copy/game/shots/checker.png" 10 10 60 10 >"$work/probe" || fail "no plain screenshot"
+    expect_probe "size 100 100"
+    expect_probe "pixel 10 10 255 255 255 255"
+    expect_probe "pixel 60 10 0 0 0 255"
     ;;
   *)
     echo "FAIL: unknown case $case_name"

@@ -196,7 +196,9 @@ class ExecutorTest : public VfsTest {
     scene.stream()->read_pos = 0;
     scene.stream()->failed = 0;
     SDL_SetRenderTarget(rc->renderer, nullptr);
+    render_context_lock(rc);
     renderstream_execute(rc, scene.stream(), skip, rerun);
+    render_context_unlock(rc);
   }
 
   // The pixels of the current render target (the screen by default), row by row.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +167,22 @@ TEST_F(WritefileOverrideTest, UnwritableTargetFails) {
   EXPECT_EQ(storefile_write_override(base().c_str(), "file/inner.txt", "x", 1), 0);
   fs::create_directories(dir.file("b/adir"));
   EXPECT_EQ(storefile_write_override(base().c_str(), "adir", "x", 1), 0);
+  // The replacement written beside a target it could not take is gone again.
+  std::vector<std::string> left;
+  for (const auto &entry : fs::directory_iterator(base())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"adir", "file"}));
+}
+
+TEST_F(WritefileOverrideTest, StoringReplacesTheFileWholeWhereAReaderHoldsTheOldOne) {
+  ASSERT_EQ(storefile_write_override(base().c_str(), "save.txt", "old contents", 12), 1);
+  std::ifstream reader(dir.file("b/save.txt"));
+  ASSERT_TRUE(reader.good());
+  ASSERT_EQ(storefile_write_override(base().c_str(), "save.txt", "new", 3), 1);
+  // A file written in place would have been cut under the reader.
+  std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, "old contents");
+  EXPECT_EQ(dir.read("b/save.txt"), "new");
 }
 
 void collect_name(void *userdata, const char *name) { static_cast<std::vector<std::string> *>(userdata)->push_back(name); }

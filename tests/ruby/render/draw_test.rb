@@ -79,8 +79,16 @@ class DrawFacadeTest < HvTest
       [:draw_screenshot, { path: "shot.png", x: 0, y: 0, w: 10, h: 10, angle: 5, r: 255, a: 0, tile_x: 3 },
        [:draw_screenshot, "shot.png", 0, 0, 10, 10, 5, 0, 255, nil, nil, 3, nil, nil, nil, false, false,
         nil, nil, nil, nil, nil, nil]],
+      # No key colour: a tolerance below zero, which keys no pixel.
       [:draw_screenshot, [0, 0, 1280, 720, :s].sprite,
-       [:draw_screenshot, "s", 0, 0, 1280, 720, nil, nil, nil, nil, nil, nil, nil, nil, nil, false, false,
+       [:draw_screenshot, "s", 0, 0, 1280, 720, -1, nil, nil, nil, nil, nil, nil, nil, nil, false, false,
+        nil, nil, nil, nil, nil, nil]],
+      [:draw_screenshot, { path: "s", w: 4, h: 4, angle: 9 },
+       [:draw_screenshot, "s", nil, nil, 4, 4, -1, nil, nil, nil, nil, nil, nil, nil, nil, false, false,
+        nil, nil, nil, nil, nil, nil]],
+      # Any one key field keeps the key, the others packing as 0.
+      [:draw_screenshot, { path: "s", w: 4, h: 4, b: 0 },
+       [:draw_screenshot, "s", nil, nil, 4, 4, nil, nil, nil, nil, 0, nil, nil, nil, nil, false, false,
         nil, nil, nil, nil, nil, nil]]
     ].each do |method, primitive, expected|
       rt.ffi_draw.calls.clear

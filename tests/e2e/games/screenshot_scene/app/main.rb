@@ -1,7 +1,7 @@
 # Draws a fixed scene: a blue background keyed out of the screenshot, a red
 # solid, a render target shown as a sprite, a pixel array and a label; takes
-# one screenshot of the whole screen at tick 70 (after the start-up splash)
-# and quits a few ticks later.
+# a keyed screenshot of the whole screen and a plain one of the pixel array at
+# tick 70 (after the start-up splash) and quits a few ticks later.
 def tick args
   args.outputs.background_color = [0, 0, 255]
   args.outputs.solids << { x: 100, y: 100, w: 200, h: 100, r: 255, g: 0, b: 0 }
@@ -24,6 +24,8 @@ def tick args
 
   if args.state.tick_count == 70
     args.outputs.screenshots << { x: 0, y: 0, w: 1280, h: 720, path: "shots/scene.png", r: 0, g: 0, b: 255, a: 0 }
+    # No key colour: the checker's black stays opaque.
+    args.outputs.screenshots << { x: 600, y: 100, w: 100, h: 100, path: "shots/checker.png" }
   end
   $tarvik.request_quit if args.state.tick_count == 80
 end

@@ -1,0 +1,45 @@
+#pragma once
+// Screenshots leave the render thread as soon as their pixels are read: the
+// colour key, the PNG encoding and the file write run as a job on the last
+// janitor, so a 1280 x 720 picture (half a second of encoding) never holds up
+// a frame. The file appears whole: it is written beside its final name and
+// renamed over it.
+//
+// Threads: submit and wait from the main thread; the jobs run on the janitor.
+// The module's lock covers only the count of screenshots and bytes in flight.
+// That count is bounded: a game asking for more pictures than the janitor can
+// encode makes submit wait for the oldest ones, not memory grow without end.
+#include <cstddef>
+#include <cstdint>
+
+// The colour key of one screenshot: pixels whose red, green and blue each lie
+// within tolerance of (r, g, b) get alpha a. A negative tolerance keys nothing
+// (an entry that names no key colour).
+struct ScreenshotKey {
+  int32_t tolerance, r, g, b, a;
+};
+
+// Life cycle (main thread)
+// Makes the lock; 1, or 0 with SDL's error set. A second call does nothing.
+int screenshot_writer_init(void);
+// Waits for every screenshot in flight to be written, then frees the lock.
+void screenshot_writer_quit(void);
+
+// Writing
+// Keys the colour, encodes width x height RGBA pixels as PNG and writes them to
+// base + "/" + path (directories created), on the last janitor. Takes the
+// pixels (SDL_malloc'd) in every case. When no janitor takes the job, or the
+// writer is not initialised, the work is done here, before returning. Waits
+// while too much is in flight. 1 when queued or written, 0 when a write done
+// here failed (nothing is left behind then).
+int screenshot_writer_submit(const char *base, const char *path, uint8_t *pixels, int width, int height,
+                             const ScreenshotKey *key);
+// Blocks until every screenshot submitted so far has been written or has failed.
+void screenshot_writer_wait(void);
+
+// The work of one screenshot, on the calling thread: key, encode, write.
+// Keeps the pixels' ownership with the caller. 1 when the file was written.
+int screenshot_write_now(const char *base, const char *path, uint8_t *pixels, int width, int height,
+                         const ScreenshotKey *key);
+// Gives alpha key->a to the matching pixels of count RGBA pixels.
+void screenshot_chroma_key(uint8_t *pixels, size_t count, const ScreenshotKey *key);
