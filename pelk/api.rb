@@ -18,6 +18,7 @@ module TARVIK
     REPLAY_FILE = "replay.txt"
     RECORDING_SEED = 100
     NOT_FOUND = "not found: "
+    NOT_WRITTEN = "%<file>s was not written; the file was left as it was (the reason is in the log).\n"
     NOT_AVAILABLE = "%s is not available in this build.\n"
     CONSOLE_TEMPLATE = "# write your code here\n$tarvik.args.state"
     AUTOCOMPLETE_TEMPLATE = "def tick args\n  args.state.\nend"
@@ -354,7 +355,9 @@ module TARVIK
 
       if json_request?(req)
         json = parse_json_body(req)
-        $tarvik.write_file(file, json["code"].to_s) if json.is_a?(Hash) && json.key?("code")
+        if json.is_a?(Hash) && json.key?("code") && !$tarvik.write_file(file, json["code"].to_s)
+          return respond_text(req, format(NOT_WRITTEN, file: file), 500)
+        end
       end
       html = code_edit_view(args, file)
       return answer_not_found(req) if html.nil?

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "services/file_replace.h"
+
 char *loadfile(const char *path, size_t *out_len) {
   if (out_len) *out_len = 0;
 
@@ -60,23 +62,6 @@ int writefile_physfs(int append, const char *path, const void *data, size_t len)
   return closed && written >= 0 && (PHYSFS_uint64)written == (PHYSFS_uint64)len;
 }
 
-// The virtual file system's error code nearest to errno, so that callers
-// read one "last error" whichever layer failed.
-static PHYSFS_ErrorCode physfs_code_from_errno(int err) {
-  switch (err) {
-    case EEXIST: return PHYSFS_ERR_DUPLICATE;
-    case ENOENT: return PHYSFS_ERR_NOT_FOUND;
-    case EACCES:
-    case EPERM: return PHYSFS_ERR_PERMISSION;
-    case ENOSPC: return PHYSFS_ERR_NO_SPACE;
-    case EROFS: return PHYSFS_ERR_READ_ONLY;
-    case ENOMEM: return PHYSFS_ERR_OUT_OF_MEMORY;
-    case ENAMETOOLONG:
-    case ENOTDIR: return PHYSFS_ERR_BAD_FILENAME;
-    default: return PHYSFS_ERR_OS_ERROR;
-  }
-}
-
 // True when the relative path could reach outside its base directory: it
 // is absolute or one of its components is "..".
 static bool path_escapes_base(const char *path) {
@@ -100,31 +85,12 @@ int writefile_override(int append, const char *base, const char *path, const voi
     SDL_SetError("Refusing to write outside the base directory: '%s'", path);
     return 0;
   }
-
-  char *full = sprintf_alloc("%s/%s", base, path);
-  if (!full) {
-    SDL_OutOfMemory();
-    return 0;
-  }
-
-  // Create every directory on the way; the ones that already exist fail
-  // harmlessly, and a real failure shows when the file is opened.
-  for (char *p = full + 1; *p; p++) {
-    if (*p != '/') continue;
-    *p = '\0';
-    // Recording the error needs a running file system (it allocates).
-    if (mkdir(full, 0700) != 0 && PHYSFS_isInit()) PHYSFS_setErrorCode(physfs_code_from_errno(errno));
-    *p = '/';
-  }
-
-  SDL_RWops *rw = SDL_RWFromFile(full, append ? "ab" : "wb");
-  SDL_free(full);
-  if (!rw) return 0;
-
-  size_t written = 0;
-  if (len != 0) written = SDL_RWwrite(rw, data, 1, len);
-  const int closed = SDL_RWclose(rw) == 0;
-  return closed && written == len;
+  // Where the bytes really land: a link on the way may lead out of base.
+  char *target = file_resolve_below(base, path, 1);
+  if (!target) return 0;
+  const int written = append ? file_append(target, data, len) : file_replace(target, data, len);
+  SDL_free(target);
+  return written;
 }
 
 // base + "/" + path for a path that stays inside base; NULL with SDL's error set otherwise.

@@ -24,6 +24,7 @@
 #include "services/cvar.h"
 #include "services/log.h"
 #include "tests/services/log_capture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -558,29 +559,6 @@ TEST_F(LogFileTest, FileThatCannotBeOpenedIsGivenUp) {
   log_publish_job(log_get_entries());
   EXPECT_EQ(out.take(), "# [Engine] still here\n");
 }
-
-// While it lives, files of this process cannot grow past a size: a write
-// beyond it fails (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  struct rlimit saved_;
-  void (*old_handler_)(int);
-  bool ok_ = false;
-};
 
 TEST_F(LogFileTest, FileThatCannotBeWrittenIsGivenUp) {
   ready_with({{"log.filename", "full.log"}, {"log.stdout", "true"}, {"log.stdout_color", "false"},

@@ -149,6 +149,19 @@ class ApiEscapingTest < HvTest
     assert_equal code, rt.ffi_file.files["app/main.rb"]
     assert body.include?("&quot;quoted&quot;"), body
   end
+
+  # The binding refuses a write it cannot make (a link out of the game, a
+  # full disk): the editor says so instead of showing the old text as saved.
+  def test_an_update_that_is_not_written_is_answered_as_a_failure
+    rt = ApiFixture.runtime({ "app/victim.rb" => "old" })
+    rt.ffi_file.refused << "app/victim.rb"
+    status, body, headers = ApiFixture.ask(rt, "POST", "/pelk/code/update/?file=app/victim.rb",
+                                           headers: ApiFixture::JSON, body: "{\"code\": \"new\"}")
+    assert_equal 500, status
+    assert body.include?("app/victim.rb was not written"), body
+    assert headers.include?("Content-Type: text/plain"), headers.inspect
+    assert_equal "old", rt.ffi_file.files["app/victim.rb"]
+  end
 end
 
 # The control panel's actions reach the console, recording and replay by the
