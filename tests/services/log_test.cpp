@@ -591,6 +591,29 @@ TEST_F(LogFileTest, FileThatCannotBeWrittenIsGivenUp) {
   EXPECT_EQ(dir.read("logs/full.log"), "[Engine] first\n");
 }
 
+// Endless lines (a peer posting to the development server) stop at the
+// file's limit with one notice; standard output goes on.
+TEST_F(LogFileTest, FileStopsGrowingAtItsLimit) {
+  ready_with({{"log.filename", "bounded.log"}, {"log.stdout", "true"}, {"log.stdout_color", "false"},
+              {"log.timing", "false"}, {"log.level_char", "false"}});
+  take_log();
+  out.take();
+  const std::string line = "[Game] " + std::string(92, 'x');  // 100 bytes with its line end
+  log_set_file_limit(1000);
+  for (int i = 0; i < 25; i++) {
+    log_info("Game", "%s", std::string(92, 'x').c_str());
+    log_publish_job(log_get_entries());
+  }
+  log_set_file_limit(LOG_FILE_LIMIT);
+  std::string expected;
+  for (int i = 0; i < 10; i++) expected += line + "\n";
+  expected += "The log file reached its limit of 1000 bytes; later lines go to standard output only.\n";
+  EXPECT_EQ(dir.read("logs/bounded.log"), expected);
+  const std::string shown = out.take();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 26) << "every line and the notice still reach standard output";
+  EXPECT_NE(shown.find("[Engine] The log file reached its limit of 1000 bytes"), std::string::npos) << shown;
+}
+
 TEST_F(LogFileTest, PhysfsErrorAppendsTheFileSystemsReason) {
   take_log();
   PHYSFS_setErrorCode(PHYSFS_ERR_NOT_FOUND);
