@@ -33,6 +33,7 @@ module TARVIK
     BAD_BOOT = "* REMOTE CLIENT ERROR: The boot time from the server is not a time: %<excerpt>s. Retrying."
     BAD_LINE = "* REMOTE CLIENT ERROR: Skipping a change line the client cannot use (%<why>s): %<excerpt>s"
     DROPPED = "* REMOTE CLIENT INFO: %<count>s earlier messages were not sent to the server."
+    NOT_WRITTEN = "* REMOTE CLIENT ERROR: %<path>s could not be written; it was left as it was (the reason is in the log)."
     FAILED = "* REMOTE CLIENT ERROR: The hot-load client failed and goes on at the next tick: %<error>s"
 
     attr_accessor :args
@@ -325,8 +326,12 @@ module TARVIK
       state.http_file_changes = nil
     end
 
+    # A file that cannot be written (a full disk, a link out of the game)
+    # keeps its old text; the server's log hears of it too.
     def tick_write_file
-      state.write_file_queue.each { |item| tarvik.write_file(item[:path], item[:text]) }
+      state.write_file_queue.each do |item|
+        remote_log(format(NOT_WRITTEN, path: item[:path])) unless tarvik.write_file(item[:path], item[:text])
+      end
       state.write_file_queue.clear
     end
   end

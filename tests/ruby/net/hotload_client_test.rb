@@ -232,6 +232,7 @@ class HotloadClientTest < HvTest
     HotloadFixture.tick_at(wrapper, 423)
     HotloadFixture.tick_at(wrapper, 424)
     assert_equal text, rt.ffi_file.files["app/long.rb"], "the file itself is written whole"
+    assert !HotloadFixture.posted(rt).include?("could not be written")
     assert rt.ffi_misc.texts.all? { |t| t.length < 1000 }, "logged as an excerpt"
     assert HotloadFixture.posted(rt).length < 5000, "posted as an excerpt"
     assert HotloadFixture.posted(rt).include?("x = 1 # yyy"), "an excerpt of the start"
@@ -254,5 +255,16 @@ class HotloadClientTest < HvTest
     assert_equal 1, polls, "no new poll while the last list is being read"
     assert HotloadFixture.requests(rt, :http_post).all? { |r| r[:data][1].bytesize <= 16 * 1024 }
     assert HotloadFixture.posted(rt).include?("earlier messages were not sent to the server"), "the outbox is bounded"
+  end
+
+  # A refused write (a link out of the game, a full disk) keeps the old file and is reported.
+  def test_a_file_that_cannot_be_written_is_reported
+    rt, wrapper = HotloadFixture.polled("tmp/src_backup/link.rb,5,app/link.rb\n")
+    rt.ffi_file.refused << "app/link.rb"
+    HotloadFixture.tick_at(wrapper, 421)
+    HotloadFixture.complete(HotloadFixture.requests(rt).last, 200, "owned = true\n")
+    (422..424).each { |n| HotloadFixture.tick_at(wrapper, n) }
+    assert_nil rt.ffi_file.files["app/link.rb"]
+    assert HotloadFixture.posted(rt).include?("app/link.rb could not be written; it was left as it was")
   end
 end

@@ -73,15 +73,16 @@ class FakeFfiFile
     return false if @refused.include?(path)
 
     @writes << [:write_root, path, data]
-    @root[path] = data
+    @root[path] = data.dup
     true
   end
 
   def append_root(path, data)
     return false if @refused.include?(path)
 
+    # In place: a log appended to line by line must not cost its whole length each time.
     @writes << [:append_root, path, data]
-    @root[path] = (@root[path] || "") + data
+    (@root[path] ||= "") << data
     true
   end
 
