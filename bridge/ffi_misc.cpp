@@ -72,7 +72,7 @@ static mrb_value ffi_misc_close_raw_joystick(mrb_state *mrb, mrb_value self) {
   return mrb_nil_value();
 }
 
-// add_controller_config(mapping): nil; a failed write is silent.
+// add_controller_config(mapping): nil; a failed write is logged, not raised.
 static mrb_value ffi_misc_add_controller_config(mrb_state *mrb, mrb_value self) {
   (void)self;
   const char *mapping;

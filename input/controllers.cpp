@@ -304,7 +304,10 @@ int add_controller_config(const char *mapping, const char *base_directory) {
   SDL_memcpy(line, mapping, length);
   line[length] = '\n';
   line[length + 1] = '\0';
+  SDL_ClearError();
   const int written = appendfile_write_override(base_directory, "user_controller_mappings.txt", line, length + 1);
   SDL_free(line);
+  // The mapping works for this run either way; only the next run would miss it.
+  if (!written) log_warn("Engine", "The controller mapping could not be saved to user_controller_mappings.txt: %s", SDL_GetError());
   return written;
 }

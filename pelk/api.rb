@@ -18,6 +18,16 @@ module TARVIK
     REPLAY_FILE = "replay.txt"
     RECORDING_SEED = 100
     NOT_FOUND = "not found: "
+    # A posted log message reaches the log cut to POSTED_LOG_LENGTH
+    # characters, and posts add at most POSTED_LOG_BUDGET bytes a minute:
+    # with the server open to the network anyone may post.
+    POSTED_LOG_LENGTH = 8 * 1024
+    POSTED_LOG_BUDGET = 256 * 1024
+    POSTED_LOG_WINDOW = 3600
+    POSTED_LOG_CUT = "\n... (%<bytes>s bytes in all; the rest was not logged)"
+    POSTED_LOG_REFUSED = "too many log messages; try again in a minute\n"
+    POSTED_LOG_DROPPED = "* WARNING: %<count>s log messages posted to the development server in the last minute were not logged."
+    NOT_WRITTEN = "%<file>s was not written; the file was left as it was (the reason is in the log).\n"
     NOT_AVAILABLE = "%s is not available in this build.\n"
     CONSOLE_TEMPLATE = "# write your code here\n$tarvik.args.state"
     AUTOCOMPLETE_TEMPLATE = "def tick args\n  args.state.\nend"
@@ -231,8 +241,30 @@ module TARVIK
     end
 
     def post_api_log(args, req)
-      TARVIK::Log.respond_to?(:log) ? TARVIK::Log.log(req.body) : TARVIK::Log.puts(req.body)
+      body = req.body.to_s
+      text = body.length > POSTED_LOG_LENGTH ? body[0, POSTED_LOG_LENGTH] + format(POSTED_LOG_CUT, bytes: body.bytesize) : body
+      return respond_text(req, POSTED_LOG_REFUSED, 429) unless posted_log_allowed?(text.bytesize)
+
+      TARVIK::Log.respond_to?(:log) ? TARVIK::Log.log(text) : TARVIK::Log.puts(text)
       respond_text(req, "ok")
+    end
+
+    # The budget of the current minute (of engine ticks); a new minute first
+    # says how many posts the last one refused.
+    def posted_log_allowed?(bytes)
+      now = Kernel.global_tick_count
+      if @posted_log_since.nil? || now - @posted_log_since >= POSTED_LOG_WINDOW || now < @posted_log_since
+        TARVIK::Log.puts(format(POSTED_LOG_DROPPED, count: @posted_log_dropped)) if @posted_log_dropped.to_i > 0
+        @posted_log_since = now
+        @posted_log_bytes = 0
+        @posted_log_dropped = 0
+      end
+      if @posted_log_bytes + bytes > POSTED_LOG_BUDGET
+        @posted_log_dropped += 1
+        return false
+      end
+      @posted_log_bytes += bytes
+      true
     end
 
     def get_api_eval(args, req)
@@ -354,7 +386,9 @@ module TARVIK
 
       if json_request?(req)
         json = parse_json_body(req)
-        $tarvik.write_file(file, json["code"].to_s) if json.is_a?(Hash) && json.key?("code")
+        if json.is_a?(Hash) && json.key?("code") && !$tarvik.write_file(file, json["code"].to_s)
+          return respond_text(req, format(NOT_WRITTEN, file: file), 500)
+        end
       end
       html = code_edit_view(args, file)
       return answer_not_found(req) if html.nil?

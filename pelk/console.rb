@@ -14,6 +14,11 @@ module TARVIK
     READY = "Console ready."
     HISTORY_FILE = "logs/console_history.txt"
     LOGO = "console-logo.png"
+    # The most one added text and one of its lines keep (characters), so the
+    # log's lines are bounded in bytes as well as in number.
+    MAX_TEXT_LENGTH = 16 * 1024
+    MAX_LINE_LENGTH = 512
+    CUT = " ... (%<count>s more characters)"
     FATAL = "* FATAL: The TARVIK::Console console threw an unhandled exception and has been reset. " \
             "You should report this exception (along with reproduction steps) to Halvane."
     TOGGLE_KEYS = [:backtick!, :tilde!, :superscript_two!, :section_sign!, :ordinal_indicator!, :circumflex!].freeze
@@ -227,13 +232,18 @@ module TARVIK
       nil
     end
 
-    # Each line of the text wrapped to the console's width, without line breaks.
+    # Each line of the text wrapped to the console's width, without line
+    # breaks. The log is bounded in bytes as well as in lines: a text is cut
+    # to MAX_TEXT_LENGTH characters before it is wrapped, and a line that
+    # wrapping cannot break (one long word) to MAX_LINE_LENGTH.
     def text_lines(text, prefix)
       width = console_text_width
+      text = text[0, MAX_TEXT_LENGTH] + format(CUT, count: text.length - MAX_TEXT_LENGTH) if text.length > MAX_TEXT_LENGTH
       lines = []
       text.each_line do |line|
         String.wrapped_lines(line, width).each do |wrapped|
           wrapped = wrapped.chomp
+          wrapped = wrapped[0, MAX_LINE_LENGTH] + format(CUT, count: wrapped.length - MAX_LINE_LENGTH) if wrapped.length > MAX_LINE_LENGTH
           lines << (prefix ? prefix + wrapped : wrapped)
         end
       end

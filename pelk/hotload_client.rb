@@ -14,6 +14,28 @@ module TARVIK
     NOTES = "This entity is used by Halvane to provide you hotloading on remote machines."
     LOG_FRAME = "=======\n"
 
+    # What the server sends is bounded: a source file, the change list and
+    # the boot time each have a largest size, past which the transfer is
+    # aborted; a change list is read a slice of lines per tick.
+    DOWNLOAD_LIMIT = 4 * 1024 * 1024
+    CHANGES_LIMIT = 4 * 1024 * 1024
+    BOOT_LIMIT = 1024
+    LINES_PER_TICK = 100
+    # A change time is plain decimal digits that an Integer holds.
+    TIME_DIGITS = 18
+    # Messages for the server's log wait in a bounded outbox and go out
+    # together, one post at a time; long texts are shown as an excerpt.
+    OUTBOX_LIMIT = 100
+    POST_LIMIT = 16 * 1024
+    EXCERPT_LENGTH = 200
+
+    TOO_LARGE = "* REMOTE CLIENT ERROR: %<what>s is larger than %<limit>s bytes; it was refused."
+    BAD_BOOT = "* REMOTE CLIENT ERROR: The boot time from the server is not a time: %<excerpt>s. Retrying."
+    BAD_LINE = "* REMOTE CLIENT ERROR: Skipping a change line the client cannot use (%<why>s): %<excerpt>s"
+    DROPPED = "* REMOTE CLIENT INFO: %<count>s earlier messages were not sent to the server."
+    NOT_WRITTEN = "* REMOTE CLIENT ERROR: %<path>s could not be written; it was left as it was (the reason is in the log)."
+    FAILED = "* REMOTE CLIENT ERROR: The hot-load client failed and goes on at the next tick: %<error>s"
+
     attr_accessor :args
 
     def initialize(local_ip_address)
@@ -84,11 +106,24 @@ module TARVIK
       state.local_ip_address != ip_address
     end
 
-    # A form post: libcurl labels it multipart with its boundary (a urlencoded
-    # label would misdescribe the body).
+    # Logged here at once; queued for the server's log (see tick_send_log).
     def remote_log(message)
+      message = excerpt(message, POST_LIMIT / 2)
       log_info(message)
-      tarvik.http_post(server_url("/pelk/log/"), { message: LOG_FRAME + message + "\n" + LOG_FRAME })
+      @outbox ||= []
+      @outbox << message
+      return if @outbox.length <= OUTBOX_LIMIT
+
+      @outbox.shift
+      @outbox_dropped = (@outbox_dropped || 0) + 1
+    end
+
+    # The start of a long text and its length: enough to recognise it.
+    def excerpt(text, length = EXCERPT_LENGTH)
+      text = text.to_s
+      return text if text.length <= length
+
+      "#{text[0, length]}... (#{text.bytesize} bytes in all)"
     end
 
     def tick
@@ -103,7 +138,56 @@ module TARVIK
       tick_process_queue
       tick_changes
       tick_http_boot
+      tick_send_log
       nil
+    end
+
+    # One post at a time, holding the waiting messages up to POST_LIMIT
+    # bytes, each framed as before. A form post: libcurl labels it multipart
+    # with its boundary (a urlencoded label would misdescribe the body).
+    def tick_send_log
+      return if @log_post && !@log_post[:complete]
+
+      @log_post = nil
+      return if @outbox.nil? || (@outbox.empty? && !@outbox_dropped)
+
+      if @outbox_dropped
+        @outbox.unshift(format(DROPPED, count: @outbox_dropped))
+        @outbox_dropped = nil
+      end
+      body = ""
+      until @outbox.empty?
+        framed = LOG_FRAME + @outbox[0] + "\n" + LOG_FRAME
+        break if !body.empty? && body.bytesize + framed.bytesize > POST_LIMIT
+
+        body << framed
+        @outbox.shift
+      end
+      @log_post = tarvik.http_post(server_url("/pelk/log/"), { message: body })
+    end
+
+    # A request whose answer may hold at most limit bytes.
+    def bounded_get(path, limit)
+      request = tarvik.http_get(server_url(path))
+      request[:max_response_bytes] = limit if request
+      request
+    end
+
+    # A time from the wire: decimal digits that fit an Integer, else nil.
+    def wire_time(text)
+      text = text.to_s.strip
+      return nil if text.empty? || text.length > TIME_DIGITS
+      return nil unless text.each_char.all? { |c| c >= "0" && c <= "9" }
+
+      text.to_i
+    end
+
+    # A path the server names: relative, inside the game, and plain enough
+    # to go into a URL and a file name as it is.
+    def wire_path?(path)
+      return false if path.nil? || path.empty? || path.start_with?("/") || path.split("/").include?("..")
+
+      path.each_char.all? { |c| c > " " && c != "\\" && c != "\x7F" && c != "?" && c != "#" && c != "%" }
     end
 
     def booted?
@@ -116,51 +200,78 @@ module TARVIK
       state.http_boot_debounce = (state.http_boot_debounce - 1).clamp(0, BOOT_RETRY_TICKS)
       return if state.http_boot_debounce > 0
 
-      state.http_boot ||= tarvik.http_get(server_url("/pelk/boot/"))
+      state.http_boot ||= bounded_get("/pelk/boot/", BOOT_LIMIT)
       request = state.http_boot
       return if request.nil? || !request[:complete]
 
-      if request[:http_response_code] == 200
-        tick = request[:response_data].strip.to_i
+      tick = request[:http_response_code] == 200 ? wire_time(request[:response_data]) : nil
+      if tick
         state.greatest_tick = tick
         state.last_greatest_tick = tick
         state.booted_at = tick
         remote_log("* REMOTE CLIENT INFO: HTTP GET for local_state. boot.txt succeeded.")
         remote_log("* REMOTE CLIENT INFO: Looking for changes after: #{tick}.")
+      elsif request[:response_too_large]
+        boot_retry(format(TOO_LARGE, what: "The boot answer", limit: BOOT_LIMIT))
+      elsif request[:http_response_code] == 200
+        boot_retry(format(BAD_BOOT, excerpt: excerpt(request[:response_data]).inspect))
       elsif request[:http_response_code] == -1
-        remote_log("* REMOTE CLIENT INFO: HTTP GET for boot.txt failed. Retrying.")
-        state.http_boot = nil
-        state.http_boot_debounce = BOOT_RETRY_TICKS
+        boot_retry("* REMOTE CLIENT INFO: HTTP GET for boot.txt failed. Retrying.")
       end
     end
 
-    def tick_changes
-      return unless booted? && should_tick?
+    def boot_retry(message)
+      remote_log(message)
+      state.http_boot = nil
+      state.http_boot_debounce = BOOT_RETRY_TICKS
+    end
 
-      state.http_changes ||= tarvik.http_get(server_url("/pelk/changes/"))
+    # A change list is read LINES_PER_TICK lines a tick; no new poll starts
+    # before the last list is read through.
+    def tick_changes
+      return unless booted?
+      return tick_change_lines if @change_lines
+      return unless should_tick?
+
+      state.http_changes ||= bounded_get("/pelk/changes/", CHANGES_LIMIT)
       request = state.http_changes
       return if request.nil? || !request[:complete]
 
-      if request[:http_response_code] == 200
+      if request[:response_too_large]
+        remote_log(format(TOO_LARGE, what: "The change list", limit: CHANGES_LIMIT))
+      elsif request[:http_response_code] == 200
         state.last_greatest_tick = state.greatest_tick
-        request[:response_data].each_line { |line| queue_change(line) }
+        @change_lines = request[:response_data].to_s.lines
+        tick_change_lines
       end
       state.http_changes = nil
     end
 
+    def tick_change_lines
+      @change_lines.shift(LINES_PER_TICK).each { |line| queue_change(line) }
+      @change_lines = nil if @change_lines.empty?
+    end
+
+    # Each file is compared with its own last change (the boot time for a
+    # file not seen yet), so two files changed in the same second both come.
     def queue_change(line)
       return if line.strip.empty?
 
-      file_name, time, key = line.split(",").map { |part| part.to_s.strip }
-      return if key.nil? || key.empty?
+      file_name, time_text, key, extra = line.split(",", 4).map { |part| part.to_s.strip }
+      why = if key.nil? || key.empty? || extra
+              "not three fields"
+            elsif !wire_path?(key) || !wire_path?(file_name)
+              "not a file of the game"
+            elsif wire_time(time_text).nil?
+              "not a change time"
+            end
+      return remote_log(format(BAD_LINE, why: why, excerpt: excerpt(line.strip).inspect)) if why
 
       file_name = file_name.gsub(BACKUP_PREFIX, "")
-      time = time.to_i
-      return unless time > state.greatest_tick
-
-      state.greatest_tick = time
+      time = wire_time(time_text)
+      state.greatest_tick = time if time > state.greatest_tick
       known = state.changes[key]
-      return unless time > (known ? known[:updated_at] : 0)
+      return unless time > (known ? known[:updated_at] : state.booted_at)
 
       remote_log("* REMOTE CLIENT INFO: Queueing file #{file_name} for update.")
       entry = { key: key, latest_file: file_name, updated_at: time }
@@ -180,7 +291,7 @@ module TARVIK
     def start_download(entry)
       url = server_url("/pelk/#{entry[:latest_file]}")
       remote_log("* REMOTE CLIENT INFO: Getting new version of #{entry[:latest_file]} (#{url}).")
-      state.http_file_changes = tarvik.http_get(url)
+      state.http_file_changes = bounded_get("/pelk/#{entry[:latest_file]}", DOWNLOAD_LIMIT)
     end
 
     # A download that fails is tried again, three times, and then skipped,
@@ -192,10 +303,13 @@ module TARVIK
       request = state.http_file_changes
       if request && !request[:complete]
         return
+      elsif request && request[:response_too_large]
+        remote_log(format(TOO_LARGE, what: entry[:latest_file], limit: DOWNLOAD_LIMIT))
+        finish_download
       elsif request && request[:http_response_code] == 200
-        text = request[:response_data]
+        text = request[:response_data].to_s
         remote_log("* REMOTE CLIENT INFO: Loading #{entry[:key]}: #{entry[:latest_file]}")
-        remote_log(text)
+        remote_log(excerpt(text))
         state.write_file_queue << { path: entry[:key], text: text }
         finish_download
       elsif entry[:attempts] < DOWNLOAD_RETRIES
@@ -212,8 +326,12 @@ module TARVIK
       state.http_file_changes = nil
     end
 
+    # A file that cannot be written (a full disk, a link out of the game)
+    # keeps its old text; the server's log hears of it too.
     def tick_write_file
-      state.write_file_queue.each { |item| tarvik.write_file(item[:path], item[:text]) }
+      state.write_file_queue.each do |item|
+        remote_log(format(NOT_WRITTEN, path: item[:path])) unless tarvik.write_file(item[:path], item[:text])
+      end
       state.write_file_queue.clear
     end
   end

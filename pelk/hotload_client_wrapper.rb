@@ -20,11 +20,18 @@ module TARVIK
       @client = RemoteHotloadClient.new(address)
     end
 
+    # Nothing the server sends may stop the engine's tick: a failure is
+    # logged (once while it repeats) and the client goes on next tick.
     def tick
       return nil unless @client
 
       @client.args = @runtime.args
       @client.tick
+    rescue StandardError => e
+      message = format(RemoteHotloadClient::FAILED, error: "#{e.class}: #{@client.excerpt(e.message)}")
+      log(message) unless message == @last_failure
+      @last_failure = message
+      nil
     end
   end
 end

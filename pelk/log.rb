@@ -28,6 +28,10 @@ module TARVIK
   # class methods and the log_* methods every object has.
   class Log
     LOG_FILE = "logs/log.txt"
+    # The most this run adds to LOG_FILE: endless messages (a peer posting
+    # to the development server) must not fill the disk.
+    LOG_FILE_LIMIT = 64 * 1024 * 1024
+    LOG_FILE_FULL = "* WARNING: logs/log.txt took %<limit>s bytes in this run; later messages are not written to it.\n"
     IMPORTANT_NOTIFICATION = "Important notification occurred."
     CONSOLE_KEYS_NOTIFICATION = "Open the Halvane Console by pressing [`] [~] [²] [^] [º] or [§]. [Message ID: %s]."
 
@@ -43,7 +47,7 @@ module TARVIK
         return nil if production?
         return Kernel.puts(*args) unless $tarvik
 
-        $tarvik.append_file_root(LOG_FILE, args.join("\n") + "\n")
+        append_log_file(args.join("\n") + "\n")
         args.each { |arg| $tarvik.log(arg, TARVIK::Log) }
         nil
       end
@@ -51,7 +55,7 @@ module TARVIK
       def write_to_log_and_print(*args)
         return nil if production?
 
-        $tarvik.append_file_root(LOG_FILE, args.join("\n")) if $tarvik
+        append_log_file(args.join("\n")) if $tarvik
         Kernel.print(*args)
         nil
       end
@@ -60,10 +64,22 @@ module TARVIK
         return nil if production?
         return Kernel.puts(*args) unless $tarvik
 
-        $tarvik.append_file_root(LOG_FILE, args.join("\n"))
+        append_log_file(args.join("\n"))
         $tarvik.notify!(IMPORTANT_NOTIFICATION)
         args.each { |arg| $tarvik.log(arg) }
         nil
+      end
+
+      # Appends to LOG_FILE until this run's share is used, then once says so.
+      def append_log_file(text)
+        return if @log_file_full
+
+        @log_file_bytes = (@log_file_bytes || 0) + text.bytesize
+        if @log_file_bytes > LOG_FILE_LIMIT
+          @log_file_full = true
+          text = format(LOG_FILE_FULL, limit: LOG_FILE_LIMIT)
+        end
+        $tarvik.append_file_root(LOG_FILE, text)
       end
 
       # puts(message_id, message): the message defaults to the id.

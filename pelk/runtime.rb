@@ -679,25 +679,29 @@ module TARVIK
       @ffi_file.size(file_name)
     end
 
+    # true when the file was written, false when it was not (the old file is
+    # then kept whole and the reason logged): callers that report success
+    # must know. The same for the three writers below.
     def write_file(file_name, text)
       begin
-        @ffi_file.write(file_name, text)
+        written = @ffi_file.write(file_name, text) ? true : false
       rescue Exception => e
         raise e.class, "* ERROR:\n~$tarvik.write_file~ for #{file_name} failed.\n#{e.message}\n"
       end
       hotload_on_write_file(file_name)
+      written
     end
 
     def append_file(file_name, text)
       begin
-        @ffi_file.append(file_name, text)
+        written = @ffi_file.append(file_name, text) ? true : false
       rescue Exception => e
         raise e.class, "* ERROR:\n~$tarvik.append_file~ for #{file_name} failed.\n#{e.message}\n"
       end
       hotload_on_write_file(file_name)
+      written
     end
 
-    # true when the file was written: callers that report success must know.
     def write_file_root(file_name, text)
       written = @ffi_file.write_root(file_name, text) ? true : false
       hotload_on_write_file(file_name)

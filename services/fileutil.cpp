@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "services/file_replace.h"
+
 char *loadfile(const char *path, size_t *out_len) {
   if (out_len) *out_len = 0;
 
@@ -60,23 +62,6 @@ int writefile_physfs(int append, const char *path, const void *data, size_t len)
   return closed && written >= 0 && (PHYSFS_uint64)written == (PHYSFS_uint64)len;
 }
 
-// The virtual file system's error code nearest to errno, so that callers
-// read one "last error" whichever layer failed.
-static PHYSFS_ErrorCode physfs_code_from_errno(int err) {
-  switch (err) {
-    case EEXIST: return PHYSFS_ERR_DUPLICATE;
-    case ENOENT: return PHYSFS_ERR_NOT_FOUND;
-    case EACCES:
-    case EPERM: return PHYSFS_ERR_PERMISSION;
-    case ENOSPC: return PHYSFS_ERR_NO_SPACE;
-    case EROFS: return PHYSFS_ERR_READ_ONLY;
-    case ENOMEM: return PHYSFS_ERR_OUT_OF_MEMORY;
-    case ENAMETOOLONG:
-    case ENOTDIR: return PHYSFS_ERR_BAD_FILENAME;
-    default: return PHYSFS_ERR_OS_ERROR;
-  }
-}
-
 // True when the relative path could reach outside its base directory: it
 // is absolute or one of its components is "..".
 static bool path_escapes_base(const char *path) {
@@ -91,17 +76,7 @@ static bool path_escapes_base(const char *path) {
   }
 }
 
-enum WriteMode { WRITE_TRUNCATE, WRITE_APPEND, WRITE_REPLACE };
-
-// Names the file a replacing write goes to before it is renamed over its
-// target; unique within the program, beside the target so the rename stays
-// on one file system.
-static char *replacement_name(const char *full) {
-  static SDL_atomic_t serial;
-  return sprintf_alloc("%s.part-%ld-%d", full, (long)getpid(), SDL_AtomicAdd(&serial, 1));
-}
-
-static int write_below_base(WriteMode mode, const char *base, const char *path, const void *data, size_t len) {
+int writefile_override(int append, const char *base, const char *path, const void *data, size_t len) {
   if (!base || !path) {
     SDL_InvalidParamError(!base ? "base" : "path");
     return 0;
@@ -110,56 +85,12 @@ static int write_below_base(WriteMode mode, const char *base, const char *path, 
     SDL_SetError("Refusing to write outside the base directory: '%s'", path);
     return 0;
   }
-
-  char *full = sprintf_alloc("%s/%s", base, path);
-  if (!full) {
-    SDL_OutOfMemory();
-    return 0;
-  }
-
-  // Create every directory on the way; the ones that already exist fail
-  // harmlessly, and a real failure shows when the file is opened.
-  for (char *p = full + 1; *p; p++) {
-    if (*p != '/') continue;
-    *p = '\0';
-    // Recording the error needs a running file system (it allocates).
-    if (mkdir(full, 0700) != 0 && PHYSFS_isInit()) PHYSFS_setErrorCode(physfs_code_from_errno(errno));
-    *p = '/';
-  }
-
-  char *target = full;
-  if (mode == WRITE_REPLACE) {
-    target = replacement_name(full);
-    if (!target) {
-      SDL_free(full);
-      SDL_OutOfMemory();
-      return 0;
-    }
-  }
-  SDL_RWops *rw = SDL_RWFromFile(target, mode == WRITE_APPEND ? "ab" : mode == WRITE_REPLACE ? "wbx" : "wb");
-  int ok = 0;
-  if (rw) {
-    size_t written = 0;
-    if (len != 0) written = SDL_RWwrite(rw, data, 1, len);
-    const int closed = SDL_RWclose(rw) == 0;
-    ok = closed && written == len;
-    if (!ok && closed) SDL_SetError("Cannot write '%s'", path);
-  }
-  if (mode == WRITE_REPLACE) {
-    // Readers see the old file or the whole new one, never a part.
-    if (ok && rename(target, full) != 0) {
-      SDL_SetError("Cannot replace '%s': %s", path, strerror(errno));
-      ok = 0;
-    }
-    if (!ok && rw) unlink(target);
-    SDL_free(target);
-  }
-  SDL_free(full);
-  return ok;
-}
-
-int writefile_override(int append, const char *base, const char *path, const void *data, size_t len) {
-  return write_below_base(append ? WRITE_APPEND : WRITE_TRUNCATE, base, path, data, len);
+  // Where the bytes really land: a link on the way may lead out of base.
+  char *target = file_resolve_below(base, path, 1);
+  if (!target) return 0;
+  const int written = append ? file_append(target, data, len) : file_replace(target, data, len);
+  SDL_free(target);
+  return written;
 }
 
 // base + "/" + path for a path that stays inside base; NULL with SDL's error set otherwise.
@@ -204,7 +135,7 @@ int removefile_override(const char *base, const char *path) {
 }
 
 int storefile_write_override(const char *base, const char *path, const void *data, size_t len) {
-  return write_below_base(WRITE_REPLACE, base, path, data, len);
+  return writefile_override(0, base, path, data, len);
 }
 
 int appendfile_write_override(const char *base, const char *path, const void *data, size_t len) {

@@ -26,9 +26,11 @@ int writefile_physfs(int append, const char *path, const void *data, size_t len)
 
 // Writing onto the real file system below a base directory
 // Writes or appends base + "/" + path, creating missing directories with
-// mode 0700; 1 when every byte was written and the file closed cleanly.
-// 0 with SDL's error set when path is absolute or has a ".." component:
-// nothing is written outside base.
+// mode 0700; 1 when every byte reached the disk. A write replaces the file
+// through a temporary file renamed over it, so a failure (0, SDL's error
+// set) leaves the old file whole; a failed append is cut back to the old
+// length. 0 too when path is absolute, has a ".." component, or really
+// lies outside base through a link: nothing is written outside base.
 int writefile_override(int append, const char *base, const char *path, const void *data, size_t len);
 // Calls fn(userdata, name) for every entry of the directory base + "/" + path
 // except "." and ".."; 1 when the directory could be read, else 0 with SDL's

@@ -28,6 +28,11 @@ static LogEntry *log_head = NULL;
 static LogEntry *log_tail = NULL;
 static SDL_mutex *log_mutex = NULL;  // SDL's mutexes are recursive: log_limited queues while holding it
 static PHYSFS_File *log_file = NULL;
+// Bytes written to the log file in this run and the most it may take: a
+// source of endless lines (a peer posting to the development server) must
+// not fill the disk.
+static uint64_t log_file_written = 0;
+static uint64_t log_file_limit = LOG_FILE_LIMIT;
 static FILE *log_output = NULL;  // NULL: stdout
 
 // Bound to the log.* cvars once log_ready registers them; the values here
@@ -322,6 +327,7 @@ static void log_open_file(const char *filename) {
   char *path = SDL_strchr(filename, '/') ? SDL_strdup(filename) : log_format("logs/%s", filename);
   if (!path) return;
   log_file = PHYSFS_openWrite(path);
+  log_file_written = 0;
   if (!log_file) {
     log_physfs_error("Failed to open logfile '%s'", path);
     log_error("Engine", "Continuing on without log file, hoping this log info is going elsewhere, too.");
@@ -394,7 +400,20 @@ void log_free_entries(LogEntry *list) {
 
 static void log_write_file(const char *line) {
   const PHYSFS_sint64 length = (PHYSFS_sint64)SDL_strlen(line);
+  if (log_file_written + (uint64_t)length + 1 > log_file_limit) {
+    char *notice = log_format("The log file reached its limit of %llu bytes; later lines go to standard output only.",
+                              (unsigned long long)log_file_limit);
+    if (notice) PHYSFS_writeBytes(log_file, notice, (PHYSFS_uint64)SDL_strlen(notice));
+    PHYSFS_writeBytes(log_file, "\n", 1);
+    PHYSFS_close(log_file);
+    log_file = NULL;
+    // Queued for the next publication, which reaches standard output and the console.
+    if (notice) log_warn("Engine", "%s", notice);
+    SDL_free(notice);
+    return;
+  }
   if (PHYSFS_writeBytes(log_file, line, (PHYSFS_uint64)length) == length && PHYSFS_writeBytes(log_file, "\n", 1) == 1) {
+    log_file_written += (uint64_t)length + 1;
     return;
   }
   // Forgotten before the report is queued, so nothing writes to it again.
@@ -487,6 +506,8 @@ int log_publish_later(LogEntry *list) {
   SDL_free(batch);
   return 0;
 }
+
+void log_set_file_limit(uint64_t bytes) { log_file_limit = bytes; }
 
 void log_quit(void) {
   if (!log_initialised) return;

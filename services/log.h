@@ -25,6 +25,10 @@ enum LogLevel : uint32_t {
   LOG_NOTHING = 0x7FFFFFFF  // only a threshold: nothing is logged at it
 };
 
+// The most the log file takes in one run (64 MiB); later lines reach
+// standard output only.
+#define LOG_FILE_LIMIT (64ull * 1024 * 1024)
+
 // One queued message: header and both texts in a single allocation.
 struct LogEntry {
   uint32_t level;
@@ -72,3 +76,7 @@ int log_level_color(uint32_t level);
 
 // The stream behind "standard output" for log lines; NULL restores stdout. For tests.
 void log_set_output(FILE *stream);
+// The most the log file may take in one run (LOG_FILE_LIMIT unless set): the
+// line that would pass it is replaced by a notice and the file is closed,
+// while standard output goes on. For tests.
+void log_set_file_limit(uint64_t bytes);

@@ -13,6 +13,7 @@ module TARVIK
       CSS = "src_backup.css"
       BACKUP_PREFIX = "src_backup_"
       BACKUP_COPIES_KEPT = 30
+      BACKUP_NAME_ESCAPES = { "/" => "_", "_" => "-u", "-" => "--" }.freeze
       HTML_ESCAPES = { "&" => "&amp;", "<" => "&lt;", ">" => "&gt;", "\"" => "&quot;", "'" => "&#39;" }.freeze
 
       def backup_directory
@@ -65,8 +66,15 @@ module TARVIK
         @backup_changes = changes
       end
 
+      # The source path as one file name that no other path shares: "/"
+      # becomes "_", so a "_" of the path itself is written "-u" and a "-"
+      # "--" ("app/a_b.rb" and "app/a/b.rb" would both be "app_a_b"
+      # otherwise, and one copy would overwrite the other). Only the
+      # path's own ".rb" ending is dropped.
       def backup_name(file)
-        file.gsub("/", "_").gsub(".rb", "")
+        name = ""
+        file.chomp(".rb").each_char { |c| name << (BACKUP_NAME_ESCAPES[c] || c) }
+        name
       end
 
       # nil when the file cannot be read or is the same as its latest copy.

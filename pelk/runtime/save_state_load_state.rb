@@ -9,6 +9,8 @@ module TARVIK
       STATE_FILE_EXTENSIONS = [".txt", ".dat", ".rb"]
 
       SAVED = "State with length of %<length>s saved to file %<file>s."
+      NOT_SAVED = "State with length of %<length>s could not be saved to file %<file>s; " \
+                  "the file was left as it was (the reason is in the log)."
 
       EVAL_FAILED = "Failed to eval: %<text>s. %<error>s.\nSerialization data may be corrupt."
 
@@ -20,11 +22,17 @@ module TARVIK
                     "%<file>s does not hold a saved ~args.state~ (it holds a(n) %<klass>s).\n" \
                     "The current state was kept.\n"
 
-      # Writes the state twice: a copy named for the current time, kept as a
-      # history, and "game_state.txt", the one `load_state` reads.
+      # Writes the state twice: "game_state.txt", the one `load_state` reads,
+      # and a copy named for the current time, kept as a history. The real
+      # save goes first so that a nearly full disk spends its room on it.
+      # nil when "game_state.txt" could not be written (the previous save is
+      # then kept whole), else the text.
       def save_state
-        text = serialize_state("game_state_#{Time.now.to_i}.txt", args.state)
-        write_state_file(STATE_FILE, text)
+        stamped = "game_state_#{Time.now.to_i}.txt"
+        text = serialize_state(STATE_FILE, args.state)
+        return nil unless text
+
+        write_state_file(stamped, text)
         text
       end
 
@@ -38,8 +46,8 @@ module TARVIK
         args.state = state
       end
 
-      # (file, state) writes the state's text to the file; (state) only
-      # returns it.
+      # (file, state) writes the state's text to the file and returns it, or
+      # nil when the write failed; (state) only returns it.
       def serialize_state(*opts)
         if opts.length >= 2 && opts[0].is_a?(String)
           file, state = opts
@@ -50,12 +58,12 @@ module TARVIK
         state.__delete_thrash_count__! if state.respond_to?(:__delete_thrash_count__!)
         text, cycles = LiteralWriter.save_text(state)
         log_important(format(REFERS_BACK, paths: cycles.map { |path| "** #{path}" }.join("\n"))) unless cycles.empty?
-        write_state_file(file, text) if file
+        saved = file.nil? || write_state_file(file, text)
         if text.length > TOO_LARGE_LENGTH
           $serialize_state_serialization_too_large = true
           log_important(Help.serialization_too_large)
         end
-        text
+        saved ? text : nil
       end
 
       # The argument is serialisation text when it starts like a Hash or an
@@ -90,9 +98,15 @@ module TARVIK
         Entity.parse_serialization_data(value)
       end
 
+      # "saved" only when it was: a failed write keeps the old file and says so.
       def write_state_file(file, text)
-        write_file(file, text)
-        log_info(format(SAVED, length: text.length, file: file))
+        if write_file(file, text)
+          log_info(format(SAVED, length: text.length, file: file))
+          true
+        else
+          log_error(format(NOT_SAVED, length: text.length, file: file))
+          false
+        end
       end
 
       def blank_text?(text)

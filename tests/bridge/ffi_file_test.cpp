@@ -74,6 +74,25 @@ TEST_F(FfiFileTest, WritesOutsideTheirDirectoryAreRefusedAndLogged) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/hv_ffi_absolute.txt"));
 }
 
+// The editor's update and the hot-load client write through these: a link
+// in the game that leads out of it is refused as a ".." is.
+TEST_F(FfiFileTest, WritesThroughLinksOutOfTheGameAreRefusedAndLogged) {
+  dir.write("outside/victim.rb", "keep me");
+  dir.write("game/app/main.rb", "def tick args; end");
+  std::filesystem::create_symlink(dir.file("outside/victim.rb"), dir.file("game/app/victim.rb"));
+  std::filesystem::create_symlink(dir.file("outside"), dir.file("game/linked"));
+  take_log();
+  for (const char *source : {"FFI::File.new.write('app/victim.rb', 'owned')", "FFI::File.new.append('app/victim.rb', 'owned')",
+                             "FFI::File.new.write('linked/victim.rb', 'owned')", "FFI::File.new.write('linked/new.rb', 'owned')"}) {
+    EXPECT_EQ(ruby(source), "false") << source;
+    const std::vector<CapturedLine> lines = take_log();
+    ASSERT_EQ(lines.size(), 1u) << source;
+    EXPECT_NE(lines[0].text.find("Refusing to write outside the base directory"), std::string::npos) << lines[0].text;
+  }
+  EXPECT_EQ(dir.read("outside/victim.rb"), "keep me");
+  EXPECT_FALSE(dir.exists("outside/new.rb"));
+}
+
 TEST_F(FfiFileTest, MtimePathExistsAndSize) {
   dir.write("app/main.rb", "");
   dir.write("replay.txt", "0123456789");

@@ -133,8 +133,9 @@ case $case_name in
     cp -r "$games/save_and_load" "$work/game"
     run 60 ./halvane "$work/game"
     expect_status 0
-    in_order "$work/out" "load_status~ set to ~:ready~" "saved to file game_state_" \
-      "saved to file game_state.txt." "save done"
+    # The real save first, so a nearly full disk spends its room on it.
+    in_order "$work/out" "load_status~ set to ~:ready~" "saved to file game_state.txt." \
+      "saved to file game_state_" "save done"
     [ -f "$work/game/game_state.txt" ] || fail "game_state.txt was not written"
     ls "$work/game"/game_state_*.txt >/dev/null 2>&1 || fail "no time-stamped copy was written"
     cmp -s "$work/game/game_state.txt" "$(ls "$work/game"/game_state_*.txt | head -n 1)" ||

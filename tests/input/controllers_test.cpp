@@ -11,6 +11,7 @@
 
 #include "input/event_dispatch.h"
 #include "tests/input/input_recorder.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 using Calls = std::vector<std::string>;
@@ -390,6 +391,24 @@ TEST_F(ControllersTest, AddedMappingsApplyAtOnceAndAreAppendedToTheUserFile) {
   // Without a base directory the mapping still applies but nothing is written.
   EXPECT_EQ(add_controller_config(first, nullptr), 0);
   EXPECT_EQ(add_controller_config(nullptr, dir.path().c_str()), 0);
+}
+
+// A full disk: the line is not half written into the file, the earlier
+// lines stay, and the log says why.
+TEST_F(ControllersTest, AMappingThatCannotBeSavedLeavesTheFileWholeAndIsLogged) {
+  TempDir dir;
+  const std::string first = "03000000aaaa0000bbbb000000000000,First pad,a:b0,b:b1,";
+  const std::string second = "03000000cccc0000dddd000000000000,Second pad,a:b1,b:b0,x:b2,y:b3,";
+  ASSERT_EQ(add_controller_config(first.c_str(), dir.path().c_str()), 1);
+  {
+    FileSizeLimit limit(first.size() + 1 + second.size() / 2);
+    EXPECT_EQ(add_controller_config(second.c_str(), dir.path().c_str()), 0);
+  }
+  EXPECT_EQ(dir.read("user_controller_mappings.txt"), first + "\n");
+  const std::vector<std::string> log = recorder_.log_lines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &line) {
+    return line.find("could not be saved to user_controller_mappings.txt") != std::string::npos;
+  }));
 }
 
 TEST_F(ControllersTest, AnUnknownJoystickBecomesAControllerOnceItsMappingIsSaved) {

@@ -131,7 +131,8 @@ TEST_F(ScreenshotWriterTest, AnOldPictureIsReplacedWholeAndAFailedWriteIsNoSucce
   dir.write("taken/.keep", "");
   EXPECT_FALSE(screenshot_writer_submit(dir.path().c_str(), "taken", picture(8, 8), 8, 8, &no_key));
   EXPECT_FALSE(screenshot_writer_submit(dir.path().c_str(), "../out.png", picture(8, 8), 8, 8, &no_key));
-  for (const std::string &name : names(".")) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+  // A replacing write's temporary file is hidden beside its target.
+  for (const std::string &name : names(".")) EXPECT_NE(name[0], '.') << name;
   EXPECT_TRUE(screenshot_writer_submit(dir.path().c_str(), "here.png", picture(8, 8), 8, 8, &no_key));
   EXPECT_TRUE(dir.exists("here.png"));
 }

@@ -18,6 +18,22 @@ class LogTextsTest < HvTest
     assert log_file(rt).start_with?("* INFO: a [\"b\"]\n* INFO: a\n")
   end
 
+  # The run's share of logs/log.txt ends with one notice; the engine log goes on.
+  def test_log_file_stops_growing_at_its_limit
+    rt = RuntimeFixture.create
+    TARVIK::Log.instance_variable_set(:@log_file_bytes, TARVIK::Log::LOG_FILE_LIMIT - 100)
+    TARVIK::Log.instance_variable_set(:@log_file_full, nil)
+    before = log_file(rt)
+    3.times { |i| TARVIK::Log.puts("m#{i} " + "z" * 60) }
+    added = log_file(rt)[before.length..-1]
+    assert_equal "m0 #{"z" * 60}\n* WARNING: logs/log.txt took #{TARVIK::Log::LOG_FILE_LIMIT} bytes in this run; " \
+                 "later messages are not written to it.\n", added
+    assert rt.ffi_misc.texts.last.start_with?("m2 "), "the engine log still gets every message"
+  ensure
+    TARVIK::Log.instance_variable_set(:@log_file_bytes, 0)
+    TARVIK::Log.instance_variable_set(:@log_file_full, nil)
+  end
+
   def test_puts_takes_an_id_and_a_message
     rt = RuntimeFixture.create
     TARVIK::Log.puts(:some_id, "the message")

@@ -24,6 +24,7 @@
 #include "services/cvar.h"
 #include "services/log.h"
 #include "tests/services/log_capture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -559,29 +560,6 @@ TEST_F(LogFileTest, FileThatCannotBeOpenedIsGivenUp) {
   EXPECT_EQ(out.take(), "# [Engine] still here\n");
 }
 
-// While it lives, files of this process cannot grow past a size: a write
-// beyond it fails (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  struct rlimit saved_;
-  void (*old_handler_)(int);
-  bool ok_ = false;
-};
-
 TEST_F(LogFileTest, FileThatCannotBeWrittenIsGivenUp) {
   ready_with({{"log.filename", "full.log"}, {"log.stdout", "true"}, {"log.stdout_color", "false"},
               {"log.timing", "false"}, {"log.level_char", "false"}});
@@ -611,6 +589,29 @@ TEST_F(LogFileTest, FileThatCannotBeWrittenIsGivenUp) {
   EXPECT_EQ(out.take(), "[Engine] third\n");
   EXPECT_TRUE(take_log().empty());  // no second failure: the file is gone
   EXPECT_EQ(dir.read("logs/full.log"), "[Engine] first\n");
+}
+
+// Endless lines (a peer posting to the development server) stop at the
+// file's limit with one notice; standard output goes on.
+TEST_F(LogFileTest, FileStopsGrowingAtItsLimit) {
+  ready_with({{"log.filename", "bounded.log"}, {"log.stdout", "true"}, {"log.stdout_color", "false"},
+              {"log.timing", "false"}, {"log.level_char", "false"}});
+  take_log();
+  out.take();
+  const std::string line = "[Game] " + std::string(92, 'x');  // 100 bytes with its line end
+  log_set_file_limit(1000);
+  for (int i = 0; i < 25; i++) {
+    log_info("Game", "%s", std::string(92, 'x').c_str());
+    log_publish_job(log_get_entries());
+  }
+  log_set_file_limit(LOG_FILE_LIMIT);
+  std::string expected;
+  for (int i = 0; i < 10; i++) expected += line + "\n";
+  expected += "The log file reached its limit of 1000 bytes; later lines go to standard output only.\n";
+  EXPECT_EQ(dir.read("logs/bounded.log"), expected);
+  const std::string shown = out.take();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 26) << "every line and the notice still reach standard output";
+  EXPECT_NE(shown.find("[Engine] The log file reached its limit of 1000 bytes"), std::string::npos) << shown;
 }
 
 TEST_F(LogFileTest, PhysfsErrorAppendsTheFileSystemsReason) {

@@ -85,6 +85,22 @@ class ConsoleLogTest < HvTest
     assert c.log[1..-1].all? { |line| line.length <= width }
   end
 
+  # Texts no wrapping can break (one long word, a flood posted to the log)
+  # keep the log bounded in bytes as well as in lines.
+  def test_the_log_is_bounded_in_bytes
+    rt = RuntimeFixture.create
+    c = rt.console
+    [["x" * 500_000, 1], [(["word"] * 100_000).join(" "), nil], ["\u00e9" * 300_000, 1]].each do |text, count|
+      c.add_text(text)
+      added = c.log.last(count || 1)
+      assert added.all? { |line| line.length <= TARVIK::Console::MAX_LINE_LENGTH + 40 }, text[0, 10]
+      assert added.last.include?("more characters)"), added.last[-60..-1]
+    end
+    1100.times { |i| c.add_text("#{i}" + "y" * 2000) }
+    bytes = (c.log + c.archived_log).sum { |line| line.bytesize }
+    assert bytes <= 1001 * (TARVIK::Console::MAX_LINE_LENGTH + 40), "#{bytes} bytes"
+  end
+
   # A sprite line replaces its predecessor only where that one still stands.
   def test_sprite_lines_never_leave_holes
     rt = RuntimeFixture.create

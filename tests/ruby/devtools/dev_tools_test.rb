@@ -150,10 +150,10 @@ class BackupTest < HvTest
       rt.backup_create("app/main.rb")
     end
     archived = root.keys.select { |k| k.start_with?("tmp/src_backup/archived/src_backup_app_main_") }
-    mine = archived.reject { |k| k.include?("main_menu") }
-    assert_equal keep, mine.length
+    assert_equal keep, archived.length
     assert !root.key?("tmp/src_backup/archived/src_backup_app_main_1000.rb"), "the oldest went"
-    assert_equal 1, archived.count { |k| k.include?("main_menu") }, "another file's copies are left alone"
+    menu = root.keys.select { |k| k.start_with?("tmp/src_backup/archived/src_backup_app_main-umenu_") }
+    assert_equal 1, menu.length, "another file's copies are left alone"
     assert_equal "v#{keep + 4}", root["tmp/src_backup/src_backup_app_main.rb"]
 
     changes = root["tmp/src_backup/src_backup_changes.txt"].split("\n")
@@ -164,6 +164,23 @@ class BackupTest < HvTest
     rt.backup_create("app/main.rb")
     copies = rt.ffi_file.writes[writes..-1].select { |w| w[1].include?("archived/") }
     assert_equal [], copies, "an unchanged file is not copied again"
+  end
+
+  # Paths that a plain "/" to "_" would give one name keep copies of their own.
+  def test_every_path_gets_a_name_of_its_own
+    paths = ["app/a_b.rb", "app/a/b.rb", "app/a-ub.rb", "app/a_/b.rb", "app/a/_b.rb", "app/a.rbx/b.rb", "app/a/rbx/b.rb",
+             "app/a--b.rb", "app/a-_b.rb"]
+    files = paths.each_with_index.map { |path, i| [path, "text #{i}"] }.to_h
+    rt = RuntimeFixture.create(files: files)
+    paths.each { |path| rt.backup_create(path) }
+    root = rt.ffi_file.root
+    listed = root["tmp/src_backup/src_backup_changes.txt"].split("\n").map { |line| line.split(", ") }
+    assert_equal paths, listed.map { |_, _, key| key }
+    assert_equal paths.length, listed.map { |copy, _, _| copy }.uniq.length, listed.inspect
+    listed.each do |copy, _, key|
+      assert_equal files[key], root[copy], key
+    end
+    assert_equal "app_main", rt.backup_name("app/main.rb"), "a plain path keeps its plain name"
   end
 
   def test_skips_and_escapes

@@ -200,10 +200,58 @@ class ApiEscapingTest < HvTest
     assert_equal code, rt.ffi_file.files["app/main.rb"]
     assert body.include?("&quot;quoted&quot;"), body
   end
+
+  # The binding refuses a write it cannot make (a link out of the game, a
+  # full disk): the editor says so instead of showing the old text as saved.
+  def test_an_update_that_is_not_written_is_answered_as_a_failure
+    rt = ApiFixture.runtime({ "app/victim.rb" => "old" })
+    rt.ffi_file.refused << "app/victim.rb"
+    status, body, headers = ApiFixture.ask(rt, "POST", "/pelk/code/update/?file=app/victim.rb",
+                                           headers: ApiFixture::JSON, body: "{\"code\": \"new\"}")
+    assert_equal 500, status
+    assert body.include?("app/victim.rb was not written"), body
+    assert headers.include?("Content-Type: text/plain"), headers.inspect
+    assert_equal "old", rt.ffi_file.files["app/victim.rb"]
+  end
 end
 
 # The control panel's actions reach the console, recording and replay by the
 # names they carry; a missing one is said plainly.
+# With the server open to the network anyone may post to the log: a message
+# is cut to its bound, and the posts of one minute add a bounded amount.
+class ApiPostedLogTest < HvTest
+  def post_log(rt, body)
+    ApiFixture.ask(rt, "POST", "/pelk/log/", body: body)
+  end
+
+  def test_a_long_message_is_logged_cut
+    rt = ApiFixture.runtime
+    Kernel.global_tick_count = 10
+    [["short message", "short message"], ["q" * 500_000, "(500000 bytes in all; the rest was not logged)"]].each do |body, shown|
+      status, answer, = post_log(rt, body)
+      assert_equal [200, "ok"], [status, answer]
+      logged = rt.ffi_misc.texts.last
+      assert logged.end_with?(shown), logged[-80..-1]
+      assert logged.length <= TARVIK::Api::POSTED_LOG_LENGTH + 80
+    end
+  end
+
+  def test_posts_past_the_budget_of_a_minute_are_refused_then_counted
+    rt = ApiFixture.runtime
+    Kernel.global_tick_count = 100
+    body = "p" * 8000
+    answers = (1..40).map { post_log(rt, body)[0] }
+    accepted = TARVIK::Api::POSTED_LOG_BUDGET.div(8000)
+    assert_equal [200] * accepted + [429] * (40 - accepted), answers
+    assert_equal accepted, rt.ffi_misc.texts.count { |t| t == body }
+    Kernel.global_tick_count = 100 + TARVIK::Api::POSTED_LOG_WINDOW - 1
+    assert_equal 429, post_log(rt, body)[0], "still the same minute"
+    Kernel.global_tick_count = 100 + TARVIK::Api::POSTED_LOG_WINDOW
+    assert_equal 200, post_log(rt, body)[0], "a new minute"
+    assert rt.ffi_misc.texts.any? { |t| t.include?("#{41 - accepted} log messages posted to the development server") }
+  end
+end
+
 class ApiControlPanelTest < HvTest
   class Recorder
     attr_reader :calls

@@ -21,10 +21,29 @@ module HotloadFixture
     request[:state][:response_data] = data
   end
 
-  # Runs the wrapper at one global tick count.
+  # Runs the wrapper at one global tick count; the server has taken every log post by then.
   def self.tick_at(wrapper, count)
     Kernel.global_tick_count = count
+    wrapper.client.args.tarvik.ffi_misc.client_requests.each do |r|
+      complete(r, 200, "ok") if r[:method] == :http_post && !r[:state][:complete]
+    end if wrapper.client.args
     wrapper.tick
+  end
+
+  # A client booted at time 0 whose next poll is answered with the text.
+  def self.polled(changes, server: "10.0.0.9")
+    rt, wrapper = client(server)
+    tick_at(wrapper, 1)
+    complete(requests(rt)[0], 200, "0")
+    tick_at(wrapper, 2)
+    tick_at(wrapper, 360)
+    complete(requests(rt).last, 200, changes)
+    tick_at(wrapper, 420)
+    [rt, wrapper]
+  end
+
+  def self.posted(rt)
+    requests(rt, :http_post).map { |r| r[:data][1] }.join
   end
 end
 
@@ -53,7 +72,8 @@ class HotloadClientTest < HvTest
     HotloadFixture.complete(poll, 200, changes)
     HotloadFixture.tick_at(wrapper, 420)
     queue = wrapper.client.state.changes_queue.map { |e| e[:latest_file] }
-    assert_equal ["app/main_10.rb", "app/main_20.rb"], queue, "once per passing line; the older line after a newer one is not"
+    assert_equal ["app/main_10.rb", "app/main_20.rb", "app/old.rb"], queue,
+                 "once per passing line; each file is compared with its own last change"
     HotloadFixture.tick_at(wrapper, 421)
     download = HotloadFixture.requests(rt).last
     assert_equal "http://10.0.0.9:9001/pelk/app/main_10.rb", download[:url]
@@ -113,5 +133,138 @@ class HotloadClientTest < HvTest
     rt.ffi_misc.cvars["httpserver.port"] = [:uint, 9555]
     HotloadFixture.tick_at(wrapper, 1)
     assert_equal "http://10.0.0.9:9555/pelk/boot/", HotloadFixture.requests(rt)[0][:url]
+  end
+
+  # Nothing a hostile or broken server answers may raise out of the client:
+  # a boot time that is not a time is logged and asked again 120 ticks later.
+  BAD_BOOTS = ["99999999999999999999999999999", "abc", "", "-5", "1e400", "1\0002", "\xFF\xFE", "7" * 5000, " 1 2 "]
+
+  def test_a_boot_answer_that_is_not_a_time_is_logged_and_retried
+    BAD_BOOTS.each do |body|
+      rt, wrapper = HotloadFixture.client("10.0.0.9")
+      HotloadFixture.tick_at(wrapper, 1)
+      HotloadFixture.complete(HotloadFixture.requests(rt)[0], 200, body)
+      (2..121).each { |n| HotloadFixture.tick_at(wrapper, n) }
+      assert !wrapper.client.booted?, body[0, 40].inspect
+      assert rt.ffi_misc.texts.any? { |t| t.include?("The boot time from the server is not a time") }, body[0, 40].inspect
+      assert rt.ffi_misc.texts.all? { |t| t.length < 1000 }, "a long answer is shown as an excerpt"
+      assert_equal 1, HotloadFixture.requests(rt).length
+      HotloadFixture.tick_at(wrapper, 122)
+      assert_equal 2, HotloadFixture.requests(rt).length, "asked again"
+    end
+  end
+
+  # Lines that cannot be used are logged and skipped; the good line after them is queued.
+  BAD_LINES = [
+    ["tmp/src_backup/a.rb,99999999999999999999999999999,app/a.rb", "not a change time"],
+    ["tmp/src_backup/a.rb,abc,app/a.rb", "not a change time"],
+    ["tmp/src_backup/a.rb,,app/a.rb", "not a change time"],
+    ["tmp/src_backup/a.rb,-3,app/a.rb", "not a change time"],
+    ["only one field", "not three fields"],
+    ["tmp/src_backup/a.rb,5", "not three fields"],
+    ["tmp/src_backup/a.rb,5,app/a.rb,more", "not three fields"],
+    ["tmp/src_backup/a.rb,5,../../etc/passwd", "not a file of the game"],
+    ["tmp/src_backup/a.rb,5,/etc/passwd", "not a file of the game"],
+    ["tmp/src_backup/a.rb,5,app/\0.rb", "not a file of the game"],
+    ["tmp/src_backup/a b.rb,5,app/a.rb", "not a file of the game"],
+    ["tmp/src_backup/a.rb?x=1,5,app/a.rb", "not a file of the game"],
+    ["tmp/src_backup/a.rb,5,app\\a.rb", "not a file of the game"],
+    ["tmp/src_backup/\x01.rb,5,app/a.rb", "not a file of the game"]
+  ]
+
+  def test_change_lines_that_cannot_be_used_are_logged_and_skipped
+    BAD_LINES.each do |line, why|
+      rt, wrapper = HotloadFixture.polled("#{line}\ntmp/src_backup/good.rb,9,app/good.rb\n")
+      queue = wrapper.client.state.changes_queue.map { |e| e[:key] }
+      assert_equal ["app/good.rb"], queue, line.inspect
+      assert rt.ffi_misc.texts.any? { |t| t.include?("Skipping a change line the client cannot use (#{why})") }, line.inspect
+      HotloadFixture.tick_at(wrapper, 421)
+      assert_equal "http://10.0.0.9:9001/pelk/good.rb", HotloadFixture.requests(rt).last[:url], line.inspect
+    end
+  end
+
+  # Whatever fails inside is logged once and the engine's tick goes on.
+  def test_a_failure_inside_the_client_does_not_leave_it
+    rt, wrapper = HotloadFixture.client("10.0.0.9")
+    wrapper.client.define_singleton_method(:tick_http_boot) { raise RangeError, "too big for integer" }
+    3.times { |n| assert_nil HotloadFixture.tick_at(wrapper, 1 + n) }
+    failures = rt.ffi_misc.texts.select { |t| t.include?("The hot-load client failed") }
+    assert_equal 1, failures.length, failures.inspect
+    assert failures[0].include?("RangeError: too big for integer"), failures[0]
+  end
+
+  # Two files changed in the same second are both fetched, and a file listed
+  # after a newer change of another file is not dropped.
+  def test_each_file_is_compared_with_its_own_last_change
+    changes = "tmp/src_backup/src_backup_app_a-ub.rb, 100, app/a_b.rb\n" \
+              "tmp/src_backup/src_backup_app_a_b.rb, 100, app/a/b.rb\n" \
+              "tmp/src_backup/src_backup_app_c.rb, 50, app/c.rb\n"
+    rt, wrapper = HotloadFixture.polled(changes)
+    assert_equal ["app/a_b.rb", "app/a/b.rb", "app/c.rb"], wrapper.client.state.changes_queue.map { |e| e[:key] }
+    # The same list again queues nothing; a newer change of one file queues that file only.
+    HotloadFixture.tick_at(wrapper, 480)
+    HotloadFixture.complete(HotloadFixture.requests(rt).last, 200, changes.sub("app_c.rb, 50", "app_c.rb, 51"))
+    HotloadFixture.tick_at(wrapper, 540)
+    queued = rt.ffi_misc.texts.select { |t| t.include?("Queueing file") }.map { |t| t.split("Queueing file ")[1] }
+    assert_equal ["src_backup_app_a-ub.rb for update.", "src_backup_app_a_b.rb for update.",
+                  "src_backup_app_c.rb for update.", "src_backup_app_c.rb for update."], queued
+  end
+
+  # A download past its bound is aborted, refused with a log line and skipped;
+  # a long text that is taken is logged and posted as a short excerpt only.
+  def test_downloads_are_bounded_and_logged_as_an_excerpt
+    rt, wrapper = HotloadFixture.polled("tmp/src_backup/big.rb,5,app/big.rb\ntmp/src_backup/long.rb,6,app/long.rb\n")
+    HotloadFixture.tick_at(wrapper, 421)
+    big = HotloadFixture.requests(rt).last
+    assert_equal TARVIK::RemoteHotloadClient::DOWNLOAD_LIMIT, big[:state][:max_response_bytes]
+    chunk = "#" * (1024 * 1024)
+    kept = (1..5).map { big[:callbacks].http_response_data(chunk) }
+    assert_equal [true, true, true, true, false], kept, "the fifth MiB is refused"
+    HotloadFixture.complete(big, -1, big[:state][:response_data])
+    HotloadFixture.tick_at(wrapper, 422)
+    assert rt.ffi_misc.texts.any? { |t| t.include?("big.rb is larger than 4194304 bytes; it was refused.") }
+    assert_equal 1, HotloadFixture.requests(rt).count { |r| r[:url].end_with?("/big.rb") }, "not asked again"
+
+    long = HotloadFixture.requests(rt).last
+    assert long[:url].end_with?("/long.rb")
+    text = "x = 1 # " + "y" * 100_000 + "\n"
+    HotloadFixture.complete(long, 200, text)
+    HotloadFixture.tick_at(wrapper, 423)
+    HotloadFixture.tick_at(wrapper, 424)
+    assert_equal text, rt.ffi_file.files["app/long.rb"], "the file itself is written whole"
+    assert !HotloadFixture.posted(rt).include?("could not be written")
+    assert rt.ffi_misc.texts.all? { |t| t.length < 1000 }, "logged as an excerpt"
+    assert HotloadFixture.posted(rt).length < 5000, "posted as an excerpt"
+    assert HotloadFixture.posted(rt).include?("x = 1 # yyy"), "an excerpt of the start"
+  end
+
+  # A long change list is read a slice a tick, with at most one log post running.
+  def test_a_long_change_list_is_spread_over_ticks
+    lines = (1..5000).map { |n| "tmp/src_backup/f#{n}.rb,#{n},app/f#{n}.rb" }.join("\n")
+    rt, wrapper = HotloadFixture.polled(lines)
+    client = wrapper.client
+    slice = TARVIK::RemoteHotloadClient::LINES_PER_TICK
+    assert_equal slice, client.state.changes.length
+    posts = HotloadFixture.requests(rt, :http_post).length
+    HotloadFixture.tick_at(wrapper, 421)
+    assert_equal 2 * slice, client.state.changes.length
+    assert_equal posts + 1, HotloadFixture.requests(rt, :http_post).length, "one post a tick at most"
+    (422..479).each { |n| HotloadFixture.tick_at(wrapper, n) }
+    assert_equal 5000, client.state.changes.length
+    polls = HotloadFixture.requests(rt).count { |r| r[:url].end_with?("/pelk/changes/") }
+    assert_equal 1, polls, "no new poll while the last list is being read"
+    assert HotloadFixture.requests(rt, :http_post).all? { |r| r[:data][1].bytesize <= 16 * 1024 }
+    assert HotloadFixture.posted(rt).include?("earlier messages were not sent to the server"), "the outbox is bounded"
+  end
+
+  # A refused write (a link out of the game, a full disk) keeps the old file and is reported.
+  def test_a_file_that_cannot_be_written_is_reported
+    rt, wrapper = HotloadFixture.polled("tmp/src_backup/link.rb,5,app/link.rb\n")
+    rt.ffi_file.refused << "app/link.rb"
+    HotloadFixture.tick_at(wrapper, 421)
+    HotloadFixture.complete(HotloadFixture.requests(rt).last, 200, "owned = true\n")
+    (422..424).each { |n| HotloadFixture.tick_at(wrapper, n) }
+    assert_nil rt.ffi_file.files["app/link.rb"]
+    assert HotloadFixture.posted(rt).include?("app/link.rb could not be written; it was left as it was")
   end
 end

@@ -87,6 +87,23 @@ class HttpClientRubyTest < HvTest
     assert_nil callbacks.state
   end
 
+  # The bound (10 bytes here) holds however the answer is cut into chunks;
+  # what came before stays, and an answer of exactly the bound is whole.
+  def test_an_answer_past_its_bound_is_aborted
+    [[["12345", "678901"], "12345", true],
+     [["12345678901"], "", true],
+     [["12", "34", "56", "78", "90", "x"], "1234567890", true],
+     [["1234567890"], "1234567890", nil]].each do |chunks, kept, too_large|
+      callbacks = TARVIK::Runtime::HTTPCallbacks.new
+      state = callbacks.ready({ complete: false })
+      state[:max_response_bytes] = 10
+      results = chunks.map { |chunk| callbacks.http_response_data(chunk) }
+      assert_equal chunks.length - (too_large ? 1 : 0), results.count(true), chunks.inspect
+      assert_equal kept, state[:response_data], chunks.inspect
+      assert_equal too_large, state[:response_too_large], chunks.inspect
+    end
+  end
+
   def test_arguments_reach_the_bindings_in_their_order
     rt = RuntimeFixture.create
     rt.http_get("http://h/", ["A: 1"])

@@ -44,6 +44,34 @@ class SaveStateTest < HvTest
     assert !text.include?("__thrash_count__"), "the coercion's bookkeeping is not saved"
   end
 
+  # A full disk or a read-only game folder: the previous save stays, nothing
+  # says "saved", and the caller gets nil. The dated copy comes after the
+  # real save, so it never takes the room the real save needs.
+  def test_a_save_that_cannot_be_written_keeps_the_old_one_and_says_so
+    [["game_state.txt"], [:stamped]].each do |refused|
+      rt = RuntimeFixture.create(files: { "game_state.txt" => "{:entity_id=>1, :old=>true}" })
+      stamped = "game_state_#{Time.now.to_i}.txt"
+      rt.ffi_file.refused.concat(refused.map { |path| path == :stamped ? stamped : path })
+      rt.args.state.score = 7
+      result = rt.save_state
+      saved = rt.ffi_misc.texts.select { |t| t.include?("saved to file") && !t.include?("could not") }
+      failed = rt.ffi_misc.texts.select { |t| t.include?("could not be saved to file") }
+      if refused == ["game_state.txt"]
+        assert_nil result
+        assert_equal "{:entity_id=>1, :old=>true}", rt.ffi_file.files["game_state.txt"]
+        assert_equal [], saved, "nothing was saved"
+        assert failed.any? { |t| t.include?("game_state.txt") }, failed.inspect
+        assert !rt.ffi_file.writes.any? { |_, path, _| path.start_with?("game_state_") }, "no dated copy of a failed save"
+      else
+        assert result.include?(":score=>7"), "the real save stands; only its copy failed"
+        assert saved.any? { |t| t.end_with?("saved to file game_state.txt.") }, saved.inspect
+        assert failed.any? { |t| t.include?(stamped) }, failed.inspect
+      end
+    end
+    order = RuntimeFixture.create.tap(&:save_state).ffi_file.writes.map { |_, path, _| path }.select { |path| path.start_with?("game_state") }
+    assert_equal "game_state.txt", order[0], order.inspect
+  end
+
   # The program restarts: a new runtime over the files the first one wrote.
   def test_load_brings_everything_back
     _, text = save_sample_state

@@ -18,7 +18,16 @@ class FileServicesTest < HvTest
     rt.append_file_root("logs/x.txt", "d")
     assert_equal "ab", rt.read_file("notes.txt")
     assert_equal "cd", rt.ffi_file.root["logs/x.txt"]
-    assert_nil rt.write_file("notes.txt", "e"), "the binding's result does not reach the caller"
+  end
+
+  # A write that fails is said to the caller (the old file stays), each writer alike.
+  def test_writers_answer_whether_the_file_was_written
+    rt = RuntimeFixture.create
+    rt.ffi_file.refused << "full.txt"
+    [:write_file, :append_file, :write_file_root, :append_file_root].each do |writer|
+      assert_equal true, rt.send(writer, "notes.txt", "e"), writer
+      assert_equal false, rt.send(writer, "full.txt", "e"), writer
+    end
   end
 
   def test_directories_and_game_id

@@ -11,14 +11,17 @@ end
 # modification times) and what was written below the base directory (`root`).
 # A write below the game directory is also readable, as it is through the
 # mounted game directory.
+# Paths in `refused` fail to write as a full disk or a read-only folder
+# does: false, and the old contents stay.
 class FakeFfiFile
-  attr_reader :files, :mtimes, :root, :writes
+  attr_reader :files, :mtimes, :root, :writes, :refused
 
   def initialize(files = {})
     @files = {}
     @mtimes = {}
     @root = {}
     @writes = []
+    @refused = []
     @clock = 1
     files.each { |path, text| put(path, text) }
   end
@@ -57,26 +60,35 @@ class FakeFfiFile
   end
 
   def write(path, data)
+    return false if @refused.include?(path)
+
     @writes << [:write, path, data]
     put(path, data)
     true
   end
 
   def append(path, data)
+    return false if @refused.include?(path)
+
     @writes << [:append, path, data]
     put(path, (@files[path] || "") + data)
     true
   end
 
   def write_root(path, data)
+    return false if @refused.include?(path)
+
     @writes << [:write_root, path, data]
-    @root[path] = data
+    @root[path] = data.dup
     true
   end
 
   def append_root(path, data)
+    return false if @refused.include?(path)
+
+    # In place: a log appended to line by line must not cost its whole length each time.
     @writes << [:append_root, path, data]
-    @root[path] = (@root[path] || "") + data
+    (@root[path] ||= "") << data
     true
   end
 

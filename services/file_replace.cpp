@@ -1,0 +1,219 @@
+#include "services/file_replace.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <physfs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// The virtual file system's error code nearest to errno, so that callers
+// read one "last error" whichever layer failed.
+static PHYSFS_ErrorCode file_physfs_code(int err) {
+  switch (err) {
+    case EEXIST: return PHYSFS_ERR_DUPLICATE;
+    case ENOENT: return PHYSFS_ERR_NOT_FOUND;
+    case EACCES:
+    case EPERM: return PHYSFS_ERR_PERMISSION;
+    case ENOSPC: return PHYSFS_ERR_NO_SPACE;
+    case EROFS: return PHYSFS_ERR_READ_ONLY;
+    case ENOMEM: return PHYSFS_ERR_OUT_OF_MEMORY;
+    case ENAMETOOLONG:
+    case ENOTDIR: return PHYSFS_ERR_BAD_FILENAME;
+    default: return PHYSFS_ERR_OS_ERROR;
+  }
+}
+
+// mkdir whose failure (an existing directory included) is left as the
+// virtual file system's last error code, as its own directory creation does.
+static void file_make_directory(const char *path) {
+  // Recording the error needs a running file system (it allocates).
+  if (mkdir(path, 0700) != 0 && PHYSFS_isInit()) PHYSFS_setErrorCode(file_physfs_code(errno));
+}
+
+static bool file_is_below(const std::string &real_base, const std::string &real) {
+  if (real == real_base) return true;
+  if (real_base == "/") return true;
+  return real.size() > real_base.size() && real.compare(0, real_base.size(), real_base) == 0 &&
+         real[real_base.size()] == '/';
+}
+
+// The real path of a link or directory that must stay below real_base.
+static bool file_follow(const std::string &real_base, const std::string &path, const char *shown, std::string *out) {
+  char *real = realpath(path.c_str(), nullptr);
+  if (!real) {
+    SDL_SetError("Refusing to write through '%s': the link cannot be resolved (%s)", shown, strerror(errno));
+    return false;
+  }
+  *out = real;
+  free(real);  // realpath allocates with the C library
+  if (!file_is_below(real_base, *out)) {
+    SDL_SetError("Refusing to write outside the base directory: '%s' is a link to '%s'", shown, out->c_str());
+    return false;
+  }
+  return true;
+}
+
+char *file_resolve_below(const char *base, const char *path, int create_dirs) {
+  if (create_dirs) {
+    // The base itself is the engine's own choice: make it as it is named.
+    std::string on_the_way(base);
+    for (size_t i = 1; i < on_the_way.size(); i++) {
+      if (on_the_way[i] != '/') continue;
+      file_make_directory(on_the_way.substr(0, i).c_str());
+    }
+    file_make_directory(base);
+  }
+  char *real = realpath(base, nullptr);
+  if (!real) {
+    SDL_SetError("Cannot find the directory '%s': %s", base, strerror(errno));
+    return nullptr;
+  }
+  const std::string real_base(real);
+  free(real);
+
+  std::string current = real_base;
+  const char *component = path;
+  for (;;) {
+    const char *slash = strchr(component, '/');
+    const std::string name = slash ? std::string(component, (size_t)(slash - component)) : std::string(component);
+    const std::string shown(path, (size_t)((slash ? slash : component + name.size()) - path));
+    if (!slash) {
+      if (name.empty() || name == ".") {
+        SDL_SetError("'%s' names a directory, not a file", path);
+        return nullptr;
+      }
+      std::string target = (current == "/" ? "" : current) + "/" + name;
+      struct stat st;
+      // A link as the file itself is written where it leads, when that is inside.
+      if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !file_follow(real_base, target, shown.c_str(), &target)) {
+        return nullptr;
+      }
+      char *result = SDL_strdup(target.c_str());
+      if (!result) SDL_OutOfMemory();
+      return result;
+    }
+    component = slash + 1;
+    if (name.empty() || name == ".") continue;
+
+    const std::string next = (current == "/" ? "" : current) + "/" + name;
+    if (create_dirs) file_make_directory(next.c_str());
+    struct stat st;
+    if (lstat(next.c_str(), &st) != 0) {
+      SDL_SetError("Cannot reach the directory '%s': %s", shown.c_str(), strerror(errno));
+      return nullptr;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (!file_follow(real_base, next, shown.c_str(), &current)) return nullptr;
+      if (stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SDL_SetError("'%s' is not a directory", shown.c_str());
+        return nullptr;
+      }
+    } else if (S_ISDIR(st.st_mode)) {
+      current = next;
+    } else {
+      SDL_SetError("'%s' is not a directory", shown.c_str());
+      return nullptr;
+    }
+  }
+}
+
+// Writes every byte, going on after short writes and interruptions.
+static bool file_write_all(int fd, const void *data, size_t len) {
+  const char *p = (const char *)data;
+  while (len > 0) {
+    const ssize_t n = write(fd, p, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    len -= (size_t)n;
+  }
+  return true;
+}
+
+// The rename is on the disk only once the directory is: without this a
+// power cut could bring back the old name after the call said it was done.
+static void file_sync_directory(const std::string &directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Drops the temporary file and names the step that failed.
+static int file_replace_failed(const std::string &temporary, const char *step, const char *target, int err) {
+  unlink(temporary.c_str());
+  SDL_SetError("Cannot %s '%s': %s; the old file was kept", step, target, strerror(err));
+  return 0;
+}
+
+int file_replace(const char *target, const void *data, size_t len) {
+  const std::string path(target);
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+
+  std::string temporary = directory + "/." + name + ".XXXXXX";
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) {
+    SDL_SetError("Cannot write beside '%s': %s", target, strerror(errno));
+    return 0;
+  }
+  struct stat old;
+  const mode_t mode = stat(target, &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644;
+
+  const char *step = nullptr;
+  if (fchmod(fd, mode) != 0) step = "set the mode of";
+  else if (len != 0 && !file_write_all(fd, data, len)) step = "write";
+  else if (fsync(fd) != 0) step = "flush";
+  if (step) {
+    const int err = errno;
+    close(fd);
+    return file_replace_failed(temporary, step, target, err);
+  }
+  if (close(fd) != 0) return file_replace_failed(temporary, "close", target, errno);
+  if (rename(temporary.c_str(), target) != 0) return file_replace_failed(temporary, "replace", target, errno);
+  file_sync_directory(directory);
+  return 1;
+}
+
+int file_append(const char *target, const void *data, size_t len) {
+  const int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SDL_SetError("Cannot open '%s' to append: %s", target, strerror(errno));
+    return 0;
+  }
+  struct stat before;
+  const bool stated = fstat(fd, &before) == 0;
+  if (!stated || !S_ISREG(before.st_mode)) {
+    const int err = errno;
+    close(fd);
+    SDL_SetError("Cannot append to '%s': %s", target, stated ? "not a file" : strerror(err));
+    return 0;
+  }
+  bool ok = len == 0 || file_write_all(fd, data, len);
+  int err = errno;
+  // A part of the bytes is worse than none: the file ends where it ended.
+  if (!ok && ftruncate(fd, before.st_size) != 0) err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+    if (truncate(target, before.st_size) != 0) err = errno;
+  }
+  if (!ok) {
+    SDL_SetError("Cannot append to '%s': %s; it was cut back to its old length", target, strerror(err));
+    return 0;
+  }
+  return 1;
+}

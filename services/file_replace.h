@@ -1,0 +1,31 @@
+#pragma once
+// Writing a user's file on the real file system so that a failure never
+// costs the copy that was there: a new text goes to a temporary file beside
+// the target, is flushed to the disk and then renamed over it, so the target
+// holds either the old bytes or the new ones, whatever happens in between
+// (a full disk, a kill, a power cut). An append that fails is cut back to
+// the length the file had. Where the bytes land is checked first: a path
+// whose real location (links resolved) leaves its base directory is refused.
+// Every function runs on any thread and keeps no state; failures are
+// reported by the result with SDL's error text set, nothing here logs.
+#include <cstddef>
+
+// Locations
+// The real path of base + "/" + path with every link resolved, NULL with
+// SDL's error set when it leaves the real base directory, a link cannot be
+// resolved or a directory on the way cannot be made. With create_dirs the
+// missing directories on the way are made (mode 0700), each only after its
+// parent was found inside base; the last component may be missing (the path
+// then names where it would be). The path is taken as relative; the caller
+// refuses absolute paths and ".." first. Free the result with SDL_free.
+char *file_resolve_below(const char *base, const char *path, int create_dirs);
+
+// Writing (real paths, as file_resolve_below returns them)
+// Replaces the file with data: temporary file in the same directory,
+// written, flushed, renamed over the target. 1 on success; 0 leaves the old
+// file as it was and no temporary file behind. A new file gets mode 0644,
+// a replaced one keeps its mode.
+int file_replace(const char *target, const void *data, size_t len);
+// Appends data, creating the file (mode 0644) when missing; 1 on success,
+// 0 after cutting the file back to its old length.
+int file_append(const char *target, const void *data, size_t len);

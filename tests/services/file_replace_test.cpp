@@ -1,0 +1,172 @@
+// Writes onto the real file system that replace a user's file: a failure
+// midway (a full disk, a kill, a read-only folder) leaves the old file
+// whole, and a link never carries the bytes out of the base directory.
+#include "services/file_replace.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "services/fileutil.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kOld = "{:score=>10, :name=>\"old save\"}";
+
+std::vector<std::string> names_in(const std::string &directory) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+class FileReplaceTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string base() const { return dir.file("game"); }
+  void SetUp() override { dir.write("game/game_state.txt", kOld); }
+};
+
+TEST_F(FileReplaceTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  const std::string big(4096, 'x');
+  for (int append : {0, 1}) {
+    SCOPED_TRACE(append ? "append" : "write");
+    SDL_ClearError();
+    {
+      FileSizeLimit limit(1024);
+      EXPECT_EQ(writefile_override(append, base().c_str(), "game_state.txt", big.data(), big.size()), 0);
+    }
+    EXPECT_EQ(dir.read("game/game_state.txt"), kOld);
+    EXPECT_NE(std::string(SDL_GetError()).find("game_state.txt"), std::string::npos) << SDL_GetError();
+    EXPECT_EQ(names_in(base()), std::vector<std::string>{"game_state.txt"});
+  }
+  // A new file that cannot be written is not left behind as a fragment.
+  {
+    FileSizeLimit limit(1024);
+    EXPECT_EQ(writefile_override(0, base().c_str(), "fresh.txt", big.data(), big.size()), 0);
+  }
+  EXPECT_FALSE(dir.exists("game/fresh.txt"));
+}
+
+TEST_F(FileReplaceTest, AWriteKilledBeforeItsRenameLeavesTheOldFile) {
+  const std::string big(1 << 20, 'n');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed by the kernel inside the write, as a kill -9 would stop it.
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    writefile_override(0, base().c_str(), "game_state.txt", big.data(), big.size());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was meant to die midway";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(dir.read("game/game_state.txt"), kOld);
+}
+
+TEST_F(FileReplaceTest, AReadOnlyFolderFailsAndKeepsTheOldFile) {
+  const std::string folder = base();
+  bool mounted = false;
+  if (geteuid() == 0) {
+    // Permissions do not stop root: a read-only bind mount does.
+    mounted = mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted && mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      umount(folder.c_str());
+      mounted = false;
+    }
+    if (!mounted) GTEST_SKIP() << "running as root without the right to mount";
+  } else {
+    chmod(folder.c_str(), 0500);
+  }
+  const std::string text = "{:score=>99}";
+  SDL_ClearError();
+  const int written = storefile_write_override(folder.c_str(), "game_state.txt", text.data(), text.size());
+  const std::string reason = SDL_GetError();
+  const int appended = appendfile_write_override(folder.c_str(), "game_state.txt", text.data(), text.size());
+  if (mounted) umount(folder.c_str());
+  chmod(folder.c_str(), 0700);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(appended, 0);
+  EXPECT_NE(reason.find("game_state.txt"), std::string::npos) << reason;
+  EXPECT_EQ(dir.read("game/game_state.txt"), kOld);
+}
+
+TEST_F(FileReplaceTest, AReplacedFileKeepsItsModeAndANewOneIsReadable) {
+  chmod(dir.file("game/game_state.txt").c_str(), 0600);
+  ASSERT_EQ(storefile_write_override(base().c_str(), "game_state.txt", "new", 3), 1);
+  ASSERT_EQ(storefile_write_override(base().c_str(), "other.txt", "new", 3), 1);
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("game/game_state.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(dir.file("game/other.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(dir.read("game/game_state.txt"), "new");
+  EXPECT_EQ(names_in(base()).size(), 2u) << "no temporary file is left after a write either";
+}
+
+// Links that lead out of the game are refused whichever way they are met;
+// links that stay inside are followed, and stay links.
+TEST_F(FileReplaceTest, LinksAreFollowedOnlyWhileTheyStayInsideTheBase) {
+  dir.write("outside/victim.rb", "keep me");
+  dir.write("game/app/real.rb", "inside");
+  fs::create_directories(dir.file("game/lib"));
+  fs::create_symlink(dir.file("outside/victim.rb"), dir.file("game/app/victim.rb"));
+  fs::create_symlink(dir.file("outside"), dir.file("game/linked"));
+  fs::create_symlink("../../outside/victim.rb", dir.file("game/app/relative.rb"));
+  fs::create_symlink(dir.file("outside/missing.rb"), dir.file("game/app/dangling.rb"));
+  fs::create_symlink("real.rb", dir.file("game/app/alias.rb"));
+  fs::create_symlink(dir.file("game/lib"), dir.file("game/app/lib"));
+
+  struct Case {
+    const char *path;
+    bool written;
+    const char *lands;  // where the bytes are read back, below the scratch directory
+  };
+  const Case cases[] = {
+      {"app/victim.rb", false, nullptr},
+      {"app/relative.rb", false, nullptr},
+      {"app/dangling.rb", false, nullptr},
+      {"linked/victim.rb", false, nullptr},
+      {"linked/new/deeper.rb", false, nullptr},
+      {"app/alias.rb", true, "game/app/real.rb"},
+      {"app/lib/util.rb", true, "game/lib/util.rb"},
+  };
+  for (const Case &c : cases) {
+    for (int append : {0, 1}) {
+      SCOPED_TRACE(std::string(c.path) + (append ? " (append)" : " (write)"));
+      SDL_ClearError();
+      const int result = writefile_override(append, base().c_str(), c.path, "OWNED", 5);
+      EXPECT_EQ(result, c.written ? 1 : 0);
+      if (c.written) {
+        EXPECT_EQ(dir.read(c.lands), append ? "OWNEDOWNED" : "OWNED");
+      } else {
+        EXPECT_NE(std::string(SDL_GetError()).find("Refusing to write"), std::string::npos) << SDL_GetError();
+      }
+    }
+  }
+  EXPECT_EQ(dir.read("outside/victim.rb"), "keep me");
+  EXPECT_FALSE(dir.exists("outside/missing.rb"));
+  EXPECT_FALSE(dir.exists("outside/new")) << "no directory is made outside either";
+  EXPECT_TRUE(fs::is_symlink(dir.file("game/app/alias.rb"))) << "a link inside stays a link";
+}
+
+}  // namespace
