@@ -25,12 +25,23 @@ stop() {
   exit 1
 }
 
+# The keys go out in one xdotool call per stretch of typing (send): on a busy
+# machine each call takes about a second, which for a typed line would add up
+# to more than the run's time limit.
+keys=()
 press() {
-  xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.05
+  keys+=(keydown "$1" sleep 0.1 keyup "$1" sleep 0.05)
 }
 
 press_shifted() {
-  xdotool keydown shift; sleep 0.05; press "$1"; xdotool keyup shift; sleep 0.05
+  keys+=(keydown shift sleep 0.05)
+  press "$1"
+  keys+=(keyup shift sleep 0.05)
+}
+
+send() {
+  xdotool "${keys[@]}"
+  keys=()
 }
 
 # US layout: the characters of the typed line and the keys that make them.
@@ -61,17 +72,21 @@ wid=$(xdotool search --sync --name "Console keys" | head -n 1)
 xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
 sleep 0.3
 press grave
+send
 wait_for 'open shot taken' 30 || stop
 sleep 0.5
 type_line '$state.answer = 6 * 7'
 press Return
+send
 wait_for '=> 42' 30 || stop
 press grave
+send
 wait_for 'closed shot taken' 30 || stop
 # Writing the screenshot may hold the main thread: let it catch up, so the
 # Escape press and release are not polled together.
 sleep 0.5
 press Escape
+send
 wait_for 'Logging shutting down' 30 || stop
 wait "$pid"
 status=$?
