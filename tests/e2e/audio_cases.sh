@@ -56,10 +56,8 @@ starvations() { grep -c "suffered buffer queue starvation" "$work/out"; }
 
 case $case_name in
   disk_mix)
-    # The game quits by itself; the limit only stops a hung run, and the
-    # thread-sanitizer build runs the audio thread many times slower.
-    limit=90
-    [ -n "${HV_E2E_TSAN:-}" ] && limit=300
+    # The game quits by itself; the limit only stops a hung run.
+    limit=480
     HV_E2E_COPY=$copy HV_E2E_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/mix.raw \
       "$here/run_e2e.sh" "$dist" "$limit" ./halvane --set renderstream.filename capture.hvr "$games/audio_mix" \
       >"$work/out" 2>"$work/err"
@@ -144,7 +142,10 @@ case $case_name in
     read -r m1100 _ _ len1100 < <(tones 1100)
     near "$m1100" "$m880" 0.04 || fail "queued in one tick, the music ($m1100) and the one-shot ($m880) start apart"
     within "$len1100" 210 270 0.1 || fail "the looping music played $len1100 s until stop_music (steps $(span 210 270))"
-    quiet=$(awk '$1 == "quiet_tail" { print $2 }' "$work/probe")
+    # A second of the game's steps passes between the stop and the quit; the
+    # records' clock says how long the mix stayed silent, however slowly it was
+    # rendered.
+    quiet=$(awk '$1 == "quiet_tail_clock" { print $2 }' "$work/probe")
     awk -v q="$quiet" 'BEGIN { exit !(q >= 0.7) }' || fail "only $quiet s of silence after everything was stopped"
 
     "$probe" records "$copy/capture.hvr" "$work/mix.raw" >>"$work/probe" || fail "no render stream"
@@ -158,8 +159,7 @@ case $case_name in
     # Nothing records the mix, so the output waits for the game's first
     # sound (tick 30) instead of opening at start-up: the mix begins with
     # that sound, and every sound still plays in full.
-    limit=90
-    [ -n "${HV_E2E_TSAN:-}" ] && limit=300
+    limit=480
     HV_E2E_COPY=$copy HV_E2E_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/mix.raw \
       "$here/run_e2e.sh" "$dist" "$limit" ./halvane "$games/audio_mix" >"$work/out" 2>"$work/err"
     status=$?

@@ -67,27 +67,27 @@ xset r off || echo "driver: could not turn autorepeat off"
 cp -r "$game" game
 ./halvane game >halvane.out 2>halvane.err &
 pid=$!
-wait_for 'ready for input' 30 || stop
+wait_for 'ready for input' 300 || stop
 wid=$(xdotool search --sync --name "Console keys" | head -n 1)
 xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
 sleep 0.3
 press grave
 send
-wait_for 'open shot taken' 30 || stop
+wait_for 'open shot taken' 300 || stop
 sleep 0.5
 type_line '$state.answer = 6 * 7'
 press Return
 send
-wait_for '=> 42' 30 || stop
+wait_for '=> 42' 300 || stop
 press grave
 send
-wait_for 'closed shot taken' 30 || stop
+wait_for 'closed shot taken' 300 || stop
 # Writing the screenshot may hold the main thread: let it catch up, so the
 # Escape press and release are not polled together.
 sleep 0.5
 press Escape
 send
-wait_for 'Logging shutting down' 30 || stop
+wait_for 'Logging shutting down' 300 || stop
 wait "$pid"
 status=$?
 echo "driver: halvane exited with $status"

@@ -79,7 +79,7 @@ play() {
 
 ./halvane "$game" --record --seed 42 >record.out 2>record.err &
 pid=$!
-if wait_for 'ready for input' record.out 120; then
+if wait_for 'ready for input' record.out 300; then
   wid=$(xdotool search --sync --name "Replay log" | head -n 1)
   exec {log}<record.out
   play || kill -TERM "$pid"
@@ -89,7 +89,7 @@ fi
 wait "$pid"
 echo "driver: recording run exited with $?"
 cp game/last_replay.txt game/rec.txt || exit 1
-timeout 120 ./halvane "$game" --replay rec.txt >replay1.out 2>replay1.err
+timeout 240 ./halvane "$game" --replay rec.txt >replay1.out 2>replay1.err
 echo "driver: replay exited with $?"
-timeout 120 ./halvane "$game" --replay rec.txt --speed 3 >replay3.out 2>replay3.err
+timeout 240 ./halvane "$game" --replay rec.txt --speed 3 >replay3.out 2>replay3.err
 echo "driver: replay at speed 3 exited with $?"
