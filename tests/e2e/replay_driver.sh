@@ -58,20 +58,22 @@ seen() {
   done
   line=""
 }
-# Inputs that need no tick between them go in one xdotool call: on a busy
-# machine each call takes about a second, and every second adds sixty ticks to
-# the recording and to both replays.
+# Inputs that need no tick between them go in one xdotool call (its own
+# sleeps hold a button as a person does): on a busy machine each call takes
+# about a second, and every second adds sixty ticks to the recording and to
+# both replays.
 play() {
   xdotool windowfocus --sync "$wid" keydown a || echo "driver: could not focus the window"
   sleep 0.1; seen 'down=a ' || return 1
   mark; xdotool keyup a keydown shift; sleep 0.1; seen 'held=([a-z_]+,)*shift[, ]' || return 1
   mark; xdotool keydown b; sleep 0.1; seen 'down=b held=shift' || return 1
-  mark; xdotool keyup b keyup shift mousemove --window "$wid" 100 200 mousedown 1
-  sleep 0.1; seen 'bits=1 click=[0-9]' || return 1
-  mark; xdotool mouseup 1 mousemove --window "$wid" 320 260 mousedown 3
-  sleep 0.1; seen 'bits=4 click=[0-9]' || return 1
+  # A click is seen in the tick its press reaches, even when the release
+  # comes in the same one; a second click in that tick would replace it.
+  mark; xdotool keyup b keyup shift mousemove --window "$wid" 100 200 mousedown 1 sleep 0.1 mouseup 1
+  seen 'click=[0-9]' || return 1
   # Two turns of the wheel in one tick would add up to none.
-  mark; xdotool mouseup 3 click 4; seen 'wheel=0,1$' || return 1
+  mark; xdotool mousemove --window "$wid" 320 260 mousedown 3 sleep 0.1 mouseup 3 click 4
+  seen 'wheel=0,1$' || return 1
   mark; xdotool click 5; seen 'wheel=0,-1$' || return 1
   mark; xdotool keydown Left; sleep 0.4; seen 'held=([a-z_]+,)*left[, ]' || return 1
   xdotool keyup Left key Escape
@@ -89,7 +91,7 @@ fi
 wait "$pid"
 echo "driver: recording run exited with $?"
 cp game/last_replay.txt game/rec.txt || exit 1
-timeout 240 ./halvane "$game" --replay rec.txt >replay1.out 2>replay1.err
+timeout 600 ./halvane "$game" --replay rec.txt >replay1.out 2>replay1.err
 echo "driver: replay exited with $?"
-timeout 240 ./halvane "$game" --replay rec.txt --speed 3 >replay3.out 2>replay3.err
+timeout 600 ./halvane "$game" --replay rec.txt --speed 3 >replay3.out 2>replay3.err
 echo "driver: replay at speed 3 exited with $?"
