@@ -2,7 +2,8 @@
 //   audio_probe mix FILE STREAM FREQ [FREQ ...]
 //     FILE is raw interleaved float32 stereo at 48000 Hz (SDL's disk audio
 //     driver), STREAM the render stream of the same run. Prints "seconds S",
-//     "nonfinite N", "quiet_tail S" (the seconds of silence at the end), and
+//     "nonfinite N", "quiet_tail S" (the seconds of silence at the end),
+//     "quiet_tail_clock S" (the same by the records' stamps; -1 without), and
 //     for each frequency one line per stretch in which it sounds: "tone FREQ
 //     START LENGTH CLOCK_START CLOCK_LENGTH", in 20 ms steps: where it lies in
 //     the mix, and when its first and last blocks were mixed by the host's
@@ -134,6 +135,11 @@ static int probe_mix(const char *path, const char *stream_path, int count, char 
   std::printf("seconds %.3f\n", (double)frames / kRate);
   std::printf("nonfinite %zu\n", nonfinite);
   std::printf("quiet_tail %.3f\n", (double)(frames - last_loud) / kRate);
+  // The same by the host's clock: a mix rendered slower than real time on a
+  // busy machine holds fewer seconds of silence, never a shorter wait.
+  const double loud_clock = clock_at(records, last_loud ? last_loud - 1 : 0);
+  const double end_clock = frames ? clock_at(records, frames - 1) : -1.0;
+  std::printf("quiet_tail_clock %.3f\n", loud_clock < 0 || end_clock < 0 ? -1.0 : end_clock - loud_clock);
   for (int f = 0; f < count; f++) {
     const double freq = std::atof(freqs[f]);
     long start = -1;

@@ -25,12 +25,23 @@ stop() {
   exit 1
 }
 
+# The keys go out in one xdotool call per stretch of typing (send): on a busy
+# machine each call takes about a second, which for a typed line would add up
+# to more than the run's time limit.
+keys=()
 press() {
-  xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.05
+  keys+=(keydown "$1" sleep 0.1 keyup "$1" sleep 0.05)
 }
 
 press_shifted() {
-  xdotool keydown shift; sleep 0.05; press "$1"; xdotool keyup shift; sleep 0.05
+  keys+=(keydown shift sleep 0.05)
+  press "$1"
+  keys+=(keyup shift sleep 0.05)
+}
+
+send() {
+  xdotool "${keys[@]}"
+  keys=()
 }
 
 # US layout: the characters of the typed line and the keys that make them.
@@ -56,23 +67,27 @@ xset r off || echo "driver: could not turn autorepeat off"
 cp -r "$game" game
 ./halvane game >halvane.out 2>halvane.err &
 pid=$!
-wait_for 'ready for input' 30 || stop
+wait_for 'ready for input' 300 || stop
 wid=$(xdotool search --sync --name "Console keys" | head -n 1)
 xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
 sleep 0.3
 press grave
-wait_for 'open shot taken' 30 || stop
+send
+wait_for 'open shot taken' 300 || stop
 sleep 0.5
 type_line '$state.answer = 6 * 7'
 press Return
-wait_for '=> 42' 30 || stop
+send
+wait_for '=> 42' 300 || stop
 press grave
-wait_for 'closed shot taken' 30 || stop
+send
+wait_for 'closed shot taken' 300 || stop
 # Writing the screenshot may hold the main thread: let it catch up, so the
 # Escape press and release are not polled together.
 sleep 0.5
 press Escape
-wait_for 'Logging shutting down' 30 || stop
+send
+wait_for 'Logging shutting down' 300 || stop
 wait "$pid"
 status=$?
 echo "driver: halvane exited with $status"

@@ -44,7 +44,7 @@ case $case_name in
     # The backtick opens the console over the running game, a typed line is
     # evaluated, the backtick closes it: what was logged, what the game saw,
     # the history file, and two screenshots the game took of itself.
-    run 120 "$here/console_driver.sh" "$here/games/console_keys"
+    run 480 "$here/console_driver.sh" "$here/games/console_keys"
     [ "$status" -eq 0 ] || fail "exit status $status"
     out=$copy/halvane.out
     in_order "$out" 'open shot taken' '-> $state.answer = 6 * 7' '=> 42' 'game sees answer 42' 'closed shot taken'
@@ -71,7 +71,7 @@ case $case_name in
     note="(black pixels with the console open: $black_open, closed: $black_closed)"
     ;;
   test_runner_mixed)
-    run 60 ./halvane "$here/games/test_runner" --test app/tests_mixed.rb
+    run 480 ./halvane "$here/games/test_runner" --test app/tests_mixed.rb
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     out=$work/out
     in_order "$out" '* TEST: tarvik.test.start has been invoked.' \
@@ -85,7 +85,7 @@ case $case_name in
       'did not equal' 'expected:' '25' 'two hits' 'Quit requested'
     ;;
   test_runner_passing)
-    run 60 ./halvane "$here/games/test_runner" --test app/tests_passing.rb
+    run 480 ./halvane "$here/games/test_runner" --test app/tests_passing.rb
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     in_order "$work/out" '2 test(s) passed.' '0 test(s) inconclusive.' '0 test(s) failed.' 'Quit requested'
     ;;

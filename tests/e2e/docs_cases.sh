@@ -27,7 +27,7 @@ fail() {
 
 case $case_name in
   export)
-    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 60 ./halvane "$here/games/docs_export" >"$work/out" 2>"$work/err"
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 480 ./halvane "$here/games/docs_export" >"$work/out" 2>"$work/err"
     status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     for text in "All docs have been exported to docs/docs.txt." "All docs have been exported to docs/docs.html." \
@@ -53,7 +53,7 @@ case $case_name in
     ;;
   itch_wizard)
     cp -R "$here/games/itch_wizard" "$work/game"
-    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 60 ./halvane "$work/game" >"$work/out" 2>"$work/err"
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 480 ./halvane "$work/game" >"$work/out" 2>"$work/err"
     status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     for text in "Exiting wizard. :packaging_failed" "halvane-publish did not finish (exit status 127)" \
@@ -68,7 +68,7 @@ case $case_name in
     ;;
   ios_wizard)
     cp -R "$here/games/ios_wizard" "$work/game"
-    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 60 ./halvane "$work/game" >"$work/out" 2>"$work/err"
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 480 ./halvane "$work/game" >"$work/out" 2>"$work/err"
     status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     for text in "console first line: * You need Xcode to use \$wizards.ios.start." \

@@ -42,13 +42,13 @@ start() {
 case $mode in
   sigterm)
     start "$game"
-    wait_for 'running' 30 || stop
+    wait_for 'running' 300 || stop
     echo "driver: sending SIGTERM"
     stop
     ;;
   raise)
     start "$game"
-    wait_for 'logs/exceptions/game_state_10\.txt' 30 || stop
+    wait_for 'logs/exceptions/game_state_10\.txt' 300 || stop
     # The engine must keep running with the game paused.
     sleep 1
     if kill -0 "$pid" 2>/dev/null; then echo "driver: still running after the exception"; fi
@@ -60,7 +60,7 @@ case $mode in
     cp -r "$game" edited_game
     find edited_game -exec touch -d '-1 minute' {} +
     start "$PWD/edited_game"
-    wait_for 'v1 tick ([7-9][0-9]|[1-9][0-9]{2,})$' 30 || stop
+    wait_for 'v1 tick ([7-9][0-9]|[1-9][0-9]{2,})$' 300 || stop
     sed 's/v1/v2/' edited_game/app/main.rb >edited_game/app/main.rb.new
     mv edited_game/app/main.rb.new edited_game/app/main.rb
     # The game rewrites the file every tick: a read can meet it just truncated.
@@ -71,7 +71,7 @@ case $mode in
       sleep 0.01
     done
     echo "driver: edited after tick $edited_after"
-    wait_for 'v2 tick' 30 || stop
+    wait_for 'v2 tick' 300 || stop
     first_v2=$(grep -oE 'v2 tick [0-9]+' halvane.out | head -n 1 | awk '{print $3}')
     echo "driver: first v2 at tick $first_v2"
     stop
@@ -89,7 +89,7 @@ case $mode in
     watch=$game/inputs.txt
     rm -f "$watch"
     start "$game"
-    wait_for 'ready for input' 60 || stop
+    wait_for 'ready for input' 300 || stop
     wid=$(xdotool search --sync --name "Input log" | head -n 1)
     # No window manager runs, so focus is given to the window directly.
     xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
@@ -102,7 +102,7 @@ case $mode in
       local pattern=$1
       shift
       xdotool "$@"
-      wait_for "$pattern" 60 || stop
+      wait_for "$pattern" 300 || stop
       sleep 0.1
     }
     act 'text "h"$' keydown h

@@ -44,7 +44,7 @@ expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected 
 
 case $case_name in
   quit_after_120)
-    run 60 ./halvane "$games/quit_after_120"
+    run 480 ./halvane "$games/quit_after_120"
     expect_status 0
     in_order "$work/out" "Game ID: quit_after_120" "load_status~ set to ~:ready~" "Quit requested (120)" \
       "Logging shutting down"
@@ -55,7 +55,7 @@ case $case_name in
     [ "$fps" -le 80 ] || fail "render frames at $fps per second: vsync is off after the start-up frame"
     ;;
   integer_division)
-    run 60 ./halvane "$games/quit_after_120"
+    run 480 ./halvane "$games/quit_after_120"
     expect_status 0
     grep -qF "1 / 4 is 0.25" "$work/out" || fail "game code did not see 1 / 4 == 0.25"
     ;;
@@ -63,22 +63,22 @@ case $case_name in
     expected=$(printf '\n\nStartup failure!:\nCouldn'"'"'t mount '"'"'/nonexistent/halvane-game'"'"' directory: not found\n\nEND')
     expected=${expected%END}
     # With a display, but told not to wait on anyone.
-    run 60 ./halvane --set renderer.start_headless true /nonexistent/halvane-game
+    run 480 ./halvane --set renderer.start_headless true /nonexistent/halvane-game
     expect_status 1
     [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (headless)"
     # No display at all.
-    run 60 env -u DISPLAY SDL_VIDEODRIVER=offscreen ./halvane /nonexistent/halvane-game
+    run 480 env -u DISPLAY SDL_VIDEODRIVER=offscreen ./halvane /nonexistent/halvane-game
     expect_status 1
     [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (no display)"
     ;;
   sigterm)
-    run 60 "$here/halvane_driver.sh" sigterm "$games/runs_forever"
+    run 480 "$here/halvane_driver.sh" sigterm "$games/runs_forever"
     expect_status 0
     in_order "$copy/halvane.out" "Game ID: runs_forever" "running" "Logging shutting down"
     [ "$(tail -n 1 "$copy/halvane.out" | grep -c 'Logging shutting down')" -eq 1 ] || fail "shutdown did not finish the log"
     ;;
   exception_in_tick)
-    run 60 "$here/halvane_driver.sh" raise "$games/raise_in_tick"
+    run 480 "$here/halvane_driver.sh" raise "$games/raise_in_tick"
     expect_status 0
     grep -qF "driver: still running after the exception" "$work/out" || fail "the engine stopped after the exception"
     grep -qF "ticked after the raise" "$copy/halvane.out" && fail "the game was not paused"
@@ -92,7 +92,7 @@ case $case_name in
     done
     ;;
   hot_reload)
-    run 90 "$here/halvane_driver.sh" hot_reload "$games/hot_reload"
+    run 480 "$here/halvane_driver.sh" hot_reload "$games/hot_reload"
     expect_status 0
     edited=$(sed -n 's/^driver: edited after tick //p' "$work/out")
     first=$(sed -n 's/^driver: first v2 at tick //p' "$work/out")
@@ -102,7 +102,7 @@ case $case_name in
     grep -qE "v1 tick $((first))\$" "$copy/halvane.out" && fail "both versions ran tick $first"
     ;;
   install_folder)
-    run 60 "$here/halvane_driver.sh" install_folder "$games/install_folder"
+    run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
     expect_status 0
     in_order "$copy/halvane.out" "Game ID: install_folder" "game directory: $copy" \
       'read back: "hello from the game"'
@@ -111,15 +111,15 @@ case $case_name in
     ;;
   unreadable_option_file)
     # Nothing would ever load, so the run must end by itself, as a failure.
-    run 60 ./halvane "$games/runs_forever" --test no_such_test_file.rb
+    run 480 ./halvane "$games/runs_forever" --test no_such_test_file.rb
     expect_status 1
     in_order "$work/out" "--test switch found" "Quit requested" "Logging shutting down"
-    run 60 ./halvane "$games/runs_forever" --eval no_such_eval_file.rb --no-tick
+    run 480 ./halvane "$games/runs_forever" --eval no_such_eval_file.rb --no-tick
     expect_status 1
     in_order "$work/out" "--eval switch found" "Quit requested" "Logging shutting down"
     ;;
   require_second)
-    run 60 ./halvane "$games/require_second"
+    run 480 ./halvane "$games/require_second"
     expect_status 0
     in_order "$work/out" "main.rb loads at sdl_tick" "main.rb done" "second.rb loads at sdl_tick" \
       "load_status~ set to ~:ready~" "tick sees the second file"
@@ -131,7 +131,7 @@ case $case_name in
   save_and_load)
     # The game writes its save into its own directory: a copy of it here.
     cp -r "$games/save_and_load" "$work/game"
-    run 60 ./halvane "$work/game"
+    run 480 ./halvane "$work/game"
     expect_status 0
     # The real save first, so a nearly full disk spends its room on it.
     in_order "$work/out" "load_status~ set to ~:ready~" "saved to file game_state.txt." \
@@ -140,7 +140,7 @@ case $case_name in
     ls "$work/game"/game_state_*.txt >/dev/null 2>&1 || fail "no time-stamped copy was written"
     cmp -s "$work/game/game_state.txt" "$(ls "$work/game"/game_state_*.txt | head -n 1)" ||
       fail "the two copies differ"
-    run 60 ./halvane "$work/game"
+    run 480 ./halvane "$work/game"
     expect_status 0
     in_order "$work/out" "load_status~ set to ~:ready~" \
       'loaded player 10 "Zoë \"the\" brave"' \
@@ -152,7 +152,7 @@ case $case_name in
       "ticked on from tick 31"
     ;;
   puts_and_report)
-    run 60 "$here/halvane_driver.sh" raise "$games/puts_and_report"
+    run 480 "$here/halvane_driver.sh" raise "$games/puts_and_report"
     expect_status 0
     [ "$(cat "$copy/logs/puts.txt" 2>/dev/null)" = "$(printf 'from the game\nsecond line')" ] ||
       fail "logs/puts.txt does not hold the two lines"
@@ -165,7 +165,7 @@ case $case_name in
   xdotool_inputs)
     # The game notes what it saw in its own directory: a copy of it here.
     cp -r "$games/input_log" "$work/game"
-    run 120 "$here/halvane_driver.sh" inputs "$work/game"
+    run 480 "$here/halvane_driver.sh" inputs "$work/game"
     expect_status 0
     seen=$work/game/inputs.txt
     in_order "$seen" 'text "h"' 'text "i"' \
@@ -181,7 +181,7 @@ case $case_name in
     # loop in order; the ThreadSanitizer build runs this case too.
     # The game writes into its own directory: a copy of it here.
     cp -r "$games/busy_threads" "$work/game"
-    run 120 ./halvane "$work/game"
+    run 480 ./halvane "$work/game"
     expect_status 0
     in_order "$work/out" "load_status~ set to ~:ready~" "busy tick 0" "busy tick 149" "Logging shutting down"
     grep -qxF "bare line at 150" "$work/out" || fail "the line logged with every format switch off is not bare"
@@ -191,7 +191,7 @@ case $case_name in
     # The benchmark's game, briefly, as a case of its own: many sprites every
     # tick through both threads (the ThreadSanitizer build runs it too).
     cp -r "$here/../../bench/bunnymark" "$work/game"
-    run 120 ./halvane --set renderer.background_sleep 0 "$work/game" --bunnies 300 --seconds 1
+    run 480 ./halvane --set renderer.background_sleep 0 "$work/game" --bunnies 300 --seconds 1
     expect_status 0
     grep -qE '^ticks [0-9]+$' "$work/game/bunnymark.txt" 2>/dev/null || fail "the game wrote no figures"
     grep -qE '^render_fps_min [0-9]' "$work/game/bunnymark.txt" || fail "no render frame rate in the figures"

@@ -32,7 +32,7 @@ ticklog() { grep -o 'TICKLOG .*' "$1" | sed '/up=escape/q'; }
 
 case $case_name in
   record_replay)
-    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 180 "$here/replay_driver.sh" "$here/games/replay_log" \
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 1500 "$here/replay_driver.sh" "$here/games/replay_log" \
       >"$work/out" 2>&1
     [ -f "$copy/game/rec.txt" ] || fail "no recording was saved"
     head -n 1 "$copy/game/rec.txt" | grep -qx 'replay_version 2.0' || fail "rec.txt is not a replay file"
@@ -51,7 +51,7 @@ case $case_name in
     result="PASS: $lines ticks identical in the recording, the replay and the replay at speed 3"
     ;;
   mapping_screen)
-    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 60 \
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 480 \
       sh -c "cp -r '$here/games/mapping_screen' game && exec ./halvane game" >"$work/out" 2>&1 || fail "exit status $?"
     shot=$copy/game/shots/mapping.png
     [ -f "$shot" ] || fail "no screenshot of the mapping screen"

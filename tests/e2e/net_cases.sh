@@ -68,10 +68,12 @@ start_game() {
     # Emptied here, not by the redirection below: that happens in the
     # background, and the wait could read the last attempt's lines first.
     : >"$work/out"
-    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" "${RUN_SECONDS:-240}" ${ULIMIT_PREFIX:-} ./halvane \
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" "${RUN_SECONDS:-480}" ${ULIMIT_PREFIX:-} ./halvane \
       --set httpserver.port "$port" "$game" >"$work/out" 2>"$work/err" &
     pid=$!
-    local limit=$((SECONDS + 90))
+    # As long as the program may run: on a machine with every core busy the
+    # copy, the display and the start took more than a minute and a half.
+    local limit=$((SECONDS + ${RUN_SECONDS:-480}))
     until grep -qE "Listening on port $port |Failed to create a listen socket" "$work/out" 2>/dev/null; do
       kill -0 "$pid" 2>/dev/null || fail "the program ended before it listened"
       [ "$SECONDS" -lt "$limit" ] || fail "the server never listened on $port"
@@ -225,7 +227,7 @@ EOF
     stop_game
     ;;
   bad_input)
-    RUN_SECONDS=300
+    RUN_SECONDS=600
     # Few descriptors, so that idle sockets run the program out of them.
     printf '#!/usr/bin/env bash\nulimit -n 256\nexec "$@"\n' >"$work/limited.sh"
     chmod +x "$work/limited.sh"

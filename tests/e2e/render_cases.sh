@@ -41,7 +41,7 @@ empty_scene=${empty_scene}09000000
 
 case $case_name in
   renderstream_records)
-    run 60 ./halvane --set renderstream.filename capture.hvr "$games/quit_after_120"
+    run 480 ./halvane --set renderstream.filename capture.hvr "$games/quit_after_120"
     expect_status 0
     "$probe" stream "$copy/capture.hvr" >"$work/probe" || fail "no render stream written"
     expect_probe "end exact"
@@ -49,13 +49,13 @@ case $case_name in
     expect_probe "last scene $empty_scene"
     ;;
   renderstream_off)
-    run 60 ./halvane "$games/quit_after_120"
+    run 480 ./halvane "$games/quit_after_120"
     expect_status 0
     [ -z "$(find "$copy" -name '*.hvr')" ] || fail "a render stream was written without a file name"
     ;;
   screenshot_scene)
     # The screenshot is written below the game directory: run a copy of the game.
-    run 60 sh -c "cp -r '$games/screenshot_scene' game && exec ./halvane game"
+    run 480 sh -c "cp -r '$games/screenshot_scene' game && exec ./halvane game"
     expect_status 0
     shot=$copy/game/shots/scene.png
     [ -f "$shot" ] || fail "no screenshot written"

@@ -23,29 +23,75 @@ wait_for() {
   done
 }
 
+# Every input is held (or followed) until a tick of the recording run has
+# logged it: a key pressed and released between two ticks reaches the game
+# only as released, and two wheel turns in one tick add up, so a fixed pause
+# would lose inputs whenever the program runs slow. The log is read through
+# one descriptor with the shell's own read, so that polling starts no process
+# on a machine whose cores are all busy; the limit only ends a run that
+# stopped ticking.
+exec {never}<> <(:)
+pending=""
+# next_line: the next whole line of the recording run's log into $line; 1 when
+# none is there yet (a line being written is kept for the next call).
+next_line() {
+  local part
+  if IFS= read -r -u "$log" part; then
+    line=$pending$part
+    pending=""
+    return 0
+  fi
+  pending+=$part
+  return 1
+}
+# mark: what the log holds so far is read, so that what seen finds next was
+# logged after the input that follows.
+mark() { while next_line; do :; done; }
+seen() {
+  local waited=0
+  until next_line && [[ $line =~ TICKLOG.*$1 ]]; do
+    [ -n "$line" ] && { line=""; continue; }
+    if ! kill -0 "$pid" 2>/dev/null; then echo "driver: halvane ended before: $1"; return 1; fi
+    if [ "$waited" -ge 1200 ]; then echo "driver: gave up waiting for: $1"; return 1; fi
+    read -r -t 0.05 -u "$never"
+    waited=$((waited + 1))
+  done
+  line=""
+}
+# Inputs that need no tick between them go in one xdotool call (its own
+# sleeps hold a button as a person does): on a busy machine each call takes
+# about a second, and every second adds sixty ticks to the recording and to
+# both replays.
+play() {
+  xdotool windowfocus --sync "$wid" keydown a || echo "driver: could not focus the window"
+  sleep 0.1; seen 'down=a ' || return 1
+  mark; xdotool keyup a keydown shift; sleep 0.1; seen 'held=([a-z_]+,)*shift[, ]' || return 1
+  mark; xdotool keydown b; sleep 0.1; seen 'down=b held=shift' || return 1
+  # A click is seen in the tick its press reaches, even when the release
+  # comes in the same one; a second click in that tick would replace it.
+  mark; xdotool keyup b keyup shift mousemove --window "$wid" 100 200 mousedown 1 sleep 0.1 mouseup 1
+  seen 'click=[0-9]' || return 1
+  # Two turns of the wheel in one tick would add up to none.
+  mark; xdotool mousemove --window "$wid" 320 260 mousedown 3 sleep 0.1 mouseup 3 click 4
+  seen 'wheel=0,1$' || return 1
+  mark; xdotool click 5; seen 'wheel=0,-1$' || return 1
+  mark; xdotool keydown Left; sleep 0.4; seen 'held=([a-z_]+,)*left[, ]' || return 1
+  xdotool keyup Left key Escape
+}
+
 ./halvane "$game" --record --seed 42 >record.out 2>record.err &
 pid=$!
-if wait_for 'ready for input' record.out 30; then
+if wait_for 'ready for input' record.out 300; then
   wid=$(xdotool search --sync --name "Replay log" | head -n 1)
-  xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
-  sleep 0.3
-  xdotool keydown a; sleep 0.1; xdotool keyup a; sleep 0.1
-  xdotool keydown shift; sleep 0.1; xdotool keydown b; sleep 0.1; xdotool keyup b; sleep 0.1; xdotool keyup shift
-  sleep 0.1
-  xdotool mousemove --window "$wid" 100 200; sleep 0.2
-  xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.1
-  xdotool mousemove --window "$wid" 320 260; sleep 0.1
-  xdotool mousedown 3; sleep 0.1; xdotool mouseup 3; sleep 0.1
-  xdotool click 4; sleep 0.1; xdotool click 5; sleep 0.1
-  xdotool keydown Left; sleep 0.4; xdotool keyup Left; sleep 0.1
-  xdotool key Escape
+  exec {log}<record.out
+  play || kill -TERM "$pid"
 else
   kill -TERM "$pid"
 fi
 wait "$pid"
 echo "driver: recording run exited with $?"
 cp game/last_replay.txt game/rec.txt || exit 1
-timeout 60 ./halvane "$game" --replay rec.txt >replay1.out 2>replay1.err
+timeout 600 ./halvane "$game" --replay rec.txt >replay1.out 2>replay1.err
 echo "driver: replay exited with $?"
-timeout 60 ./halvane "$game" --replay rec.txt --speed 3 >replay3.out 2>replay3.err
+timeout 600 ./halvane "$game" --replay rec.txt --speed 3 >replay3.out 2>replay3.err
 echo "driver: replay at speed 3 exited with $?"

@@ -5,7 +5,10 @@
 # time limit.
 #   run_e2e.sh DIST_DIR SECONDS PROGRAM [ARGS...]
 # PROGRAM runs with the copy as its working directory; a relative PROGRAM is
-# looked up inside the copy ("./halvane"). HV_E2E_COPY, when set, names the
+# looked up inside the copy ("./halvane"). SECONDS only ends a run that hung:
+# cases give minutes, since a sanitizer build takes more than one to start on
+# a machine whose cores are all busy, and a passing run never waits for it.
+# HV_E2E_COPY, when set, names the
 # folder to copy into (kept afterwards so the caller can read what was written);
 # otherwise a temporary copy is removed on exit.
 #

@@ -32,7 +32,7 @@ fail() {
 }
 
 # The game is copied so that the screenshot lands below its own directory.
-HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 60 sh -c \
+HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 480 sh -c \
   "cp -r mygame game && echo '\$showcase_screenshot = { tick: 70, path: \"shots/showcase.png\" }' >game/capture.rb \
    && exec ./halvane game --eval capture.rb" >"$work/out" 2>"$work/err"
 status=$?

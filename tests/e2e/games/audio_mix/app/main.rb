@@ -2,15 +2,17 @@
 # a 440 Hz tone file (0.5 s, ends by itself), a generated 660 Hz tone that
 # is paused and resumed and then deleted, and the legacy calls (an 880 Hz
 # one-shot through outputs.sounds, 1100 Hz music that loops until stopped).
-# Each event is logged with the host's clock ("at NAME SECONDS"), so the
-# case can hold the mix to when the events really happened.
+# Each event is logged with the host's clock ("at NAME SECONDS"), and so is
+# every step ("step TICK SECONDS"), so the case can hold the mix to when the
+# events really happened.
 GEN_RATE = 48000
-
+# Half a second per call: the stream's two buffers then hold more than the
+# half second it plays before its pause, so a simulation step that comes late
+# on a busy machine does not starve it (starvation is the audio tests' subject,
+# not this case's). 800 samples are exactly 11 periods of 660 Hz, so the same
+# samples follow on from each other without a seam.
 def generated_660
-  (0...2400).map do
-    $phase += 1
-    0.4 * Math.sin(2 * Math::PI * 660 * $phase / GEN_RATE)
-  end
+  $samples_660 ||= (0...800).map { |i| 0.4 * Math.sin(2 * Math::PI * 660 * i / GEN_RATE) } * 30
 end
 
 def event(name)
@@ -20,6 +22,9 @@ end
 def tick args
   t = args.state.tick_count
   audio = args.audio
+  # Every step's clock as well: a change made in a tick takes effect in that
+  # step, between its clock and the next one's.
+  $tarvik.log_info(format("step %d %.3f", t, $tarvik.framerate_clock)) if t >= 29
   # A sound that has played to its end deletes its own entry.
   if t > 31 && !$tone_gone && !audio.key?(:tone)
     $tone_gone = true
@@ -32,7 +37,6 @@ def tick args
   when 31
     $tarvik.log_info("tone length #{audio[:tone][:length]} cptr #{audio[:tone][:cptr].class}")
   when 90
-    $phase = 0
     audio[:gen] = { input: [1, GEN_RATE, -> { generated_660 }] }
     event("gen")
   when 120
