@@ -71,6 +71,21 @@ case $case_name in
     expect_status 1
     [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (no display)"
     ;;
+  command_line_answers)
+    # Answered by the program itself, before any window or game.
+    run 60 ./halvane --help
+    expect_status 0
+    grep -qE '^  --record \[--seed N\] ' "$work/out" || fail "--help does not list --record"
+    [ ! -s "$work/err" ] || fail "--help wrote to standard error"
+    run 60 ./halvane mygame --version
+    expect_status 0
+    grep -qxE 'halvane [0-9]+\.[0-9]+\.[0-9]+ \(git ([0-9a-f]{40}|unknown)\)' "$work/out" || fail "--version printed: $(cat "$work/out")"
+    run 60 ./halvane --hlep mygame
+    expect_status 2
+    [ ! -s "$work/out" ] || fail "an unknown option wrote to standard output"
+    in_order "$work/err" "halvane: unknown option '--hlep'" "Usage: halvane"
+    grep -qF "Game ID" "$work/err" && fail "a game started"
+    ;;
   sigterm)
     run 60 "$here/halvane_driver.sh" sigterm "$games/runs_forever"
     expect_status 0
