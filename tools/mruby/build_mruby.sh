@@ -49,7 +49,7 @@ done
 echo "mruby 3/3: compiling with rake (a dot per step, about 300 steps; output in $out/build.log)"
 set +e
 (cd "$src" && MRUBY_CONFIG="$here/build_config.rb" MRUBY_BUILD_DIR="$out" MRUBY_DEFINES_OUT="$out/defines.txt" \
-   rake -m -j"${JOBS:-$(nproc)}" -q all 2>&1) | tee "$out/build.log" | awk '
+   rake -r "$here/sync_output.rb" -m -j"${JOBS:-$(nproc)}" -q all 2>&1) | tee "$out/build.log" | awk '
   /^[A-Z]+ +[^ ]/ { steps++; printf "."; if (steps % 50 == 0) printf " %d\n", steps; fflush() }
   END { if (steps % 50) printf " %d\n", steps }'
 rake_status=${PIPESTATUS[0]}
