@@ -5,6 +5,7 @@
 # halvane.out and halvane.err in the copy; the driver's own notes go to its
 # standard output; it exits with the program's exit status.
 #   halvane_driver.sh sigterm GAME_DIR
+#   halvane_driver.sh until GAME_DIR PATTERN [ARGS...]   (ends it with SIGTERM once the output matches)
 #   halvane_driver.sh raise GAME_DIR
 #   halvane_driver.sh hot_reload GAME_DIR
 #   halvane_driver.sh install_folder GAME_DIR   (the game copied into the install folder, no argument)
@@ -40,6 +41,14 @@ start() {
 }
 
 case $mode in
+  until)
+    pattern=$3
+    shift 3
+    ./halvane "$game" "$@" >halvane.out 2>halvane.err &
+    pid=$!
+    wait_for "$pattern" 60 && echo "driver: seen: $pattern"
+    stop
+    ;;
   sigterm)
     start "$game"
     wait_for 'running' 30 || stop

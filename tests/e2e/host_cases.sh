@@ -86,6 +86,49 @@ case $case_name in
     in_order "$work/err" "halvane: unknown option '--hlep'" "Usage: halvane"
     grep -qF "Game ID" "$work/err" && fail "a game started"
     ;;
+  no_main_rb)
+    # A game folder without app/main.rb: the log names the folder the engine looked in.
+    run 60 "$here/halvane_driver.sh" until "$games/no_main_rb" "There is no app/main.rb in the game folder"
+    expect_status 0
+    in_order "$copy/halvane.out" "Game ID: no_main_rb" "* ERROR: There is no app/main.rb in the game folder." \
+      "The engine looked for app/main.rb (and app/main.rbc) in $games/no_main_rb."
+    ;;
+  no_tick)
+    run 60 "$here/halvane_driver.sh" until "$games/no_tick" "defines no ~tick~ method"
+    expect_status 0
+    in_order "$copy/halvane.out" "load_status~ set to ~:ready~" "* ERROR: app/main.rb defines no ~tick~ method." \
+      "** Did you mean?" "*** :tik"
+    ;;
+  option_file_paths)
+    # Absolute, inside the game folder: found and run.
+    run 60 ./halvane "$games/test_runner" --test "$games/test_runner/app/tests_passing.rb"
+    expect_status 0
+    grep -qF "File does not exist" "$work/out" && fail "the absolute path inside the game was not found"
+    # From the working directory, inside the game folder: found and run.
+    run 60 bash -c "cp -r '$games/test_runner' mine && exec ./halvane mine --test mine/app/tests_passing.rb"
+    expect_status 0
+    grep -qF "File does not exist" "$work/out" && fail "the path from the working directory was not found"
+    # Missing: the message names the folder it looked in.
+    for option in --eval --test; do
+      run 60 ./halvane "$games/test_runner" $option /nowhere/e.rb --no-tick
+      expect_status 1
+      grep -qF "File does not exist: /nowhere/e.rb (looked for it in the game folder $games/test_runner;" "$work/out" ||
+        fail "$option: the folder looked in is not named"
+    done
+    run 60 "$here/halvane_driver.sh" until "$games/runs_forever" "File does not exist" --replay none.txt
+    expect_status 0
+    grep -qF "File does not exist: none.txt (looked for it in the game folder $games/runs_forever;" "$copy/halvane.out" ||
+      fail "--replay: the folder looked in is not named"
+    ;;
+  replay_hint)
+    # The recording is saved in the game folder: a copy of it here.
+    cp -r "$games/quit_after_120" "$work/recorded"
+    run 60 ./halvane "$work/recorded" --record
+    expect_status 0
+    grep -qE "You can run the replay later on startup using: \./halvane $work/recorded --replay replay_[0-9]+\.txt\$" \
+      "$work/out" || fail "the hint does not name the recorded game"
+    ls "$work/recorded"/replay_*.txt >/dev/null 2>&1 || fail "no recording was saved in the game folder"
+    ;;
   sigterm)
     run 60 "$here/halvane_driver.sh" sigterm "$games/runs_forever"
     expect_status 0
