@@ -99,6 +99,26 @@ case $case_name in
     in_order "$copy/halvane.out" "load_status~ set to ~:ready~" "* ERROR: app/main.rb defines no ~tick~ method." \
       "** Did you mean?" "*** :tik"
     ;;
+  unusable_fonts)
+    # Made from the default font: a collection, a WOFF, one cut short, one whose outlines are gone.
+    cp -r "$games/unusable_fonts" "$work/game"
+    mkdir -p "$work/game/fonts"
+    font=$dist/font.ttf
+    { printf 'ttcf'; cat "$font"; } >"$work/game/fonts/collection.ttc"
+    { printf 'wOFF'; tail -c +5 "$font"; } >"$work/game/fonts/web.woff"
+    head -c 20000 "$font" >"$work/game/fonts/damaged.ttf"
+    python3 -c 'import sys; b = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(b.replace(b"glyf", b"gxyf", 1))' \
+      "$font" "$work/game/fonts/no_outlines.ttf"
+    run 60 ./halvane "$work/game"
+    expect_status 0
+    for line in "Font 'fonts/collection.ttc' can't be used: it is a font collection (.ttc)" \
+                "Font 'fonts/web.woff' can't be used: it is a WOFF web font; convert it to .ttf or .otf." \
+                "Font 'fonts/damaged.ttf' can't be used: it is damaged: its tables do not fit the file." \
+                "Font 'fonts/no_outlines.ttf' can't be used: it has no glyph outlines (no glyf or CFF table)."; do
+      [ "$(grep -cF "$line" "$work/out")" -eq 1 ] || fail "not logged exactly once: $line"
+    done
+    grep -qF "The default font stands in." "$work/out" || fail "the log does not say what stands in"
+    ;;
   option_file_paths)
     # Absolute, inside the game folder: found and run.
     run 60 ./halvane "$games/test_runner" --test "$games/test_runner/app/tests_passing.rb"
