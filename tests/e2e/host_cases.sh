@@ -149,6 +149,20 @@ case $case_name in
       "$work/out" || fail "the hint does not name the recorded game"
     ls "$work/recorded"/replay_*.txt >/dev/null 2>&1 || fail "no recording was saved in the game folder"
     ;;
+  sigint)
+    # One Ctrl+C quits in order.
+    run 60 "$here/halvane_driver.sh" sigint "$games/runs_forever"
+    expect_status 0
+    in_order "$copy/halvane.out" "running" "Interrupted (Ctrl+C): quitting." "Logging shutting down"
+    # A second one while the quit is pending (the tick never returns) ends it at once.
+    # The game notes in its own directory that it is stuck: a copy of it here.
+    cp -r "$games/stuck_tick" "$work/game"
+    run 60 "$here/halvane_driver.sh" sigint_twice "$work/game"
+    expect_status 130
+    in_order "$copy/halvane.out" "Interrupted (Ctrl+C): quitting. Press Ctrl+C again to end at once." \
+      "Interrupted again while quitting: ending at once with exit status 130."
+    grep -qF "Logging shutting down" "$copy/halvane.out" && fail "a shutdown in order was claimed"
+    ;;
   sigterm)
     run 60 "$here/halvane_driver.sh" sigterm "$games/runs_forever"
     expect_status 0
