@@ -1,9 +1,12 @@
-# The two everyday commands: `make run [GAME=dir]` and `make test`.
-# Each installs what is missing first (Debian packages, then the engine's mruby).
+# The two everyday commands: `make run [GAME=dir] [ARGS="..."]` and `make test`.
+# Each installs what is missing first (Debian packages, then the engine's mruby):
+# `make run` only what building and running a game need, and builds only the
+# program and its install folder; `make test` everything.
 MAKEFLAGS += --no-print-directory
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
 GAME     ?=
+ARGS     ?=
 MRUBY    := $(abspath $(BUILD)/mruby)
 
 # Three builds share one compiler cache (when ccache is there); paths are
@@ -16,15 +19,20 @@ export CCACHE_MAXSIZE ?= 5G
 
 TIMED    := tools/ci/timed.sh $(BUILD)/test_times.txt
 
-.PHONY: all setup build run test test-vm test-plain build-sanitize test-sanitize-only test-sanitize build-tsan test-tsan-only test-tsan bench clean
+.PHONY: all setup setup-run program build run test test-vm test-plain build-sanitize test-sanitize-only test-sanitize build-tsan test-tsan-only test-tsan bench clean
 
 all: build
+
+setup-run:
+	@tools/setup/install_packages.sh --run-only
+	@tools/mruby/build_mruby.sh $(MRUBY)
 
 setup:
 	@tools/setup/install_packages.sh
 	@tools/mruby/build_mruby.sh $(MRUBY)
 
-$(BUILD)/default/CMakeCache.txt: | setup
+$(BUILD)/default/CMakeCache.txt: | setup-run
+	@echo "configuring the build in $(BUILD)/default"
 	cmake -S . -B $(BUILD)/default $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVANE_MRUBY_DIR=$(MRUBY)
 
 $(BUILD)/sanitize/CMakeCache.txt: | setup
@@ -33,11 +41,19 @@ $(BUILD)/sanitize/CMakeCache.txt: | setup
 $(BUILD)/tsan/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD)/tsan $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVANE_TSAN=ON -DHALVANE_MRUBY_DIR=$(MRUBY)
 
+# The program and its install folder only: no test program, fuzzer or benchmark.
+program: setup-run $(BUILD)/default/CMakeCache.txt
+	@echo "building the program and its install folder ($(BUILD)/default/dist)"
+	cmake --build $(BUILD)/default -j$(JOBS) --target hv_program
+
+# Everything; a build folder configured by `make run` before GoogleTest was
+# installed is configured again so that the tests join it.
 build: setup $(BUILD)/default/CMakeCache.txt
+	@if grep -q '^HALVANE_TESTS_LEFT_OUT:' $(BUILD)/default/CMakeCache.txt; then cmake $(BUILD)/default; fi
 	cmake --build $(BUILD)/default -j$(JOBS)
 
-run: build
-	@tools/run_game.sh $(BUILD)/default/dist $(GAME)
+run: program
+	@tools/run_game.sh $(BUILD)/default/dist "$(GAME)" $(ARGS)
 
 # The VM's own suite and the plain suite, then the AddressSanitizer +
 # UndefinedBehaviorSanitizer build's suite, then the ThreadSanitizer build's

@@ -1,7 +1,9 @@
 #pragma once
 // The command line as the host reads it, before the Ruby layer sees it: the
 // options that set cvars, the game directory and the production switch; and
-// the joined form handed to the Ruby layer.
+// the joined form handed to the Ruby layer. Before any of that, the
+// questions answered without starting: help, version, an unknown option.
+#include <stdio.h>
 
 // The joined command line is this long, NUL tail included.
 enum { COMMAND_LINE_JOINED_SIZE = 255 };
@@ -24,3 +26,13 @@ void command_line_read(int argc, char **argv, CommandLineOptions *out);
 // the warning "WARNING: ARGV is too long. The following argument will not be sent over: %s."
 // through SDL's log. Returns the number of arguments left out.
 int command_line_join(int argc, char **argv, char *out);
+
+// Answers --help / -h (the options on out, status 0) and --version (version and git hash on
+// out, status 0) wherever they stand, and an option nobody knows before the game directory
+// (named on err with the usage, status 2). Options after the game directory that the engine
+// does not use are the game's own ($tarvik.cli_arguments) and pass. Returns the exit status,
+// or -1 when the program should start.
+int command_line_answer(int argc, char **argv, FILE *out, FILE *err);
+
+// The options, one line each.
+void command_line_usage(FILE *out);

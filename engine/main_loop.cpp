@@ -9,6 +9,7 @@
 #include "bridge/window_requests.h"
 #include "engine/engine_state.h"
 #include "engine/game_context.h"
+#include "engine/interrupt.h"
 #include "engine/ruby_exception.h"
 #include "engine/simulation.h"
 #include "engine/startup.h"
@@ -58,6 +59,7 @@ void engine_main_loop(void) {
   SDL_AtomicSet(&wake_occurred_flag, 0);
   SDL_AtomicSet(&sleep_occurred_flag, 0);
   engine_set_quit_flag(0);
+  if (!interrupt_init()) log_warn("Engine", "Ctrl+C only asks the game to quit: %s", SDL_GetError());
 
   main_loop_first_iteration(rc);
   SDL_Thread *thread = SDL_CreateThreadWithStackSize(simulation_thread, "simulation", SIMULATION_STACK_SIZE, rc);
@@ -79,6 +81,8 @@ void engine_main_loop(void) {
 
 void engine_shutdown(void) {
   GameContext *ctx = &game_context;
+  // From here Ctrl+C ends the process as it does any program.
+  interrupt_quit();
   http_client_quit(ruby_exception_check);
   if (ctx->ruby) {
     mrb_funcall_argv(ctx->ruby, ctx->runtime, mrb_intern_lit(ctx->ruby, "quit!"), 0, NULL);

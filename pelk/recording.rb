@@ -131,7 +131,7 @@ module TARVIK
       end_recording
       @runtime.notify!(["Recording saved to ", file_name, ". To replay it: $replay.start ", "\"", file_name, "\"",
                         "."].join)
-      log_info("You can run the replay later on startup using: ./halvane mygame --replay #{file_name}")
+      log_info("You can run the replay later on startup using: #{@runtime.replay_command_line(file_name)}")
       nil
     end
     alias stop stop_recording

@@ -62,6 +62,7 @@ module TARVIK
     include Backup
     include AsyncRequire
     include Autocomplete
+    include GameFiles
     include Benchmark
     include SaveStateLoadState
     include LegacySounds
@@ -297,6 +298,7 @@ module TARVIK
       Kernel.global_tick_count += 1 if @load_status == :ready
       tick_console
       tick_notification
+      draw_game_files_screen
       @controller_config.tick(args) unless @platform == "iOS"
       @recording.tick
       render_replay_mouse
@@ -445,13 +447,21 @@ module TARVIK
     # Load status
     # ------------------------------------------------------------------
 
+    # Until the game folder holds app/main.rb the engine keeps looking, so
+    # that creating the file starts the game.
     def eval_or_create_main_rb
-      return unless @load_status == :halvane_started
+      looking = @load_status == :halvane_started || (@load_status == :main_rb_first_time_load && @missing_main_rb_reported)
+      return unless looking
 
+      note_methods_before_main_rb unless @methods_before_main_rb
       if @ffi_file.path_exists("app/main.rbc")
+        main_rb_found
         reload_if_needed("app/main.rbc", true)
       elsif @ffi_file.path_exists("app/main.rb")
+        main_rb_found
         reload_if_needed("app/main.rb", true)
+      else
+        report_missing_main_rb
       end
       @load_status = :main_rb_first_time_load
     end
@@ -1133,9 +1143,13 @@ module TARVIK
         log_info("--record switch found. Recording will be started with a seed value of #{seed} (--seed).")
         start_recording(seed.to_i)
       elsif options.key?(:replay)
-        file = options[:replay] || "last_replay.txt"
+        file = game_relative_option_path(options[:replay] || "last_replay.txt")
         log_info("--replay switch found. Replay will be started using file [#{file}] (--replay FILENAME) with replay speed [#{@simulation_speed}] (--speed SPEED).")
-        start_replay(file)
+        if option_file_readable?(file)
+          start_replay(file)
+        else
+          log(option_file_missing_message(file))
+        end
       elsif options.key?(:eval)
         path = options[:eval]
         log_info("--eval switch found. Executing code inside of #{path} before first tick executes.", "Engine")
@@ -1157,7 +1171,8 @@ module TARVIK
 
     # The path when it can be read, else nil after logging why.
     def readable_option_file(path)
-      raise "File does not exist: #{path}" unless read_file(path)
+      path = game_relative_option_path(path)
+      raise option_file_missing_message(path) unless option_file_readable?(path)
 
       path
     rescue Exception => e

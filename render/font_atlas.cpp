@@ -107,7 +107,10 @@ static void fontatlas_free_data(fontatlas *atlas) {
   atlas->data = NULL;
 }
 
-fontatlas *fontatlas_open(const char *path) {
+fontatlas *fontatlas_open(const char *path) { return fontatlas_open_why(path, NULL); }
+
+fontatlas *fontatlas_open_why(const char *path, const char **why) {
+  if (why) *why = NULL;
   if (!path) {
     SDL_InvalidParamError("path");
     return NULL;
@@ -128,13 +131,17 @@ fontatlas *fontatlas_open(const char *path) {
   // The parser trusts the offsets it reads, so a cut or damaged file is turned
   // away before it gets to them.
   FontTableSummary tables;
-  int usable = font_tables_check(data, size, &tables);
+  const char *problem = font_tables_problem(data, size);
+  int usable = !problem && font_tables_check(data, size, &tables);
+  if (!usable && !problem) problem = "it is damaged: its tables do not fit the file";
   if (usable && tables.cff_outlines) {
     atlas->data = fontatlas_map_cff(data, size, &atlas->mapped_size);
     SDL_free(data);
     usable = atlas->data != NULL;
+    if (!usable) problem = "there was no memory to map its CFF outlines";
   }
   if (!usable || !stbtt_InitFont(&atlas->info, atlas->data, 0) || tables.ascender - tables.descender <= 0) {
+    if (why) *why = problem ? problem : "it is damaged: its tables can't be read or give no line height";
     fontatlas_free_data(atlas);
     SDL_free(atlas);
     SDL_SetError("Font '%s' is bogus or corrupt", path);

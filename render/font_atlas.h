@@ -33,6 +33,9 @@ fontatlas *fontatlas_new(SDL_Renderer *renderer, const char *path);
 // atlas is used only once attached. Start-up reads the default font while the
 // renderer is being made.
 fontatlas *fontatlas_open(const char *path);
+// fontatlas_open that also gives, when the file was read but is no usable
+// font, why in words (a static string; NULL otherwise).
+fontatlas *fontatlas_open_why(const char *path, const char **why);
 void fontatlas_attach(fontatlas *atlas, SDL_Renderer *renderer);
 // Destroys every page texture and frees the glyphs, the cache, the font bytes and
 // the atlas; NULL is fine.

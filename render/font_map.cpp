@@ -3,6 +3,7 @@
 #include "render/font_atlas.h"
 #include "render/render_context.h"
 #include "render/texture_map.h"
+#include "services/log.h"
 
 font_map *font_map_allocate(void) {
   font_map *map = (font_map *)SDL_calloc(1, sizeof(font_map));
@@ -49,7 +50,15 @@ fontatlas *lookup_font(RenderContext *rc, const char *path) {
   entry->key = copy;
   // A font that fails to load keeps its entry without atlas, so its file is
   // not read again every frame a label names it.
-  entry->atlas = fontatlas_new(rc->renderer, path);
+  const char *why = NULL;
+  entry->atlas = fontatlas_open_why(path, &why);
+  if (entry->atlas) {
+    fontatlas_attach(entry->atlas, rc->renderer);
+  } else {
+    // Once per path: the entry keeps the failure, so the next label naming it
+    // takes the default font without asking again.
+    log_warn("Render", "Font '%s' can't be used: %s. The default font stands in.", path, why ? why : SDL_GetError());
+  }
   font_map_entry **bucket = &rc->fonts->buckets[resource_key_hash(path) % FONT_MAP_BUCKETS];
   entry->next = *bucket;
   *bucket = entry;

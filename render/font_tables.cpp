@@ -629,3 +629,27 @@ int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *
   }
   return 1;
 }
+
+const char *font_tables_problem(const unsigned char *data, size_t size) {
+  if (!data || size < 4) return "the file is empty or too short to be a font";
+  if (std::memcmp(data, "ttcf", 4) == 0) {
+    return "it is a font collection (.ttc); only a single .ttf or .otf font can be used";
+  }
+  if (std::memcmp(data, "wOFF", 4) == 0 || std::memcmp(data, "wOF2", 4) == 0) {
+    return "it is a WOFF web font; convert it to .ttf or .otf";
+  }
+  // The tags the glyph parser itself takes for a single font.
+  static const char *const versions[] = {"\x00\x01\x00\x00", "OTTO", "true", "typ1", "1\x00\x00\x00"};
+  int known = 0;
+  for (const char *version : versions) known |= std::memcmp(data, version, 4) == 0;
+  if (!known) return "it is no TrueType or OpenType font";
+  if (size < 12 || 12 + 16 * (uint64_t)read_u16(data + 4) > size) return "it is damaged: cut short in its table directory";
+  Table glyf, cff, cff2;
+  find_table(data, size, "glyf", &glyf);
+  find_table(data, size, "CFF ", &cff);
+  if (!glyf.length && !cff.length) {
+    find_table(data, size, "CFF2", &cff2);
+    return cff2.length ? "its outlines are CFF2, which are not supported" : "it has no glyph outlines (no glyf or CFF table)";
+  }
+  return NULL;
+}

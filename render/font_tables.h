@@ -19,3 +19,10 @@ struct FontTableSummary {
 // 1 with the hhea metrics stored when the file's tables are where they say and
 // long enough for what they declare; 0 otherwise. summary may be NULL.
 int font_tables_check(const unsigned char *data, size_t size, FontTableSummary *summary);
+
+// Why the bytes are no single font with outlines, for the message that says
+// so: a collection (.ttc), a WOFF or WOFF2 web font, another kind of file, a
+// table directory cut short, or no glyph outlines (no glyf or CFF table).
+// Looks only at the header and the directory: NULL leaves the tables
+// themselves to font_tables_check.
+const char *font_tables_problem(const unsigned char *data, size_t size);

@@ -96,6 +96,7 @@ module TARVIK
           @new_methods = methods
         end
         process_load_status
+        check_tick_defined if @load_status == :ready
       end
 
       def important_instance_methods

@@ -144,6 +144,32 @@ module TARVIK
         []
       end
 
+      # The candidates a typo away from the name (at most two edits, or a
+      # third of its length) or holding it whole, nearest first, at most five.
+      def closest_names(name, candidates)
+        name = name.to_s
+        limit = [2, name.length.div(3)].max
+        scored = candidates.map { |candidate| candidate.to_s }.uniq.map do |candidate|
+          distance = candidate.include?(name) ? 0 : edit_distance(name, candidate)
+          [distance, candidate]
+        end
+        scored.select { |distance, _| distance <= limit }.sort.first(5).map { |_, candidate| candidate }
+      end
+
+      # Levenshtein distance: insertions, deletions and substitutions.
+      def edit_distance(a, b)
+        previous = (0..b.length).to_a
+        a.each_char.with_index do |char_a, i|
+          current = [i + 1]
+          b.each_char.with_index do |char_b, j|
+            cost = char_a == char_b ? 0 : 1
+            current << [current[j] + 1, previous[j + 1] + 1, previous[j] + cost].min
+          end
+          previous = current
+        end
+        previous.last
+      end
+
       # Suggestions for the whole name first, then for each of its words.
       def grep_did_you_mean(instance, method, prefix = "")
         name = method.to_s

@@ -5,6 +5,10 @@
 # halvane.out and halvane.err in the copy; the driver's own notes go to its
 # standard output; it exits with the program's exit status.
 #   halvane_driver.sh sigterm GAME_DIR
+#   halvane_driver.sh until GAME_DIR PATTERN [ARGS...]   (ends it with SIGTERM once the output matches)
+#   halvane_driver.sh sigint GAME_DIR   (one Ctrl+C once the game logged "running")
+#   halvane_driver.sh sigint_twice GAME_DIR   (once the game wrote GAME_DIR/stuck.txt: Ctrl+C, and again
+#                                              once the first was logged)
 #   halvane_driver.sh raise GAME_DIR
 #   halvane_driver.sh hot_reload GAME_DIR
 #   halvane_driver.sh install_folder GAME_DIR   (the game copied into the install folder, no argument)
@@ -39,7 +43,41 @@ start() {
   pid=$!
 }
 
+# A background job of a script ignores SIGINT unless job control is on.
+case $mode in sigint | sigint_twice) set -m ;; esac
+
 case $mode in
+  until)
+    pattern=$3
+    shift 3
+    ./halvane "$game" "$@" >halvane.out 2>halvane.err &
+    pid=$!
+    wait_for "$pattern" 60 && echo "driver: seen: $pattern"
+    stop
+    ;;
+  sigint)
+    start "$game"
+    wait_for 'running' 30 || stop
+    echo "driver: sending SIGINT"
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    echo "driver: halvane exited with $status"
+    exit $status
+    ;;
+  sigint_twice)
+    start "$game"
+    watch=$game/stuck.txt wait_for 'stuck' 30 || stop
+    echo "driver: the tick is stuck; sending SIGINT"
+    kill -INT "$pid"
+    wait_for 'Press Ctrl\+C again' 30 || stop
+    echo "driver: sending SIGINT again"
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    echo "driver: halvane exited with $status"
+    exit $status
+    ;;
   sigterm)
     start "$game"
     wait_for 'running' 300 || stop

@@ -155,4 +155,97 @@ TEST(JoinedCommandLine, TheFirstArgumentAloneCanBeTooLong) {
   EXPECT_EQ(dropped, 2);
 }
 
+// What the program answers before it starts anything: the exit status and what it printed where.
+struct Answered {
+  int status;
+  std::string out, err;
+};
+
+Answered answer(std::vector<std::string> args) {
+  args.insert(args.begin(), "halvane");
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(arg.data());
+  FILE *out = tmpfile(), *err = tmpfile();
+  Answered result;
+  result.status = command_line_answer((int)argv.size(), argv.data(), out, err);
+  auto read_all = [](FILE *f) {
+    std::string text;
+    rewind(f);
+    for (int c; (c = fgetc(f)) != EOF;) text += (char)c;
+    fclose(f);
+    return text;
+  };
+  result.out = read_all(out);
+  result.err = read_all(err);
+  return result;
+}
+
+TEST(CommandLineAnswer, HelpAndVersionExitAtOnceWhereverTheyStand) {
+  const std::vector<std::string> helps[] = {{"--help"}, {"-h"}, {"-help"}, {"mygame", "--help"}, {"--hlep", "-h"}};
+  for (const auto &args : helps) {
+    const Answered a = answer(args);
+    EXPECT_EQ(a.status, 0) << args[0];
+    EXPECT_EQ(a.out.rfind("Usage: halvane", 0), 0u) << a.out;
+    EXPECT_EQ(a.err, "");
+  }
+  const Answered help = answer({"-h"});
+  // One line per option, each option the user can give named.
+  for (const char *option : {"--help", "--version", "--set NAME VALUE", "--fullscreen", "--windowed", "--production",
+                             "--window_scale", "--speed", "--record", "--seed", "--replay", "--eval", "--no-tick",
+                             "--test"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"--version"}, {"g", "--speed", "2", "--version"}}) {
+    const Answered a = answer(args);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out.rfind("halvane ", 0), 0u) << a.out;
+    EXPECT_NE(a.out.find("(git "), std::string::npos) << a.out;
+    EXPECT_EQ(a.out.back(), '\n');
+  }
+}
+
+TEST(CommandLineAnswer, UnknownOptionBeforeTheGameIsNamedWithUsageAndStatus2) {
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"--hlep"}, "--hlep"},
+      {{"-x", "game"}, "-x"},
+      {{"--fulscreen", "game"}, "--fulscreen"},
+      // "set" takes the next two whatever they look like; the one after is judged again.
+      {{"--set", "log.level", "-1", "--nope", "game"}, "--nope"},
+  };
+  for (const auto &c : cases) {
+    const Answered a = answer(c.args);
+    EXPECT_EQ(a.status, 2) << c.named;
+    EXPECT_EQ(a.out, "");
+    EXPECT_EQ(a.err.rfind("halvane: unknown option '" + c.named + "'\nUsage: halvane", 0), 0u) << a.err;
+  }
+}
+
+TEST(CommandLineAnswer, EveryOptionTheEngineReadsStartsTheProgram) {
+  const std::vector<std::string> starts[] = {
+      {},
+      {"mygame"},
+      {"-", "g"},
+      {"-psn_0_12345", "g"},
+      {"--fullscreen", "---windowed", "-production", "g"},
+      {"--set", "log.level", "-1", "--set", "a", "--b", "g"},
+      {"--no-tick", "--test", "t.rb"},
+      {"g", "--speed", "-3", "--record", "--seed", "7"},
+      {"g", "--replay", "--speed", "2"},
+      {"g", "--eval", "e.rb", "--no-tick"},
+      {"g", "--window-scale", "2", "--window_position_x", "-1", "--window-position-y", "5"},
+      // Before the game directory the Ruby-side options are the host's to skip.
+      {"--speed", "2", "g"},
+      // After it, options the engine does not use are the game's own.
+      {"g", "--bunnies", "300", "--seconds", "1", "-z"},
+  };
+  for (const auto &args : starts) {
+    const Answered a = answer(args);
+    EXPECT_EQ(a.status, -1) << (args.empty() ? "(none)" : args[0]) << " " << a.err;
+    EXPECT_EQ(a.out + a.err, "");
+  }
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "services/log.h"
 #include "tests/render/resource_fixture.h"
 
 namespace {
@@ -42,6 +45,60 @@ TEST_F(FontMapTest, AFontThatFailsIsNeverReadAgain) {
   dir.write("fonts/broken.ttf", "definitely not a font");
   EXPECT_EQ(lookup_font(rc, "fonts/broken.ttf"), rc->default_font);
   EXPECT_STREQ(SDL_GetError(), "Font 'fonts/broken.ttf' is bogus or corrupt");
+}
+
+// DejaVu Sans with one table's tag in the directory renamed.
+std::string with_table_renamed(const char *tag, const char *to) {
+  std::string bytes = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  const size_t tables = (unsigned char)bytes[4] << 8 | (unsigned char)bytes[5];
+  for (size_t i = 0; i < tables; i++) {
+    if (bytes.compare(12 + 16 * i, 4, tag) == 0) bytes.replace(12 + 16 * i, 4, to);
+  }
+  return bytes;
+}
+
+// A font that cannot be used is logged once, with the reason, before the default stands in.
+TEST_F(FontMapTest, AnUnusableFontIsLoggedOnceWithTheReason) {
+  ASSERT_TRUE(log_init());
+  log_free_entries(log_get_entries());
+  const std::string dejavu = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  const struct {
+    const char *path;
+    std::string bytes;
+    const char *reason;
+  } cases[] = {
+      {"fonts/family.ttc", "ttcf" + dejavu, "it is a font collection (.ttc); only a single .ttf or .otf font can be used"},
+      {"fonts/web.woff", "wOFF" + dejavu.substr(4), "it is a WOFF web font; convert it to .ttf or .otf"},
+      {"fonts/web2.woff2", "wOF2" + dejavu.substr(4), "it is a WOFF web font; convert it to .ttf or .otf"},
+      {"fonts/bitmaps.ttf", with_table_renamed("glyf", "gxyf"), "it has no glyph outlines (no glyf or CFF table)"},
+      {"fonts/variable.otf", with_table_renamed("glyf", "CFF2"), "its outlines are CFF2, which are not supported"},
+      {"fonts/cut.ttf", dejavu.substr(0, dejavu.size() / 2), "it is damaged: its tables do not fit the file"},
+      {"fonts/notes.ttf", "definitely not a font", "it is no TrueType or OpenType font"},
+      {"fonts/empty.ttf", "", "the file is empty or too short to be a font"},
+  };
+  for (const auto &c : cases) {
+    dir.write(c.path, c.bytes);
+    EXPECT_EQ(lookup_font(rc, c.path), rc->default_font) << c.path;
+    EXPECT_EQ(lookup_font(rc, c.path), rc->default_font) << c.path;
+  }
+  EXPECT_EQ(lookup_font(rc, "fonts/none.ttf"), rc->default_font);
+
+  std::vector<std::string> lines;
+  LogEntry *entries = log_get_entries();
+  for (LogEntry *e = entries; e; e = e->next) {
+    EXPECT_EQ(e->level, (uint32_t)LOG_WARN);
+    EXPECT_STREQ(e->subsystem, "Render");
+    lines.push_back(e->text);
+  }
+  log_free_entries(entries);
+  ASSERT_EQ(lines.size(), std::size(cases) + 1) << "once per path";
+  for (size_t i = 0; i < std::size(cases); i++) {
+    EXPECT_EQ(lines[i], std::string("Font '") + cases[i].path + "' can't be used: " + cases[i].reason +
+                            ". The default font stands in.");
+  }
+  EXPECT_EQ(lines.back(), "Font 'fonts/none.ttf' can't be used: Couldn't load 'fonts/none.ttf': not found. "
+                          "The default font stands in.");
+  log_quit();
 }
 
 TEST_F(FontMapTest, WithoutAMapEverythingIsTheDefaultFont) {

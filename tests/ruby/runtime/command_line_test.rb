@@ -36,6 +36,8 @@ class CliParseTest < HvTest
 end
 
 class CliOptionsTest < HvTest
+  NONE_MISSING = "File does not exist: app/none.rb (looked for it in the game folder /games/mine;"
+
   def start(argv, files = {})
     rt = RuntimeFixture.create(argv: "halvane mygame #{argv}", files: files)
     [rt, StepDriver.new(rt).step]
@@ -71,7 +73,7 @@ class CliOptionsTest < HvTest
   def test_unreadable_file_with_no_tick_or_test_ends_the_run_with_failure
     ["--eval app/none.rb --no-tick", "--test app/none.rb"].each do |options|
       rt, driver = start(options)
-      assert rt.ffi_misc.texts.include?("File does not exist: app/none.rb"), options
+      assert rt.ffi_misc.texts.any? { |text| text.start_with?(NONE_MISSING) }, options
       assert rt.quit_requested?, options
       assert_equal 1, rt.exit_status, options
       driver.steps(3)
@@ -82,7 +84,7 @@ class CliOptionsTest < HvTest
   def test_unreadable_eval_without_no_tick_lets_the_game_run
     rt, driver = start("--eval app/none.rb", "app/main.rb" => "x = 1")
     driver.steps(3)
-    assert rt.ffi_misc.texts.include?("File does not exist: app/none.rb")
+    assert rt.ffi_misc.texts.any? { |text| text.start_with?(NONE_MISSING) }
     assert !rt.quit_requested?
     assert_equal ["app/main.rb"], $loaded_files
     assert_equal [[:tick, 0], [:tick, 1]], $game_events
