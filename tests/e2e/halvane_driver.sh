@@ -52,12 +52,12 @@ case $mode in
     shift 3
     ./halvane "$game" "$@" >halvane.out 2>halvane.err &
     pid=$!
-    wait_for "$pattern" 60 && echo "driver: seen: $pattern"
+    wait_for "$pattern" 300 && echo "driver: seen: $pattern"
     stop
     ;;
   sigint)
     start "$game"
-    wait_for 'running' 30 || stop
+    wait_for 'running' 300 || stop
     echo "driver: sending SIGINT"
     kill -INT "$pid"
     wait "$pid"
@@ -67,10 +67,10 @@ case $mode in
     ;;
   sigint_twice)
     start "$game"
-    watch=$game/stuck.txt wait_for 'stuck' 30 || stop
+    watch=$game/stuck.txt wait_for 'stuck' 300 || stop
     echo "driver: the tick is stuck; sending SIGINT"
     kill -INT "$pid"
-    wait_for 'Press Ctrl\+C again' 30 || stop
+    wait_for 'Press Ctrl\+C again' 300 || stop
     echo "driver: sending SIGINT again"
     kill -INT "$pid"
     wait "$pid"

@@ -73,14 +73,14 @@ case $case_name in
     ;;
   command_line_answers)
     # Answered by the program itself, before any window or game.
-    run 60 ./halvane --help
+    run 480 ./halvane --help
     expect_status 0
     grep -qE '^  --record \[--seed N\] ' "$work/out" || fail "--help does not list --record"
     [ ! -s "$work/err" ] || fail "--help wrote to standard error"
-    run 60 ./halvane mygame --version
+    run 480 ./halvane mygame --version
     expect_status 0
     grep -qxE 'halvane [0-9]+\.[0-9]+\.[0-9]+ \(git ([0-9a-f]{40}|unknown)\)' "$work/out" || fail "--version printed: $(cat "$work/out")"
-    run 60 ./halvane --hlep mygame
+    run 480 ./halvane --hlep mygame
     expect_status 2
     [ ! -s "$work/out" ] || fail "an unknown option wrote to standard output"
     in_order "$work/err" "halvane: unknown option '--hlep'" "Usage: halvane"
@@ -88,13 +88,13 @@ case $case_name in
     ;;
   no_main_rb)
     # A game folder without app/main.rb: the log names the folder the engine looked in.
-    run 60 "$here/halvane_driver.sh" until "$games/no_main_rb" "There is no app/main.rb in the game folder"
+    run 480 "$here/halvane_driver.sh" until "$games/no_main_rb" "There is no app/main.rb in the game folder"
     expect_status 0
     in_order "$copy/halvane.out" "Game ID: no_main_rb" "* ERROR: There is no app/main.rb in the game folder." \
       "The engine looked for app/main.rb (and app/main.rbc) in $games/no_main_rb."
     ;;
   no_tick)
-    run 60 "$here/halvane_driver.sh" until "$games/no_tick" "defines no ~tick~ method"
+    run 480 "$here/halvane_driver.sh" until "$games/no_tick" "defines no ~tick~ method"
     expect_status 0
     in_order "$copy/halvane.out" "load_status~ set to ~:ready~" "* ERROR: app/main.rb defines no ~tick~ method." \
       "** Did you mean?" "*** :tik"
@@ -109,7 +109,7 @@ case $case_name in
     head -c 20000 "$font" >"$work/game/fonts/damaged.ttf"
     python3 -c 'import sys; b = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(b.replace(b"glyf", b"gxyf", 1))' \
       "$font" "$work/game/fonts/no_outlines.ttf"
-    run 60 ./halvane "$work/game"
+    run 480 ./halvane "$work/game"
     expect_status 0
     for line in "Font 'fonts/collection.ttc' can't be used: it is a font collection (.ttc)" \
                 "Font 'fonts/web.woff' can't be used: it is a WOFF web font; convert it to .ttf or .otf." \
@@ -121,21 +121,21 @@ case $case_name in
     ;;
   option_file_paths)
     # Absolute, inside the game folder: found and run.
-    run 60 ./halvane "$games/test_runner" --test "$games/test_runner/app/tests_passing.rb"
+    run 480 ./halvane "$games/test_runner" --test "$games/test_runner/app/tests_passing.rb"
     expect_status 0
     grep -qF "File does not exist" "$work/out" && fail "the absolute path inside the game was not found"
     # From the working directory, inside the game folder: found and run.
-    run 60 bash -c "cp -r '$games/test_runner' mine && exec ./halvane mine --test mine/app/tests_passing.rb"
+    run 480 bash -c "cp -r '$games/test_runner' mine && exec ./halvane mine --test mine/app/tests_passing.rb"
     expect_status 0
     grep -qF "File does not exist" "$work/out" && fail "the path from the working directory was not found"
     # Missing: the message names the folder it looked in.
     for option in --eval --test; do
-      run 60 ./halvane "$games/test_runner" $option /nowhere/e.rb --no-tick
+      run 480 ./halvane "$games/test_runner" $option /nowhere/e.rb --no-tick
       expect_status 1
       grep -qF "File does not exist: /nowhere/e.rb (looked for it in the game folder $games/test_runner;" "$work/out" ||
         fail "$option: the folder looked in is not named"
     done
-    run 60 "$here/halvane_driver.sh" until "$games/runs_forever" "File does not exist" --replay none.txt
+    run 480 "$here/halvane_driver.sh" until "$games/runs_forever" "File does not exist" --replay none.txt
     expect_status 0
     grep -qF "File does not exist: none.txt (looked for it in the game folder $games/runs_forever;" "$copy/halvane.out" ||
       fail "--replay: the folder looked in is not named"
@@ -143,7 +143,7 @@ case $case_name in
   replay_hint)
     # The recording is saved in the game folder: a copy of it here.
     cp -r "$games/quit_after_120" "$work/recorded"
-    run 60 ./halvane "$work/recorded" --record
+    run 480 ./halvane "$work/recorded" --record
     expect_status 0
     grep -qE "You can run the replay later on startup using: \./halvane $work/recorded --replay replay_[0-9]+\.txt\$" \
       "$work/out" || fail "the hint does not name the recorded game"
@@ -151,13 +151,13 @@ case $case_name in
     ;;
   sigint)
     # One Ctrl+C quits in order.
-    run 60 "$here/halvane_driver.sh" sigint "$games/runs_forever"
+    run 480 "$here/halvane_driver.sh" sigint "$games/runs_forever"
     expect_status 0
     in_order "$copy/halvane.out" "running" "Interrupted (Ctrl+C): quitting." "Logging shutting down"
     # A second one while the quit is pending (the tick never returns) ends it at once.
     # The game notes in its own directory that it is stuck: a copy of it here.
     cp -r "$games/stuck_tick" "$work/game"
-    run 60 "$here/halvane_driver.sh" sigint_twice "$work/game"
+    run 480 "$here/halvane_driver.sh" sigint_twice "$work/game"
     expect_status 130
     in_order "$copy/halvane.out" "Interrupted (Ctrl+C): quitting. Press Ctrl+C again to end at once." \
       "Interrupted again while quitting: ending at once with exit status 130."

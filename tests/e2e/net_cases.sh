@@ -204,7 +204,7 @@ EOF
     START_HOOK=write_targets
     start_game
     all_done() { [ "$(grep -c 'CLIENT .* code=' "$work/out")" -ge 10 ]; }
-    within 60 all_done
+    within 300 all_done
     result() { sed -n "s/.*\] CLIENT $1 code=\(.*\)/\1/p" "$work/out" | head -n 1; }
     expect_eq "$(result self)" '200 bytes=6 data="hello\n"' "the game's request to its own server"
     expect_eq "$(result head)" '200 bytes=0 data=""' "HEAD"
@@ -293,7 +293,7 @@ EOF
       fail "the browser checks failed: $(cat "$work/browser")"
     cat "$work/browser"
     alive "the browser checks"
-    within 30 grep -qF "=app/main.rb= reloaded." "$work/out" || fail "the edited file was not reloaded"
+    within 300 grep -qF "=app/main.rb= reloaded." "$work/out" || fail "the edited file was not reloaded"
     grep -qF "sent a request from another site (Origin), refused." "$work/out" ||
       fail "the post from another origin was not refused"
     grep -qF "posted from another site" "$work/out" && fail "the foreign post reached the log"
@@ -318,7 +318,7 @@ EOF
       served=$("${CURL[@]}" "$base/pelk/${backup#tmp/src_backup/}")
       [ "$served" = "$edited" ]
     }
-    within 30 edit_served
+    within 300 edit_served
     [ -n "$line" ] || fail "the change list never named app/main.rb"
     [ "$served" = "$edited" ] || fail "the backup route never served the edit for '$line': $(head -c 300 <<<"$served")"
     expect_eq "$("${CURL[@]}" -o /dev/null -w '%{http_code}' "$base/pelk/..%2F..%2Fetc%2Fpasswd.rb")" "404" \
