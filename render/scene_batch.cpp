@@ -1,4 +1,5 @@
 #include "render/scene_batch.h"
+#include "render/texture_bounds.h"
 #include "render/texture_storage.h"
 
 #include <climits>
@@ -195,10 +196,23 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
     float startx = 0.0f, starty = 0.0f;
     if (batch->one_to_one && batch->nearest && dst->w == (float)s.w && dst->h == (float)s.h &&
         scene_batch_pixel_start(minx, &startx) && scene_batch_pixel_start(miny, &starty)) {
+      // Blended or added, a wholly transparent texel changes nothing: the
+      // texels around the part of the image that shows are left out.
+      SDL_Rect shows;
+      if ((blend == SDL_BLENDMODE_BLEND || blend == SDL_BLENDMODE_ADD) && texture_bounds_get(texture, &shows)) {
+        const SDL_Rect whole = s;
+        if (!SDL_IntersectRect(&whole, &shows, &s)) return;
+        startx += (float)(s.x - whole.x);
+        starty += (float)(s.y - whole.y);
+        minu = (float)s.x / (float)texture_w;
+        minv = (float)s.y / (float)texture_h;
+        maxu = (float)(s.x + s.w) / (float)texture_w;
+        maxv = (float)(s.y + s.h) / (float)texture_h;
+      }
       minx = startx;
       miny = starty;
-      maxx = minx + dst->w;
-      maxy = miny + dst->h;
+      maxx = minx + (float)s.w;
+      maxy = miny + (float)s.h;
     }
     if (!scene_batch_cut(batch, &minx, &miny, &maxx, &maxy, &minu, &minv, &maxu, &maxv)) return;
     scene_batch_vertex(&v[0], minx, miny, minu, minv, color);

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "render/scene_batch.h"
+#include "render/texture_bounds.h"
+#include "render/texture_map.h"
 #include "tests/render/executor_fixture.h"
 
 namespace executor_test {
@@ -376,6 +378,76 @@ TEST_F(SceneBatchTest, HalfPixelAndScaledSpritesAcrossTheEdgesStayWithinTheToler
   one_to_one_scene(stretched, across_edges({0.25f, 2.3f, 3.37f, 15.99f}), nullptr, "coords.tga", 23);
   one_to_one_scene(shrunk, across_edges({0.25f, 2.3f, 3.37f, 15.99f}), nullptr, "coords.tga", 12);
   for (SceneBuilder *scene : {&halves, &cut_halves, &stretched, &shrunk}) expect_same_both_ways(*scene);
+}
+
+// 16 x 16 showing only columns 3 to 11 of rows 5 to 12, with a hole; the
+// texels around are transparent but red, which any blend mode other than
+// alpha blending and adding lets show.
+std::vector<uint32_t> margin_image() {
+  std::vector<uint32_t> pixels(16 * 16, 0xFF202000u);
+  for (uint32_t y = 5; y <= 12; y++)
+    for (uint32_t x = 3; x <= 11; x++) {
+      if (x == 7 && y == 8) continue;
+      pixels[y * 16 + x] = (x * 16u) << 24 | (y * 16u) << 16 | 0x4000u | (x == 3 || y == 12 ? 0x80u : 0xFFu);
+    }
+  return pixels;
+}
+
+// An 8 x 8 pixel array (bytes R, G, B, A) opaque in the given rows and columns only.
+std::vector<uint32_t> array_showing(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+  std::vector<uint32_t> pixels(8 * 8, 0x000000FFu);
+  for (uint32_t y = y0; y <= y1; y++)
+    for (uint32_t x = x0; x <= x1; x++) pixels[y * 8 + x] = 0xFF000000u | (y * 30u) << 8 | (x * 30u);
+  return pixels;
+}
+
+TEST_F(SceneBatchTest, TransparentMarginsAreLeftOutOnlyWhereTheyChangeNothing) {
+  make();
+  dir.write("margin.tga", tga(16, 16, margin_image()));
+  SDL_Rect shows = {0, 0, 0, 0};
+  ASSERT_EQ(texture_bounds_get(lookup_texture(rc, "margin.tga"), &shows), 1);
+  EXPECT_EQ(shows.x, 3);
+  EXPECT_EQ(shows.y, 5);
+  EXPECT_EQ(shows.w, 9);
+  EXPECT_EQ(shows.h, 8);
+  // The pixel array shows a small square first, then (updated in place) two
+  // whole rows: what is left out follows its pixels.
+  for (const std::vector<uint32_t> &array : {array_showing(2, 4, 3, 5), array_showing(0, 7, 1, 2)}) {
+    SceneBuilder scene;
+    scene.pixel_array("pix", 8, 8, array);
+    scene.grid(0, H, -1);
+    scene.passes(1).pass(90, 100, 110, 255, nullptr, W, H);
+    int k = 0;
+    for (int blend = 0; blend <= 4; blend++) {
+      for (float fraction : {0.0f, 0.37f, 0.75f}) {
+        Sprite sp;
+        sp.path = "margin.tga", sp.w = 16, sp.h = 16, sp.blend = blend;
+        sp.x = (float)(k % 14 * 22) + fraction, sp.y = (float)(k / 14 * 22 + 30) + fraction;
+        if (k % 2) sp.r = 120, sp.a = 200;
+        scene.sprite(sp);
+        Sprite pix;
+        pix.path = "pix", pix.w = 8, pix.h = 8, pix.blend = blend;
+        pix.x = sp.x + 3, pix.y = sp.y - 12;
+        scene.sprite(pix);
+        k++;
+      }
+    }
+    // Across the edges, the margins reaching past them.
+    for (const Place &place : across_edges({2.3f, 4.0f, 12.6f})) {
+      Sprite sp;
+      sp.path = "margin.tga", sp.w = 16, sp.h = 16, sp.x = place.x, sp.y = place.y;
+      scene.sprite(sp);
+    }
+    scene.end_pass();
+    const std::vector<uint32_t> one_by_one = draw(scene, false);
+    const std::vector<uint32_t> batched = draw(scene, true);
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < batched.size(); i++) {
+      if (batched[i] != one_by_one[i] && differing++ == 0) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << "first at (" << first % W << ", " << first / W << "): batched "
+                             << unpack(batched[first]) << ", one by one " << unpack(one_by_one[first]);
+  }
 }
 
 }  // namespace
