@@ -141,6 +141,19 @@ class SceneBatchTest : public ExecutorTest {
     return batched;
   }
 
+  // Both ways; not one pixel may differ. Returns the batched picture.
+  std::vector<uint32_t> expect_exactly_the_same(SceneBuilder &scene) {
+    const std::vector<uint32_t> one_by_one = draw(scene, false);
+    const std::vector<uint32_t> batched = draw(scene, true);
+    size_t differing = 0, first = 0;
+    for (size_t k = 0; k < batched.size(); k++) {
+      if (batched[k] != one_by_one[k] && differing++ == 0) first = k;
+    }
+    EXPECT_EQ(differing, 0u) << "first at (" << first % W << ", " << first / W << "): batched "
+                             << unpack(batched[first]) << ", one by one " << unpack(one_by_one[first]);
+    return batched;
+  }
+
   // A scene of every batched kind, interleaved so that runs break on texture
   // and blend changes, with a triangle and a render target in between.
   // Returns how many primitives it holds, counting each glyph of a label.
@@ -350,14 +363,7 @@ TEST_F(SceneBatchTest, OneToOneSpritesAtAnyPlaceDrawExactlyTheSamePixelsBatched)
       SCOPED_TRACE(target ? "on a render target" : "on the screen");
       SceneBuilder scene;
       one_to_one_scene(scene, places, target);
-      const std::vector<uint32_t> one_by_one = draw(scene, false);
-      const std::vector<uint32_t> batched = draw(scene, true);
-      size_t differing = 0, first = 0;
-      for (size_t k = 0; k < batched.size(); k++) {
-        if (batched[k] != one_by_one[k] && differing++ == 0) first = k;
-      }
-      EXPECT_EQ(differing, 0u) << "first at (" << first % W << ", " << first / W << "): batched "
-                               << unpack(batched[first]) << ", one by one " << unpack(one_by_one[first]);
+      const std::vector<uint32_t> batched = expect_exactly_the_same(scene);
       // Not a blank picture: the sprites' texels show.
       const size_t lit = (size_t)std::count_if(batched.begin(), batched.end(), [](uint32_t p) { return (p >> 8) != 0; });
       EXPECT_GT(lit, places.size() * 16 * 16 / 3);
@@ -439,14 +445,7 @@ TEST_F(SceneBatchTest, TransparentMarginsAreLeftOutOnlyWhereTheyChangeNothing) {
       scene.sprite(sp);
     }
     scene.end_pass();
-    const std::vector<uint32_t> one_by_one = draw(scene, false);
-    const std::vector<uint32_t> batched = draw(scene, true);
-    size_t differing = 0, first = 0;
-    for (size_t i = 0; i < batched.size(); i++) {
-      if (batched[i] != one_by_one[i] && differing++ == 0) first = i;
-    }
-    EXPECT_EQ(differing, 0u) << "first at (" << first % W << ", " << first / W << "): batched "
-                             << unpack(batched[first]) << ", one by one " << unpack(one_by_one[first]);
+    expect_exactly_the_same(scene);
   }
 }
 
