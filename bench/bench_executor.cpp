@@ -5,8 +5,12 @@
 // (HV_BENCH_VIDEO unset and DISPLAY set) it uses whatever renderer SDL picks.
 // Each kind is measured batched (accelerated renderers only) and drawn one
 // SDL call per primitive.
-//   bench_executor [count] [size]   (default 10000 primitives of 32 x 32 pixels per scene;
-//                                   size 1 leaves mostly the executor's own cost)
+// Sprites are measured on whole pixels, at fractional positions ("fraction")
+// and with a few crossing the screen's edges ("crossing").
+//   bench_executor [count] [size] [kind]   (default 10000 primitives of 32 x 32 pixels per
+//                                          scene; size 1 leaves mostly the executor's own
+//                                          cost; kind measures that one alone, batched, for
+//                                          counting its instructions under perf stat)
 #include <SDL.h>
 #include <physfs.h>
 
@@ -14,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +33,7 @@ namespace {
 
 const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 float sprite_size = 32;
+const char *only_kind = nullptr;
 
 // CPU time of the whole process, the GL driver's threads included.
 double cpu_now_ms() {
@@ -60,11 +66,30 @@ threadstream *scene_begin(uint32_t passes_count) {
   return ts;
 }
 
-void pack_sprite(threadstream *ts, int i) {
+// Where the sprites lie: on whole pixels inside the screen; at fractional
+// positions (hundredths of a pixel); or on whole pixels with one in a
+// hundred crossing an edge of the screen by up to 3 px, as bouncing sprites
+// do that are not held inside.
+enum SpritePlace { SPRITES_WHOLE, SPRITES_FRACTIONAL, SPRITES_CROSSING };
+
+void pack_sprite_at(threadstream *ts, int i, SpritePlace place) {
+  float x = (float)(i * 7 % 1248), y = (float)(i * 13 % 688);
+  if (place == SPRITES_FRACTIONAL) {
+    x += (float)(i * 37 % 100) / 100.0f;
+    y += (float)(i * 59 % 100) / 100.0f;
+  } else if (place == SPRITES_CROSSING && i % 100 == 0) {
+    const float by = (float)(1 + i / 100 % 3);
+    switch (i / 100 % 4) {
+      case 0: x = -by; break;
+      case 1: x = 1280 - sprite_size + by; break;
+      case 2: y = -by; break;
+      default: y = 720 - sprite_size + by; break;
+    }
+  }
   threadstream_pack_int(ts, 2);
   threadstream_pack_string(ts, "bunny");
-  threadstream_pack_float(ts, (float)(i * 7 % 1248));
-  threadstream_pack_float(ts, (float)(i * 13 % 688));
+  threadstream_pack_float(ts, x);
+  threadstream_pack_float(ts, y);
   threadstream_pack_int(ts, 0);
   threadstream_pack_float(ts, sprite_size);
   threadstream_pack_float(ts, sprite_size);
@@ -80,6 +105,10 @@ void pack_sprite(threadstream *ts, int i) {
   threadstream_pack_float(ts, 0.5f);
   threadstream_pack_int(ts, 1);
 }
+
+void pack_sprite(threadstream *ts, int i) { pack_sprite_at(ts, i, SPRITES_WHOLE); }
+void pack_fractional_sprite(threadstream *ts, int i) { pack_sprite_at(ts, i, SPRITES_FRACTIONAL); }
+void pack_crossing_sprite(threadstream *ts, int i) { pack_sprite_at(ts, i, SPRITES_CROSSING); }
 
 void pack_solid(threadstream *ts, int i) {
   threadstream_pack_int(ts, 1);
@@ -112,6 +141,7 @@ void pack_label(threadstream *ts, int i) {
 
 template <typename Pack>
 void measure(RenderContext *rc, const char *what, int count, Pack pack) {
+  if (only_kind && std::strcmp(only_kind, what) != 0) return;
   threadstream *scene = scene_begin(1);
   for (int i = 0; i < count; i++) pack(scene, i);
   threadstream_pack_int(scene, 9);
@@ -146,6 +176,7 @@ void measure(RenderContext *rc, const char *what, int count, Pack pack) {
 int main(int argc, char **argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
   if (argc > 2) sprite_size = (float)std::atof(argv[2]);
+  if (argc > 3) only_kind = argv[3];
   if (!getenv("DISPLAY") || getenv("HV_BENCH_VIDEO")) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, getenv("HV_BENCH_VIDEO") ? getenv("HV_BENCH_VIDEO") : "dummy");
   }
@@ -192,10 +223,12 @@ int main(int argc, char **argv) {
   // Batched (on an accelerated renderer), then one SDL call per primitive.
   SceneBatch *batch = rc->batch;
   for (int batched = 1; batched >= 0; batched--) {
-    if (batched && !batch) continue;
+    if ((batched && !batch) || (only_kind && !batched)) continue;
     rc->batch = batched ? batch : NULL;
     std::printf("%s\n", batched ? "batched:" : "one SDL call per primitive:");
     measure(rc, "sprites", count, pack_sprite);
+    measure(rc, "fraction", count, pack_fractional_sprite);
+    measure(rc, "crossing", count, pack_crossing_sprite);
     measure(rc, "solids", count, pack_solid);
     measure(rc, "labels", count / 10, pack_label);
   }

@@ -3,15 +3,20 @@
 # side by side in one run, both under Xvfb with the same software OpenGL:
 #
 # 1. Sprites: for each program the largest count of 32 x 32 bouncing sprites
-#    it draws at 60 frames per second, found by a search that alternates the
-#    two programs run by run. Ours is bench/bunnymark (Hash sprites moved in
-#    Ruby; it holds when the median of its one-second samples is at least 59
-#    in both the simulation and the render loop); LÖVE's is the yardstick game
-#    love-bunnymark (vsync off; it holds when its mean rate over 240 frames is
-#    at least 59). Repeated for each round; the medians and their ratio are
-#    printed, then our count with the mix of turned and tinted sprites,
-#    solids, borders and labels, and with the bunny stretched from a 26 x 37
-#    image (ours draws a 32 x 32 image one to one; LÖVE's shrinks 48 x 48).
+#    it draws at 60 frames per second, in three scenes, found by searches
+#    that alternate run by run between all the scenes and both programs.
+#    Ours is bench/bunnymark (Hash sprites moved in Ruby, free to cross the
+#    screen's edges, at fractional velocities; it holds when the median of
+#    its one-second samples is at least 59 in both the simulation and the
+#    render loop); LÖVE's is the yardstick game love-bunnymark (vsync off;
+#    it holds when its mean rate over 240 frames is at least 59). The scenes:
+#    plain (ours one to one from a 32 x 32 image; LÖVE's best of its three
+#    ways: a 48 x 48 image shrunk per draw, a 32 x 32 image one to one
+#    (ONE2ONE=1) and a SpriteBatch (BATCH=1)); shrunk (ours from a 64 x 64
+#    image; LÖVE's best of the shrunk 48 x 48 image drawn alone and through
+#    the SpriteBatch); mix (a quarter turned, a third tinted and see-through,
+#    per 20 a solid, per 100 a border and a label; LÖVE's MIX=1). Repeated for
+#    each round with the machine's load; the medians and ratios are printed.
 # 2. The split of one frame at our count (bench/bunnymark/run_bunnymark.sh
 #    --profile: Ruby, pack, execute, present, GL threads).
 # 3. Start-up: our program on a game that quits at its first tick, as a
@@ -61,33 +66,34 @@ export SDL_AUDIODRIVER=dummy
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Whether our bunnymark holds 60 fps with $1 bunnies ($2: 1 for the mix, 2
-# for the bunny stretched from a 26 x 37 image).
+# Whether our bunnymark holds 60 fps with $1 bunnies in scene $2 (plain,
+# shrunk or mix).
 ours_holds() {
   rm -f "$work/bunnymark/bunnymark.txt"
-  local mix=0 stretched=0
-  [ "$2" = 1 ] && mix=1
-  [ "$2" = 2 ] && stretched=1
+  local mix=0 shrunk=0
+  [ "$2" = mix ] && mix=1
+  [ "$2" = shrunk ] && shrunk=1
   (cd "$work/dist" && timeout --kill-after=5 $((seconds + 60)) "${xvfb[@]}" ./halvane "$work/bunnymark" \
-    --bunnies "$1" --seconds "$seconds" --mix "$mix" --stretched "$stretched" \
+    --bunnies "$1" --seconds "$seconds" --mix "$mix" --shrunk "$shrunk" --free_edges 1 --fractional 1 \
     --set renderer.background_sleep 0 > "$work/ours.log" 2>&1) || true
   [ -f "$work/bunnymark/bunnymark.txt" ] || return 1
   local sim render
   sim=$(awk '$1 == "simulation_fps_seconds" { gsub(",", "\n", $2); print $2 }' "$work/bunnymark/bunnymark.txt" | median)
   render=$(awk '$1 == "render_fps_seconds" { gsub(",", "\n", $2); print $2 }' "$work/bunnymark/bunnymark.txt" | median)
-  local tag=""
-  [ "$2" = 1 ] && tag=" (mix)"
-  [ "$2" = 2 ] && tag=" (stretched)"
-  echo "    ours $1$tag: simulation $sim, render $render fps (medians)" >&2
+  echo "    ours $2 $1: simulation $sim, render $render fps (medians)" >&2
   awk -v s="$sim" -v r="$render" 'BEGIN { exit !(s >= 59 && r >= 59) }'
 }
 
-# Whether LÖVE's bunnymark holds 60 fps with $1 sprites.
+# Whether LÖVE's bunnymark holds 60 fps with $1 sprites drawn its way $2
+# (default, one2one, batch or mix).
 love_holds() {
-  local fps
-  fps=$(BUNNIES=$1 FRAMES=240 timeout --kill-after=5 120 "${xvfb[@]}" love "$yardsticks/love-bunnymark" 2>/dev/null |
-        sed -n 's/.*fps=\([0-9.]*\).*/\1/p' | tail -n 1)
-  echo "    love $1: ${fps:-none} fps" >&2
+  local fps one2one=0 batch=0 mix=0
+  [ "$2" = one2one ] && one2one=1
+  [ "$2" = batch ] && batch=1
+  [ "$2" = mix ] && mix=1
+  fps=$(BUNNIES=$1 FRAMES=240 ONE2ONE=$one2one BATCH=$batch MIX=$mix timeout --kill-after=5 120 "${xvfb[@]}" \
+        love "$yardsticks/love-bunnymark" 2>/dev/null | sed -n 's/.*fps=\([0-9.]*\).*/\1/p' | tail -n 1)
+  echo "    love $2 $1: ${fps:-none} fps" >&2
   [ -n "$fps" ] && awk -v f="$fps" 'BEGIN { exit !(f >= 59) }'
 }
 
@@ -104,7 +110,7 @@ search_done() {
 search_step() {
   local name=$1 holds=$2 lo hi next
   read -r lo hi next < "$work/search.$name"
-  if "$holds" "$next" "${3:-0}"; then lo=$next; else hi=$next; fi
+  if "$holds" "$next" "$3"; then lo=$next; else hi=$next; fi
   if [ "$hi" -eq 0 ]; then next=$((lo * 2)); else next=$(((lo + hi) / 2)); fi
   [ "$next" -gt 0 ] || next=250
   echo "$lo $hi $next" > "$work/search.$name"
@@ -116,32 +122,52 @@ echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $(
 if [ "$startup_only" -eq 0 ]; then
 echo
 echo "== Sprites at 60 fps (rounds: $rounds)"
-: > "$work/ours_counts"
-: > "$work/love_counts"
+# Each search is "program scene way": ours draws each scene its one way,
+# LÖVE each of its ways; all of them advance by one run in turn.
+searches="ours:plain:plain ours:shrunk:shrunk ours:mix:mix love:plain:default love:plain:one2one love:plain:batch love:mix:mix"
+for search in $searches; do : > "$work/counts.$search"; done
 for round in $(seq 1 "$rounds"); do
-  search_init ours 2000
-  search_init love 2000
-  until search_done ours && search_done love; do
-    search_done ours || search_step ours ours_holds 0
-    search_done love || search_step love love_holds
+  for search in $searches; do
+    IFS=: read -r program scene way <<< "$search"
+    search_init "$search" $([ "$program" = ours ] && echo 8000 || echo 4000)
   done
-  echo "  round $round: ours $(search_result ours), love $(search_result love)"
-  search_result ours >> "$work/ours_counts"
-  search_result love >> "$work/love_counts"
+  pending=1
+  while [ "$pending" = 1 ]; do
+    pending=0
+    for search in $searches; do
+      search_done "$search" && continue
+      IFS=: read -r program scene way <<< "$search"
+      search_step "$search" "${program}_holds" "$way"
+      pending=1
+    done
+  done
+  line="  round $round (load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+  for search in $searches; do
+    search_result "$search" >> "$work/counts.$search"
+    line="$line ${search//:/ } $(search_result "$search");"
+  done
+  echo "$line"
 done
-ours=$(median < "$work/ours_counts")
-love_count=$(median < "$work/love_counts")
-echo "sprites at 60 fps, median: ours $ours, LÖVE $love_count, ratio $(ratio "$ours" "$love_count")"
-search_init mix "$ours"
-until search_done mix; do search_step mix ours_holds 1; done
-echo "ours with the mix (a quarter turned, a third tinted, solids, borders, labels): $(search_result mix)"
-search_init stretched "$ours"
-until search_done stretched; do search_step stretched ours_holds 2; done
-echo "ours with the bunny stretched from a 26 x 37 image (LÖVE's yardstick shrinks 48 x 48 to 32 x 32): $(search_result stretched)"
+# A scene's LÖVE figure is the best of its ways, round by round, then the median.
+love_best() {
+  paste "$@" | awk '{ m = $1; for (i = 2; i <= NF; i++) if ($i > m) m = $i; print m }' | median
+}
+ours=$(median < "$work/counts.ours:plain:plain")
+ours_shrunk=$(median < "$work/counts.ours:shrunk:shrunk")
+ours_mix=$(median < "$work/counts.ours:mix:mix")
+love_plain=$(love_best "$work/counts.love:plain:default" "$work/counts.love:plain:one2one" "$work/counts.love:plain:batch")
+love_shrunk=$(love_best "$work/counts.love:plain:default" "$work/counts.love:plain:batch")
+love_mix=$(median < "$work/counts.love:mix:mix")
+for way in default one2one batch; do
+  echo "LÖVE's $way way, median: $(median < "$work/counts.love:plain:$way")"
+done
+echo "sprites at 60 fps, median, plain (ours 32 x 32 one to one; LÖVE's best way): ours $ours, LÖVE $love_plain, ratio $(ratio "$ours" "$love_plain")"
+echo "shrunk (ours from 64 x 64; LÖVE's 48 x 48 drawn alone or batched): ours $ours_shrunk, LÖVE $love_shrunk, ratio $(ratio "$ours_shrunk" "$love_shrunk")"
+echo "mix (a quarter turned, a third tinted, solids, borders, labels): ours $ours_mix, LÖVE $love_mix, ratio $(ratio "$ours_mix" "$love_mix")"
 
 echo
 echo "== One frame at $ours bunnies"
-"$here/bunnymark/run_bunnymark.sh" "$dist" --seconds 6 --profile "$ours" | sed 's/^/  /'
+"$here/bunnymark/run_bunnymark.sh" "$dist" --seconds 6 --free-edges --fractional --profile "$ours" | sed 's/^/  /'
 fi
 
 echo

@@ -1,4 +1,5 @@
 #include "render/scene_batch.h"
+#include "render/texture_bounds.h"
 #include "render/texture_storage.h"
 
 #include <climits>
@@ -19,6 +20,14 @@ struct SceneBatch {
   int send_each;       // each flush is sent to the driver at once (OpenGL)
   SDL_Texture *texture;
   SDL_BlendMode blend;
+  // What the current run draws onto, read at its first primitive (a run ends
+  // before any change of target, logical size or viewport): whether logical
+  // pixels are output pixels, the viewport's size in them, and whether the
+  // run's texture is sampled nearest.
+  int bounds_known;
+  int one_to_one;
+  float bound_w, bound_h;
+  int nearest;
   int vertex_count, index_count;
   uint64_t calls;
   SDL_Vertex vertices[SCENE_BATCH_VERTICES];
@@ -54,7 +63,9 @@ SceneBatch *scene_batch_new(SDL_Renderer *renderer) {
 void scene_batch_delete(SceneBatch *batch) { SDL_free(batch); }
 
 void scene_batch_flush(SceneBatch *batch) {
-  if (!batch || batch->index_count == 0) return;
+  if (!batch) return;
+  batch->bounds_known = 0;
+  if (batch->index_count == 0) return;
   if (batch->texture) {
     SDL_SetTextureBlendMode(batch->texture, batch->blend);
   } else {
@@ -81,9 +92,47 @@ static int scene_batch_reserve(SceneBatch *batch, SDL_Texture *texture, SDL_Blen
        batch->index_count + indices > SCENE_BATCH_INDICES)) {
     scene_batch_flush(batch);
   }
+  if (!batch->bounds_known || batch->texture != texture) {
+    float sx = 0.0f, sy = 0.0f;
+    SDL_Rect viewport = {0, 0, 0, 0};
+    SDL_RenderGetScale(batch->renderer, &sx, &sy);
+    SDL_RenderGetViewport(batch->renderer, &viewport);
+    batch->one_to_one = sx == 1.0f && sy == 1.0f && viewport.w > 0 && viewport.h > 0;
+    batch->bound_w = (float)viewport.w;
+    batch->bound_h = (float)viewport.h;
+    SDL_ScaleMode mode = SDL_ScaleModeLinear;
+    batch->nearest = texture && SDL_GetTextureScaleMode(texture, &mode) == 0 && mode == SDL_ScaleModeNearest;
+    batch->bounds_known = 1;
+  }
   batch->texture = texture;
   batch->blend = blend;
   return batch->vertex_count;
+}
+
+// An upright rectangle cut to the viewport, its texture coordinates with it
+// (u and v may be NULL for an untextured one). A rectangle that reaches past
+// the viewport's edge makes Mesa's software driver draw the whole draw call
+// it belongs to with its general triangle path; the cut one covers the same
+// pixels with the same texels. 0 when nothing of it is left to draw.
+static int scene_batch_cut(const SceneBatch *batch, float *minx, float *miny, float *maxx, float *maxy, float *minu,
+                           float *minv, float *maxu, float *maxv) {
+  if (!batch->one_to_one) return 1;
+  const float x0 = *minx, y0 = *miny, x1 = *maxx, y1 = *maxy;
+  if (x1 <= 0.0f || y1 <= 0.0f || x0 >= batch->bound_w || y0 >= batch->bound_h) return 0;
+  // Only the sides that are cut move, so that an axis left whole keeps its
+  // texture coordinates to the last bit.
+  if (x0 < 0.0f) *minx = 0.0f;
+  if (y0 < 0.0f) *miny = 0.0f;
+  if (x1 > batch->bound_w) *maxx = batch->bound_w;
+  if (y1 > batch->bound_h) *maxy = batch->bound_h;
+  if (minu) {
+    const float u0 = *minu, u1 = *maxu, v0 = *minv, v1 = *maxv;
+    if (*minx != x0) *minu = u0 + (u1 - u0) * ((*minx - x0) / (x1 - x0));
+    if (*maxx != x1) *maxu = u0 + (u1 - u0) * ((*maxx - x0) / (x1 - x0));
+    if (*miny != y0) *minv = v0 + (v1 - v0) * ((*miny - y0) / (y1 - y0));
+    if (*maxy != y1) *maxv = v0 + (v1 - v0) * ((*maxy - y0) / (y1 - y0));
+  }
+  return 1;
 }
 
 static void scene_batch_vertex(SDL_Vertex *vertex, float x, float y, float u, float v, SDL_Color color) {
@@ -102,6 +151,21 @@ static void scene_batch_rect_indices(SceneBatch *batch, int first, const int *or
   batch->index_count += 6;
 }
 
+// The driver places corners on a grid of 1/256 pixel, so an edge within half
+// a step of a pixel centre covers that centre, while texture coordinates are
+// worked out from the unrounded corner: there the texel columns or rows do
+// not land one to a pixel, and such a sprite is left where it is.
+static const float SCENE_BATCH_SNAP = 1.0f / 256.0f;
+
+// Where a one-to-one sprite's edge at x lands: the whole pixel whose centre
+// it covers first; 0 when x lies too near a pixel centre to be moved.
+static int scene_batch_pixel_start(float x, float *start) {
+  const float centre = SDL_floorf(x) + 0.5f;
+  if (SDL_fabsf(x - centre) <= SCENE_BATCH_SNAP) return 0;
+  *start = SDL_ceilf(x - 0.5f);
+  return 1;
+}
+
 // Whether SDL_RenderCopyExF takes its unrotated path: a whole number of turns
 // (the range test keeps NaN and huge angles on the rotated path, where SDL's
 // own int conversion sends them too).
@@ -116,15 +180,41 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
   if (!batch || !texture || texture_w <= 0 || texture_h <= 0) return;
   SDL_Rect s = {0, 0, texture_w, texture_h};
   if (src && !SDL_IntersectRect(src, &s, &s)) return;
-  const float minu = (float)s.x / (float)texture_w;
-  const float minv = (float)s.y / (float)texture_h;
-  const float maxu = (float)(s.x + s.w) / (float)texture_w;
-  const float maxv = (float)(s.y + s.h) / (float)texture_h;
+  float minu = (float)s.x / (float)texture_w;
+  float minv = (float)s.y / (float)texture_h;
+  float maxu = (float)(s.x + s.w) / (float)texture_w;
+  float maxv = (float)(s.y + s.h) / (float)texture_h;
 
   const int first = scene_batch_reserve(batch, texture, blend, 4, 6);
   SDL_Vertex *v = &batch->vertices[first];
   if (flip == SDL_FLIP_NONE && scene_batch_whole_turns(angle)) {
-    const float minx = dst->x, miny = dst->y, maxx = dst->x + dst->w, maxy = dst->y + dst->h;
+    float minx = dst->x, miny = dst->y, maxx = dst->x + dst->w, maxy = dst->y + dst->h;
+    // Drawn one texel to one pixel with nearest sampling, a rectangle at a
+    // fractional position shows each texel on the pixel whose centre it
+    // covers: the same picture as at the whole position that puts texel
+    // centres on pixel centres, which the driver's fast path takes.
+    float startx = 0.0f, starty = 0.0f;
+    if (batch->one_to_one && batch->nearest && dst->w == (float)s.w && dst->h == (float)s.h &&
+        scene_batch_pixel_start(minx, &startx) && scene_batch_pixel_start(miny, &starty)) {
+      // Blended or added, a wholly transparent texel changes nothing: the
+      // texels around the part of the image that shows are left out.
+      SDL_Rect shows;
+      if ((blend == SDL_BLENDMODE_BLEND || blend == SDL_BLENDMODE_ADD) && texture_bounds_get(texture, &shows)) {
+        const SDL_Rect whole = s;
+        if (!SDL_IntersectRect(&whole, &shows, &s)) return;
+        startx += (float)(s.x - whole.x);
+        starty += (float)(s.y - whole.y);
+        minu = (float)s.x / (float)texture_w;
+        minv = (float)s.y / (float)texture_h;
+        maxu = (float)(s.x + s.w) / (float)texture_w;
+        maxv = (float)(s.y + s.h) / (float)texture_h;
+      }
+      minx = startx;
+      miny = starty;
+      maxx = minx + (float)s.w;
+      maxy = miny + (float)s.h;
+    }
+    if (!scene_batch_cut(batch, &minx, &miny, &maxx, &maxy, &minu, &minv, &maxu, &maxv)) return;
     scene_batch_vertex(&v[0], minx, miny, minu, minv, color);
     scene_batch_vertex(&v[1], maxx, miny, maxu, minv, color);
     scene_batch_vertex(&v[2], maxx, maxy, maxu, maxv, color);
@@ -169,7 +259,8 @@ void scene_batch_fill(SceneBatch *batch, SDL_BlendMode blend, const SDL_FRect *r
   if (!batch) return;
   const int first = scene_batch_reserve(batch, NULL, blend, 4, 6);
   SDL_Vertex *v = &batch->vertices[first];
-  const float minx = rect->x, miny = rect->y, maxx = rect->x + rect->w, maxy = rect->y + rect->h;
+  float minx = rect->x, miny = rect->y, maxx = rect->x + rect->w, maxy = rect->y + rect->h;
+  if (!scene_batch_cut(batch, &minx, &miny, &maxx, &maxy, NULL, NULL, NULL, NULL)) return;
   scene_batch_vertex(&v[0], minx, miny, 0.0f, 0.0f, color);
   scene_batch_vertex(&v[1], maxx, miny, 0.0f, 0.0f, color);
   scene_batch_vertex(&v[2], maxx, maxy, 0.0f, 0.0f, color);

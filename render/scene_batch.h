@@ -10,6 +10,11 @@
 // software driver draws it with its span rasterizer, which may pick the
 // neighbouring texel where a scaled sprite's pixel centre lies exactly on a
 // texel boundary (SDL's own copies go through its triangle path).
+// Two more keep a run on that rasterizer without changing a pixel: an
+// upright rectangle reaching past the edge of the target is cut to it (one
+// such rectangle sends its whole draw call to the triangle path), and a
+// sprite drawn one texel to one pixel with nearest sampling at a fractional
+// position is moved to the whole pixel where its texels land anyway.
 //
 // The executor flushes the batch when the texture or the blend mode changes
 // (here), when the batch is full (here), and before anything that is not a

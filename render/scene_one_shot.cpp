@@ -4,6 +4,7 @@
 #include "render/image.h"
 #include "render/scene_commands.h"
 #include "render/screenshot_writer.h"
+#include "render/texture_bounds.h"
 #include "render/texture_map.h"
 #include "render/texture_storage.h"
 
@@ -74,6 +75,7 @@ static void scene_pixel_array(RenderContext *rc, const char *name, uint32_t widt
   }
   if (entry->texture) {
     SDL_UpdateTexture(entry->texture, NULL, pixels, (int)(width * 4));
+    texture_bounds_measure(entry->texture, (const uint8_t *)pixels, (int)width, (int)height);
   } else {
     entry->texture = texture_storage_create(rc->renderer, (const uint8_t *)pixels, (int)width, (int)height);
   }

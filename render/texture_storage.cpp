@@ -1,4 +1,5 @@
 #include "render/texture_storage.h"
+#include "render/texture_bounds.h"
 
 #include <SDL_opengl.h>
 
@@ -67,5 +68,6 @@ SDL_Texture *texture_storage_create(SDL_Renderer *renderer, const uint8_t *rgba,
     SDL_DestroyTexture(texture);
     return NULL;
   }
+  texture_bounds_measure(texture, rgba, w, h);
   return texture;
 }

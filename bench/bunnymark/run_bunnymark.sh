@@ -8,10 +8,13 @@
 # Ruby side of the simulation step, the pack (the pass walk), the scene
 # execution and the rest of the render iteration (polling and presenting).
 #
-#   run_bunnymark.sh DIST_DIR [--seconds S] [--mix] [--profile] [COUNT...]
+#   run_bunnymark.sh DIST_DIR [--seconds S] [--mix] [--shrunk] [--free-edges] [--fractional] [--profile] [COUNT...]
 #
 # --mix turns every fourth bunny, tints every third and adds solids, borders
-# and labels (see app/main.rb).
+# and labels; --shrunk draws the bunny from a 64 x 64 image; --free-edges lets
+# bunnies cross the screen's edges by a few pixels instead of holding them
+# inside; --fractional gives them velocities in hundredths of a pixel (see
+# app/main.rb).
 # DIST_DIR is an install folder (build/<dir>/dist, best from a RelWithDebInfo
 # build). Counts default to a doubling series from 250. The render loop's
 # background sleep is turned off: under Xvfb without a window manager the
@@ -22,12 +25,18 @@ dist=$(cd "$1" && pwd); shift
 seconds=6
 profile=0
 mix=0
+shrunk=0
+free_edges=0
+fractional=0
 counts=()
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --profile) profile=1; shift ;;
     --mix) mix=1; shift ;;
+    --shrunk) shrunk=1; shift ;;
+    --free-edges) free_edges=1; shift ;;
+    --fractional) fractional=1; shift ;;
     *) counts+=("$1"); shift ;;
   esac
 done
@@ -46,8 +55,9 @@ run_count() {
   rm -f "$work/game/bunnymark.txt" "$work/pid"
   (cd "$work/dist" && SDL_AUDIODRIVER=dummy timeout --kill-after=5 $((seconds + 60)) \
     xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" \
-    sh -c 'echo $$ > "$0"; exec ./halvane "$1" --bunnies "$2" --seconds "$3" --mix "$4" --set renderer.background_sleep 0' \
-    "$work/pid" "$work/game" "$count" "$seconds" "$mix" > "$work/log.txt" 2>&1) || true
+    sh -c 'echo $$ > "$0"; exec ./halvane "$1" --bunnies "$2" --seconds "$3" --mix "$4" --shrunk "$5" \
+      --free_edges "$6" --fractional "$7" --set renderer.background_sleep 0' \
+    "$work/pid" "$work/game" "$count" "$seconds" "$mix" "$shrunk" "$free_edges" "$fractional" > "$work/log.txt" 2>&1) || true
   if [ -f "$work/game/bunnymark.txt" ]; then cat "$work/game/bunnymark.txt"; else echo "failed 1"; fi
 }
 

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "render/scene_batch.h"
+#include "render/texture_bounds.h"
+#include "render/texture_map.h"
 #include "tests/render/executor_fixture.h"
 
 namespace executor_test {
@@ -139,6 +141,19 @@ class SceneBatchTest : public ExecutorTest {
     return batched;
   }
 
+  // Both ways; not one pixel may differ. Returns the batched picture.
+  std::vector<uint32_t> expect_exactly_the_same(SceneBuilder &scene) {
+    const std::vector<uint32_t> one_by_one = draw(scene, false);
+    const std::vector<uint32_t> batched = draw(scene, true);
+    size_t differing = 0, first = 0;
+    for (size_t k = 0; k < batched.size(); k++) {
+      if (batched[k] != one_by_one[k] && differing++ == 0) first = k;
+    }
+    EXPECT_EQ(differing, 0u) << "first at (" << first % W << ", " << first / W << "): batched "
+                             << unpack(batched[first]) << ", one by one " << unpack(one_by_one[first]);
+    return batched;
+  }
+
   // A scene of every batched kind, interleaved so that runs break on texture
   // and blend changes, with a triangle and a render target in between.
   // Returns how many primitives it holds, counting each glyph of a label.
@@ -186,6 +201,67 @@ class SceneBatchTest : public ExecutorTest {
     }
     scene.end_pass();
     return primitives;
+  }
+
+  // Sprites drawn one texel to one pixel, upright, with nearest sampling: the
+  // batch moves such a sprite to the whole pixel its texels land on and cuts
+  // what reaches past the edge of the target, which must leave exactly the
+  // pixels SDL's own copy leaves. Every sprite is 16 x 16 of distinct texels,
+  // none overlapping another, every third one tinted and see-through.
+  struct Place {
+    float x, y;
+  };
+
+  // Every pair of fractions once, in cells of 19 px from the bottom-left corner.
+  static std::vector<Place> every_fraction(const std::vector<float> &fractions) {
+    std::vector<Place> places;
+    const size_t n = fractions.size();
+    for (size_t k = 0; k < n * n; k++) {
+      places.push_back({(float)(1 + k % 16 * 19) + fractions[k % n], (float)(1 + k / 16 * 19) + fractions[k / n]});
+    }
+    return places;
+  }
+
+  // Sprites out by each amount past each edge of a W x H target, spread along it.
+  static std::vector<Place> across_edges(const std::vector<float> &outs) {
+    std::vector<Place> places;
+    for (size_t k = 0; k < outs.size(); k++) {
+      const float along = (float)(20 + k * 30), out = outs[k];
+      places.push_back({-out, along / 2});
+      places.push_back({(float)W - 16.0f + out, along / 2 + 5.25f});
+      places.push_back({along + 0.3f, -out});
+      places.push_back({along + 10.0f, (float)H - 16.0f + out});
+    }
+    places.push_back({-3.4f, -5.6f});  // two corners
+    places.push_back({(float)W - 13.3f, (float)H - 14.6f});
+    return places;
+  }
+
+  // The sprites on the screen, or on a render target the screen's size that is
+  // then drawn onto the screen one to one; 16 x 16 from the 16 x 16 image
+  // unless another image and size are given.
+  static void one_to_one_scene(SceneBuilder &scene, const std::vector<Place> &places, const char *target,
+                               const char *path = "coords.tga", float size = 16) {
+    scene.grid(0, H, -1);
+    scene.passes(target ? 2 : 1);
+    if (target) {
+      scene.pass(0, 0, 0, 0, target, W, H);
+    } else {
+      scene.pass(0, 0, 0, 255, nullptr, W, H);
+    }
+    for (size_t k = 0; k < places.size(); k++) {
+      Sprite sp;
+      sp.path = path, sp.x = places[k].x, sp.y = places[k].y, sp.w = size, sp.h = size;
+      if (k % 3 == 1) sp.r = 200, sp.a = 190;
+      scene.sprite(sp);
+    }
+    scene.end_pass();
+    if (target) {
+      scene.pass(0, 0, 0, 255, nullptr, W, H);
+      Sprite whole;
+      whole.path = target, whole.w = W, whole.h = H;
+      scene.sprite(whole).end_pass();
+    }
   }
 
   SceneBatch *batch_ = nullptr;
@@ -272,6 +348,104 @@ TEST_F(SceneBatchTest, ImagesAndPixelArraysKeepTheirColoursInTheDriversOwnLayout
       const uint32_t r = array[k] & 0xFF, g = array[k] >> 8 & 0xFF, b = array[k] >> 16 & 0xFF;
       EXPECT_EQ(count(r << 24 | g << 16 | b << 8 | 0xFFu), 1) << k << " batched " << batched;
     }
+  }
+}
+
+TEST_F(SceneBatchTest, OneToOneSpritesAtAnyPlaceDrawExactlyTheSamePixelsBatched) {
+  make();
+  // Whole and quarter pixels, hundredths, and places just past a whole pixel
+  // and up to 0.01 px from a half one.
+  const std::vector<float> fractions = {0.0f, 0.001f, 0.25f, 0.3f, 0.37f, 0.49f, 0.51f, 0.75f, 0.999f};
+  // Out by a quarter, a few pixels, nearly all of the sprite and all of it.
+  const std::vector<float> outs = {0.25f, 1.0f, 2.3f, 3.37f, 7.999f, 8.2f, 15.49f, 15.99f, 16.0f, 40.0f};
+  for (const std::vector<Place> &places : {every_fraction(fractions), across_edges(outs)}) {
+    for (const char *target : {(const char *)nullptr, "target"}) {
+      SCOPED_TRACE(target ? "on a render target" : "on the screen");
+      SceneBuilder scene;
+      one_to_one_scene(scene, places, target);
+      const std::vector<uint32_t> batched = expect_exactly_the_same(scene);
+      // Not a blank picture: the sprites' texels show.
+      const size_t lit = (size_t)std::count_if(batched.begin(), batched.end(), [](uint32_t p) { return (p >> 8) != 0; });
+      EXPECT_GT(lit, places.size() * 16 * 16 / 3);
+    }
+  }
+}
+
+TEST_F(SceneBatchTest, HalfPixelAndScaledSpritesAcrossTheEdgesStayWithinTheTolerance) {
+  // An edge on a pixel centre (or within the driver's 1/256 pixel of one)
+  // leaves SDL's own copy to pick between two texels by rounding noise; the
+  // batch leaves such sprites where they are, and cut at the edge of the
+  // target they may step one texel apart, as stretched sprites do. Scaled
+  // sprites are cut at the edges too.
+  make();
+  SceneBuilder halves, cut_halves, stretched, shrunk;
+  one_to_one_scene(halves, every_fraction({0.499f, 0.5f, 0.501f, 0.25f}), nullptr);
+  one_to_one_scene(cut_halves, across_edges({0.5f, 2.5f, 8.5f}), nullptr);
+  one_to_one_scene(stretched, across_edges({0.25f, 2.3f, 3.37f, 15.99f}), nullptr, "coords.tga", 23);
+  one_to_one_scene(shrunk, across_edges({0.25f, 2.3f, 3.37f, 15.99f}), nullptr, "coords.tga", 12);
+  for (SceneBuilder *scene : {&halves, &cut_halves, &stretched, &shrunk}) expect_same_both_ways(*scene);
+}
+
+// 16 x 16 showing only columns 3 to 11 of rows 5 to 12, with a hole; the
+// texels around are transparent but red, which any blend mode other than
+// alpha blending and adding lets show.
+std::vector<uint32_t> margin_image() {
+  std::vector<uint32_t> pixels(16 * 16, 0xFF202000u);
+  for (uint32_t y = 5; y <= 12; y++)
+    for (uint32_t x = 3; x <= 11; x++) {
+      if (x == 7 && y == 8) continue;
+      pixels[y * 16 + x] = (x * 16u) << 24 | (y * 16u) << 16 | 0x4000u | (x == 3 || y == 12 ? 0x80u : 0xFFu);
+    }
+  return pixels;
+}
+
+// An 8 x 8 pixel array (bytes R, G, B, A) opaque in the given rows and columns only.
+std::vector<uint32_t> array_showing(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+  std::vector<uint32_t> pixels(8 * 8, 0x000000FFu);
+  for (uint32_t y = y0; y <= y1; y++)
+    for (uint32_t x = x0; x <= x1; x++) pixels[y * 8 + x] = 0xFF000000u | (y * 30u) << 8 | (x * 30u);
+  return pixels;
+}
+
+TEST_F(SceneBatchTest, TransparentMarginsAreLeftOutOnlyWhereTheyChangeNothing) {
+  make();
+  dir.write("margin.tga", tga(16, 16, margin_image()));
+  SDL_Rect shows = {0, 0, 0, 0};
+  ASSERT_EQ(texture_bounds_get(lookup_texture(rc, "margin.tga"), &shows), 1);
+  EXPECT_EQ(shows.x, 3);
+  EXPECT_EQ(shows.y, 5);
+  EXPECT_EQ(shows.w, 9);
+  EXPECT_EQ(shows.h, 8);
+  // The pixel array shows a small square first, then (updated in place) two
+  // whole rows: what is left out follows its pixels.
+  for (const std::vector<uint32_t> &array : {array_showing(2, 4, 3, 5), array_showing(0, 7, 1, 2)}) {
+    SceneBuilder scene;
+    scene.pixel_array("pix", 8, 8, array);
+    scene.grid(0, H, -1);
+    scene.passes(1).pass(90, 100, 110, 255, nullptr, W, H);
+    int k = 0;
+    for (int blend = 0; blend <= 4; blend++) {
+      for (float fraction : {0.0f, 0.37f, 0.75f}) {
+        Sprite sp;
+        sp.path = "margin.tga", sp.w = 16, sp.h = 16, sp.blend = blend;
+        sp.x = (float)(k % 14 * 22) + fraction, sp.y = (float)(k / 14 * 22 + 30) + fraction;
+        if (k % 2) sp.r = 120, sp.a = 200;
+        scene.sprite(sp);
+        Sprite pix;
+        pix.path = "pix", pix.w = 8, pix.h = 8, pix.blend = blend;
+        pix.x = sp.x + 3, pix.y = sp.y - 12;
+        scene.sprite(pix);
+        k++;
+      }
+    }
+    // Across the edges, the margins reaching past them.
+    for (const Place &place : across_edges({2.3f, 4.0f, 12.6f})) {
+      Sprite sp;
+      sp.path = "margin.tga", sp.w = 16, sp.h = 16, sp.x = place.x, sp.y = place.y;
+      scene.sprite(sp);
+    }
+    scene.end_pass();
+    expect_exactly_the_same(scene);
   }
 }
 

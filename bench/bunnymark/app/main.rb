@@ -6,6 +6,12 @@
 #                   per 20 bunnies a solid, per 100 a border and a label beside them
 #   --stretched 1   the bunny drawn from a 26 x 37 image stretched to 32 x 32
 #                   (sprites/bunny.png is the same bunny at 32 x 32)
+#   --shrunk 1      the bunny drawn from a 64 x 64 image shrunk to 32 x 32
+#   --free_edges 1  bunnies fly straight and turn back once past an edge, as LÖVE's
+#                   yardstick does: never held inside, they cross an edge by up to one
+#                   step (3 px); without it they fall, bounce and stay on the screen
+#   --fractional 1  velocities in hundredths of a pixel (1.37 px a tick), so bunnies
+#                   sit at any fractional position, not only whole and half pixels
 # It writes "bunnymark.txt" (one "key value" line each) into the game directory.
 
 GRAVITY = 0.5
@@ -14,10 +20,16 @@ MAX_X = 1280 - SIZE
 MAX_Y = 720 - SIZE
 WARM_UP_TICKS = 120
 
-def make_bunnies(count, mix, path)
+def make_bunnies(count, mix, path, fractional)
   Array.new(count) do |i|
     bunny = { x: (i * 37) % MAX_X, y: (i * 91) % MAX_Y, w: SIZE, h: SIZE, path: path,
               dx: (i % 11) - 5 + 0.5, dy: (i % 7) - 3 }
+    if fractional
+      # Between -3 and 3 px a tick, in hundredths.
+      bunny[:x] += (i % 97) / 97
+      bunny[:dx] = ((i * 137) % 599 - 299) / 100
+      bunny[:dy] = ((i * 251) % 599 - 299) / 100
+    end
     if mix
       bunny[:angle] = (i * 29) % 360 if i % 4 == 0
       bunny.merge!(r: 255, g: (i * 7) % 256, b: (i * 13) % 256, a: 160) if i % 3 == 0
@@ -65,12 +77,31 @@ def move(bunnies)
   end
 end
 
+# Straight lines, turned back once past an edge and never held inside.
+def move_free(bunnies)
+  bunnies.each do |b|
+    x = b[:x] + b[:dx]
+    y = b[:y] + b[:dy]
+    b[:dx] = -b[:dx] if x < 0 || x > MAX_X
+    b[:dy] = -b[:dy] if y < 0 || y > MAX_Y
+    b[:x] = x
+    b[:y] = y
+  end
+end
+
 def tick(args)
   if $bunnies.nil?
     options = $tarvik.cli_arguments
     mix = options[:mix].to_s == "1"
-    path = options[:stretched].to_s == "1" ? "sprites/bunny_26x37.png" : "sprites/bunny.png"
-    $bunnies = make_bunnies((options[:bunnies] || 1000).to_i, mix, path)
+    path = if options[:stretched].to_s == "1"
+             "sprites/bunny_26x37.png"
+           elsif options[:shrunk].to_s == "1"
+             "sprites/bunny_64x64.png"
+           else
+             "sprites/bunny.png"
+           end
+    $free_edges = options[:free_edges].to_s == "1"
+    $bunnies = make_bunnies((options[:bunnies] || 1000).to_i, mix, path, options[:fractional].to_s == "1")
     $solids, $borders, $labels = mix ? make_mix($bunnies.size) : [[], [], []]
     $seconds = (options[:seconds] || 10).to_f
     $measured_ticks = 0
@@ -80,7 +111,11 @@ def tick(args)
   end
 
   started = Time.now
-  move($bunnies)
+  if $free_edges
+    move_free($bunnies)
+  else
+    move($bunnies)
+  end
   args.outputs.solids << $solids
   args.outputs.sprites << $bunnies
   args.outputs.borders << $borders
