@@ -5,8 +5,10 @@
 // (HV_BENCH_VIDEO unset and DISPLAY set) it uses whatever renderer SDL picks.
 // Each kind is measured batched (accelerated renderers only) and drawn one
 // SDL call per primitive.
-// Sprites are measured on whole pixels, at fractional positions ("fraction")
-// and with a few crossing the screen's edges ("crossing").
+// Sprites are measured on whole pixels, at fractional positions ("fraction"),
+// with a few crossing the screen's edges ("crossing"), shrunk from an image
+// twice their size with transparent margins ("shrunk") and with every fourth
+// one turned ("turned").
 //   bench_executor [count] [size] [kind]   (default 10000 primitives of 32 x 32 pixels per
 //                                          scene; size 1 leaves mostly the executor's own
 //                                          cost; kind measures that one alone, batched, for
@@ -72,7 +74,7 @@ threadstream *scene_begin(uint32_t passes_count) {
 // do that are not held inside.
 enum SpritePlace { SPRITES_WHOLE, SPRITES_FRACTIONAL, SPRITES_CROSSING };
 
-void pack_sprite_at(threadstream *ts, int i, SpritePlace place) {
+void pack_sprite_from(threadstream *ts, int i, SpritePlace place, const char *path, float angle) {
   float x = (float)(i * 7 % 1248), y = (float)(i * 13 % 688);
   if (place == SPRITES_FRACTIONAL) {
     x += (float)(i * 37 % 100) / 100.0f;
@@ -87,7 +89,7 @@ void pack_sprite_at(threadstream *ts, int i, SpritePlace place) {
     }
   }
   threadstream_pack_int(ts, 2);
-  threadstream_pack_string(ts, "bunny");
+  threadstream_pack_string(ts, path);
   threadstream_pack_float(ts, x);
   threadstream_pack_float(ts, y);
   threadstream_pack_int(ts, 0);
@@ -95,7 +97,7 @@ void pack_sprite_at(threadstream *ts, int i, SpritePlace place) {
   threadstream_pack_float(ts, sprite_size);
   threadstream_pack_int(ts, 0);
   threadstream_pack_int(ts, 0);
-  threadstream_pack_float(ts, 0);
+  threadstream_pack_float(ts, angle);
   for (int c = 0; c < 4; c++) threadstream_pack_int(ts, 255);
   const float rest[8] = {0, 0, -1, -1, 0, 0, -1, -1};
   for (float v : rest) threadstream_pack_float(ts, v);
@@ -104,6 +106,16 @@ void pack_sprite_at(threadstream *ts, int i, SpritePlace place) {
   threadstream_pack_float(ts, 0.5f);
   threadstream_pack_float(ts, 0.5f);
   threadstream_pack_int(ts, 1);
+}
+
+void pack_sprite_at(threadstream *ts, int i, SpritePlace place) { pack_sprite_from(ts, i, place, "bunny", 0); }
+
+// The bunnymark's other scenes at fractional places: a 64 x 64 image with
+// transparent margins shrunk to the sprite's size, and every fourth sprite
+// turned.
+void pack_shrunk_sprite(threadstream *ts, int i) { pack_sprite_from(ts, i, SPRITES_FRACTIONAL, "bunny64", 0); }
+void pack_turned_sprite(threadstream *ts, int i) {
+  pack_sprite_from(ts, i, SPRITES_FRACTIONAL, "bunny", i % 4 == 0 ? (float)(i * 29 % 360) : 0.0f);
 }
 
 void pack_sprite(threadstream *ts, int i) { pack_sprite_at(ts, i, SPRITES_WHOLE); }
@@ -171,6 +183,18 @@ void measure(RenderContext *rc, const char *what, int count, Pack pack) {
   threadstream_free(scene);
 }
 
+void upload_pixels(RenderContext *rc, const char *name, int side, const std::vector<uint32_t> &pixels) {
+  threadstream *upload = threadstream_allocate();
+  threadstream_pack_scene_header(upload);
+  threadstream_pack_int(upload, 13);
+  threadstream_pack_string(upload, name);
+  threadstream_pack_int(upload, (uint32_t)side);
+  threadstream_pack_int(upload, (uint32_t)side);
+  threadstream_pack_buffer(upload, pixels.data(), pixels.size() * 4);
+  renderstream_execute(rc, upload, 0, 0);
+  threadstream_free(upload);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -208,17 +232,14 @@ int main(int argc, char **argv) {
   std::printf("video %s, renderer %s, output %d x %d, sprites %g x %g, solids a quarter of that\n",
               SDL_GetCurrentVideoDriver(), info.name, rc->output_width, rc->output_height, sprite_size, sprite_size);
 
-  // The sprites' texture: a 32 x 32 pixel array uploaded by a one-shot command.
-  threadstream *upload = threadstream_allocate();
-  threadstream_pack_scene_header(upload);
-  threadstream_pack_int(upload, 13);
-  threadstream_pack_string(upload, "bunny");
-  threadstream_pack_int(upload, 32);
-  threadstream_pack_int(upload, 32);
+  // The sprites' textures: pixel arrays uploaded by one-shot commands, a
+  // 32 x 32 one wholly opaque and a 64 x 64 one showing 56 x 60 of it.
   std::vector<uint32_t> pixels(32 * 32, 0xFF80C0FFu);
-  threadstream_pack_buffer(upload, pixels.data(), pixels.size() * 4);
-  renderstream_execute(rc, upload, 0, 0);
-  threadstream_free(upload);
+  std::vector<uint32_t> margins(64 * 64, 0u);
+  for (int y = 2; y < 62; y++)
+    for (int x = 4; x < 60; x++) margins[(size_t)y * 64 + x] = 0xFF80C0FFu;
+  upload_pixels(rc, "bunny", 32, pixels);
+  upload_pixels(rc, "bunny64", 64, margins);
 
   // Batched (on an accelerated renderer), then one SDL call per primitive.
   SceneBatch *batch = rc->batch;
@@ -229,6 +250,8 @@ int main(int argc, char **argv) {
     measure(rc, "sprites", count, pack_sprite);
     measure(rc, "fraction", count, pack_fractional_sprite);
     measure(rc, "crossing", count, pack_crossing_sprite);
+    measure(rc, "shrunk", count, pack_shrunk_sprite);
+    measure(rc, "turned", count, pack_turned_sprite);
     measure(rc, "solids", count, pack_solid);
     measure(rc, "labels", count / 10, pack_label);
   }

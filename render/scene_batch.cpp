@@ -166,6 +166,29 @@ static int scene_batch_pixel_start(float x, float *start) {
   return 1;
 }
 
+// A scaled sprite leaves out its transparent margins too, but for one texel
+// along each side of what shows: the pixels left out then sampled texels at
+// least one texel away from any that shows, however the driver rounds, and
+// those within the kept texels sample what they sampled before (up to the
+// rounding of a pixel centre that lies exactly on a texel boundary, as with
+// any scaled sprite). src and the corners are narrowed together.
+static void scene_batch_trim_scaled(SDL_Texture *texture, SDL_Rect *src, const SDL_FRect *dst, float *minx,
+                                    float *miny, float *maxx, float *maxy) {
+  SDL_Rect shows;
+  if (!texture_bounds_get(texture, &shows)) return;
+  SDL_Rect keep = {shows.x - 1, shows.y - 1, shows.w + 2, shows.h + 2};
+  const SDL_Rect whole = *src;
+  if (!SDL_IntersectRect(&whole, &keep, &keep)) return;  // drawn whole: a margin only ever narrows it
+  if (keep.x == whole.x && keep.y == whole.y && keep.w == whole.w && keep.h == whole.h) return;
+  const float x0 = *minx, y0 = *miny;
+  const float scale_x = dst->w / (float)whole.w, scale_y = dst->h / (float)whole.h;
+  if (keep.x != whole.x) *minx = x0 + (float)(keep.x - whole.x) * scale_x;
+  if (keep.y != whole.y) *miny = y0 + (float)(keep.y - whole.y) * scale_y;
+  if (keep.x + keep.w != whole.x + whole.w) *maxx = x0 + (float)(keep.x + keep.w - whole.x) * scale_x;
+  if (keep.y + keep.h != whole.y + whole.h) *maxy = y0 + (float)(keep.y + keep.h - whole.y) * scale_y;
+  *src = keep;
+}
+
 // Whether SDL_RenderCopyExF takes its unrotated path: a whole number of turns
 // (the range test keeps NaN and huge angles on the rotated path, where SDL's
 // own int conversion sends them too).
@@ -213,6 +236,12 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
       miny = starty;
       maxx = minx + (float)s.w;
       maxy = miny + (float)s.h;
+    } else if (batch->nearest && (blend == SDL_BLENDMODE_BLEND || blend == SDL_BLENDMODE_ADD)) {
+      scene_batch_trim_scaled(texture, &s, dst, &minx, &miny, &maxx, &maxy);
+      minu = (float)s.x / (float)texture_w;
+      minv = (float)s.y / (float)texture_h;
+      maxu = (float)(s.x + s.w) / (float)texture_w;
+      maxv = (float)(s.y + s.h) / (float)texture_h;
     }
     if (!scene_batch_cut(batch, &minx, &miny, &maxx, &maxy, &minu, &minv, &maxu, &maxv)) return;
     scene_batch_vertex(&v[0], minx, miny, minu, minv, color);

@@ -14,7 +14,11 @@
 // upright rectangle reaching past the edge of the target is cut to it (one
 // such rectangle sends its whole draw call to the triangle path), and a
 // sprite drawn one texel to one pixel with nearest sampling at a fractional
-// position is moved to the whole pixel where its texels land anyway.
+// position is moved to the whole pixel where its texels land anyway. And
+// fewer pixels: a sprite drawn blended or added with nearest sampling leaves
+// out the wholly transparent texels around the part of its image that shows
+// (a scaled one keeps one texel more along each side, so rounding cannot
+// reach a texel that shows).
 //
 // The executor flushes the batch when the texture or the blend mode changes
 // (here), when the batch is full (here), and before anything that is not a

@@ -449,5 +449,54 @@ TEST_F(SceneBatchTest, TransparentMarginsAreLeftOutOnlyWhereTheyChangeNothing) {
   }
 }
 
+TEST_F(SceneBatchTest, ScaledSpritesLeaveOutTheirMarginsWithoutChangingAPixel) {
+  // Stretched, shrunk and unevenly scaled, whole or from a source rectangle,
+  // inside the target and across its edges, in every blend mode (only
+  // blending and adding leave anything out). The places keep every pixel
+  // centre and every edge clear of a texel boundary, where the two ways
+  // could round apart, so not one pixel may differ.
+  make();
+  dir.write("margin.tga", tga(16, 16, margin_image()));
+  struct Size {
+    float w, h;
+  };
+  const Size sizes[] = {{40, 40}, {8, 8}, {24, 10}, {7, 30}};
+  SceneBuilder scene;
+  scene.grid(0, H, -1);
+  scene.passes(1).pass(90, 100, 110, 255, nullptr, W, H);
+  int k = 0;
+  for (const Size &size : sizes) {
+    for (int blend = 0; blend <= 4; blend++) {
+      for (int part = 0; part < 2; part++) {
+        Sprite sp;
+        sp.path = "margin.tga", sp.w = size.w, sp.h = size.h, sp.blend = blend;
+        sp.x = (float)(k % 24 * 50) + 0.37f, sp.y = (float)(k / 24 * 50 + 10) + 0.13f;
+        if (part == 1) sp.source_x = 2, sp.source_y = 6, sp.source_w = 12, sp.source_h = 9, sp.r = 120, sp.a = 200;
+        scene.sprite(sp);
+        k++;
+      }
+    }
+  }
+  // Across each edge, by a little and by most of the sprite.
+  const float outs[] = {3.37f, 30.13f};
+  for (float out : outs) {
+    for (int side = 0; side < 4; side++) {
+      Sprite sp;
+      sp.path = "margin.tga", sp.w = 40, sp.h = 40;
+      sp.x = side == 0 ? -out : side == 1 ? (float)W - 40 + out : 300.37f + 100 * out;
+      sp.y = side == 2 ? -out : side == 3 ? (float)H - 40 + out : 400.13f + 100 * out;
+      scene.sprite(sp);
+    }
+  }
+  scene.end_pass();
+  const std::vector<uint32_t> batched = expect_exactly_the_same(scene);
+  // Not a blank picture: the shown texels' colours (green 0x50 to 0xC0) are there.
+  const size_t shown = (size_t)std::count_if(batched.begin(), batched.end(), [](uint32_t p) {
+    const uint32_t g = p >> 16 & 0xFF;
+    return g >= 0x50 && g <= 0xC0 && (p >> 8 & 0xFF) != 110;
+  });
+  EXPECT_GT(shown, (size_t)(k * 20));
+}
+
 }  // namespace
 }  // namespace executor_test
