@@ -7,8 +7,8 @@
 // SDL call per primitive.
 // Sprites are measured on whole pixels, at fractional positions ("fraction"),
 // with a few crossing the screen's edges ("crossing"), shrunk from an image
-// twice their size with transparent margins ("shrunk") and with every fourth
-// one turned ("turned").
+// twice their size with transparent margins ("shrunk"), with every fourth
+// one turned ("turned") and with a border after every hundredth ("bordered").
 //   bench_executor [count] [size] [kind]   (default 10000 primitives of 32 x 32 pixels per
 //                                          scene; size 1 leaves mostly the executor's own
 //                                          cost; kind measures that one alone, batched, for
@@ -136,6 +136,21 @@ void pack_solid(threadstream *ts, int i) {
   threadstream_pack_int(ts, 1);
 }
 
+// Sprites at fractional places with an 80 x 60 border after every hundredth,
+// as a game's panels and frames lie among its sprites.
+void pack_bordered_sprite(threadstream *ts, int i) {
+  pack_sprite_at(ts, i, SPRITES_FRACTIONAL);
+  if (i % 100 != 0) return;
+  threadstream_pack_int(ts, 5);
+  threadstream_pack_float(ts, (float)(i * 71 / 100 % 1200));
+  threadstream_pack_float(ts, (float)(i * 43 / 100 % 660));
+  threadstream_pack_int(ts, 0);
+  threadstream_pack_float(ts, 80);
+  threadstream_pack_float(ts, 60);
+  for (int c = 0; c < 4; c++) threadstream_pack_int(ts, 255);
+  threadstream_pack_int(ts, 1);
+}
+
 void pack_label(threadstream *ts, int i) {
   threadstream_pack_int(ts, 3);
   threadstream_pack_float(ts, (float)(i * 7 % 1200));
@@ -252,6 +267,7 @@ int main(int argc, char **argv) {
     measure(rc, "crossing", count, pack_crossing_sprite);
     measure(rc, "shrunk", count, pack_shrunk_sprite);
     measure(rc, "turned", count, pack_turned_sprite);
+    measure(rc, "bordered", count, pack_bordered_sprite);
     measure(rc, "solids", count, pack_solid);
     measure(rc, "labels", count / 10, pack_label);
   }

@@ -498,5 +498,39 @@ TEST_F(SceneBatchTest, ScaledSpritesLeaveOutTheirMarginsWithoutChangingAPixel) {
   EXPECT_GT(shown, (size_t)(k * 20));
 }
 
+TEST_F(SceneBatchTest, BordersAndLinesOfEverySizeDrawExactlyTheSamePixelsBatched) {
+  // Half see-through, so a pixel drawn twice or missed shows: borders from
+  // less than a pixel (their outline's segments turned inside out) to
+  // large, at whole and fractional places, and short and long lines along
+  // each axis and slanted, in both directions.
+  make();
+  SceneBuilder scene;
+  scene.grid(0, H, -1);
+  scene.passes(1).pass(20, 30, 40, 255, nullptr, W, H);
+  const float sizes[] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3.25f, 40.0f};
+  const float fractions[] = {0.0f, 0.37f, 0.5f, 0.75f};
+  int k = 0;
+  for (float w : sizes)
+    for (float h : sizes)
+      for (float fraction : fractions) {
+        const float x = (float)(k % 18 * 13) + fraction, y = (float)(k / 18 * 8) + fraction;
+        scene.border(x, y, w > 20 ? 12 : w, h > 20 ? 8 : h, 255, 200, (k * 37) & 255, 128);
+        k++;
+      }
+  const float lengths[] = {0.0f, 0.4f, 1.0f, 1.6f, 7.0f};
+  int j = 0;
+  for (float length : lengths)
+    for (int direction = 0; direction < 6; direction++) {
+      const float x = 20.0f + (float)(j % 10) * 22 + 0.25f, y = 180.0f + (float)(j / 10) * 16;
+      const float dx[6] = {1, -1, 0, 0, 1, -1}, dy[6] = {0, 0, 1, -1, 0.5f, -0.75f};
+      scene.line(x, y, x + dx[direction] * length, y + dy[direction] * length, 100, 255, 180, 160);
+      j++;
+    }
+  scene.end_pass();
+  const std::vector<uint32_t> batched = expect_exactly_the_same(scene);
+  const size_t drawn = (size_t)std::count_if(batched.begin(), batched.end(), [](uint32_t p) { return (p >> 24) > 100; });
+  EXPECT_GT(drawn, (size_t)(k * 2));
+}
+
 }  // namespace
 }  // namespace executor_test
