@@ -1,7 +1,7 @@
 // A clock on the render thread for the screenshot bench, loaded into the
 // program with LD_PRELOAD so the engine carries no timing code of its own.
 // It wraps the renderer calls where a frame ends or may wait (present,
-// switching the target, reading pixels back), notes when each began and how
+// switching the target, reading pixels back through SDL or through GL), notes when each began and how
 // long it took, and at exit writes one line per call to the file named by
 // HV_FRAME_CLOCK_FILE:
 //
@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -89,6 +90,25 @@ __attribute__((visibility("default"))) int SDL_RenderReadPixels(SDL_Renderer *re
   const int result = next(renderer, rect, format, pixels, pitch);
   frame_clock_note(FRAME_CLOCK_READBACK, start, frame_clock_now_s());
   return result;
+}
+
+// The engine may read pixels through GL itself, with the function it asks
+// SDL for; that one is timed too.
+typedef void (*frame_clock_read_pixels_fn)(int, int, int, int, unsigned, unsigned, void *);
+static frame_clock_read_pixels_fn frame_clock_gl_read_pixels;
+
+static void frame_clock_timed_read_pixels(int x, int y, int w, int h, unsigned format, unsigned type, void *pixels) {
+  const double start = frame_clock_now_s();
+  frame_clock_gl_read_pixels(x, y, w, h, format, type, pixels);
+  frame_clock_note(FRAME_CLOCK_READBACK, start, frame_clock_now_s());
+}
+
+__attribute__((visibility("default"))) void *SDL_GL_GetProcAddress(const char *proc) {
+  static auto next = frame_clock_next<void *(*)(const char *)>("SDL_GL_GetProcAddress");
+  void *found = next(proc);
+  if (!found || strcmp(proc, "glReadPixels") != 0) return found;
+  frame_clock_gl_read_pixels = (frame_clock_read_pixels_fn)found;
+  return (void *)frame_clock_timed_read_pixels;
 }
 
 }  // extern "C"
