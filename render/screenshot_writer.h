@@ -5,9 +5,12 @@
 // a frame. The file appears whole: it is written beside its final name and
 // renamed over it.
 //
-// Threads: submit and wait from the main thread; the jobs run on the janitor.
-// The module's lock covers only the count of screenshots and bytes in flight.
-// That count is bounded: a game asking for more pictures than the janitor can
+// A written picture's pixels are kept for the next picture of its size, so
+// that reading one a second back touches no fresh memory.
+//
+// Threads: submit, wait, buffer and prepare from the main thread; the jobs
+// run on the janitor. The module's lock covers the count of screenshots and
+// bytes in flight and the kept pixels. That count is bounded: a game asking for more pictures than the janitor can
 // encode makes submit wait for the oldest ones (and says so in the log), not
 // memory grow without end. The caller must hold no lock another thread needs
 // meanwhile: the render iteration submits outside the measure lock.
