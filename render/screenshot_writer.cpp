@@ -233,8 +233,8 @@ int screenshot_writer_submit(const char *base, const char *path, uint8_t *pixels
 
   SDL_LockMutex(screenshot_lock);
   if (screenshot_jobs > 0 && screenshot_bytes + job->bytes > screenshot_max_bytes) {
-    // Said once per stretch of waiting: the frame rate drops while the game
-    // asks for pictures faster than the janitor writes them.
+    // The frame rate drops while a game asks for pictures faster than the
+    // janitor writes them; the log says why (for the first 30 that wait).
     log_limited(&screenshot_waits, "Render", LOG_WARN,
                 "Screenshots are asked for faster than they are written: '%s' waits for %u KiB of earlier ones", path,
                 (unsigned)(screenshot_bytes >> 10));
