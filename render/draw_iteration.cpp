@@ -1,6 +1,7 @@
 #include "render/render_context.h"
 #include "render/renderstream.h"
 #include "render/scene_executor.h"
+#include "render/screenshot_canvas.h"
 #include "services/cvar.h"
 
 SDL_atomic_t sleep_occurred_flag;
@@ -54,7 +55,8 @@ static void draw_iteration_show(RenderContext *rc, threadstream *scene, int reru
 // The queued scenes: the older ones only for what outlives the frame (render
 // targets, one-shot commands) and then recorded, the newest drawn. Without a
 // new scene the one on screen is drawn again, its one-shot commands not repeated.
-static void draw_iteration_execute_scenes(RenderContext *rc) {
+// 1 when a new scene was drawn.
+static int draw_iteration_execute_scenes(RenderContext *rc) {
   const int queued = threadstreamqueue_getcount(rc->scene_queue);
   SDL_SetRenderTarget(rc->renderer, rc->screen_target);
   if (queued >= 1) {
@@ -75,6 +77,7 @@ static void draw_iteration_execute_scenes(RenderContext *rc) {
     SDL_SetRenderDrawColor(rc->renderer, 0, 0, 0, 255);
     SDL_RenderClear(rc->renderer);
   }
+  return queued >= 1 && rc->shown_scene;
 }
 
 void draw_iteration(RenderContext *rc) {
@@ -82,9 +85,12 @@ void draw_iteration(RenderContext *rc) {
   draw_iteration_queue_events(rc);
 
   render_context_lock(rc);
-  draw_iteration_execute_scenes(rc);
+  const int new_scene = draw_iteration_execute_scenes(rc);
   render_context_unlock(rc);
   SDL_RenderPresent(rc->renderer);
+  // Once, when the game has run for a moment: what the first screenshot
+  // would otherwise spend in its frame.
+  if (new_scene) screenshot_canvas_prepare(rc, ++rc->scenes_shown);
 
   // The simulation thread may set it at any time (cvar.h).
   const uint32_t background_sleep = cvar_read_u32(&renderer_cvars()->background_sleep);

@@ -33,7 +33,8 @@ struct RenderContext {
   SDL_Renderer *renderer;
   SDL_Texture *screen_target;      // the renderer's default target (NULL: the window)
   SDL_Texture *fallback_texture;   // drawn in place of an image that cannot be loaded
-  SDL_Texture *canvas;             // screenshot target of the logical size, made on first need
+  SDL_Texture *canvas;             // screenshot target of the logical size (render/screenshot_canvas.h)
+  uint32_t scenes_shown;           // new scenes drawn so far; the canvas is prepared at a count
   SceneBatch *batch;               // runs of primitives drawn in one call; NULL: each by its own SDL call
   cursor_map *cursors;             // NULL until the first lookup
   texture_map *textures;           // NULL until the first lookup

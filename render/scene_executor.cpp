@@ -2,6 +2,7 @@
 
 #include "render/scene_batch.h"
 #include "render/scene_commands.h"
+#include "render/screenshot_canvas.h"
 #include "render/texture_map.h"
 #include "render/texture_storage.h"
 
@@ -112,9 +113,11 @@ static SDL_Texture *scene_render_target(RenderContext *rc, const ScenePassHeader
 
 static SDL_Texture *scene_canvas(RenderContext *rc) {
   if (!rc->canvas) {
-    rc->canvas = SDL_CreateTexture(rc->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
-                                   rc->logical_width, rc->logical_height);
-    texture_storage_restore(rc->renderer, rc->canvas, NULL, rc->logical_width, rc->logical_height);
+    // The driver fills a new canvas's storage, tens of milliseconds of
+    // fresh memory on a software GL; measuring needs none of it.
+    render_context_unlock(rc);
+    screenshot_canvas_make(rc);
+    render_context_lock(rc);
   }
   return rc->canvas;
 }

@@ -3,6 +3,7 @@
 #include "render/cursor_map.h"
 #include "render/image.h"
 #include "render/scene_commands.h"
+#include "render/screenshot_canvas.h"
 #include "render/screenshot_writer.h"
 #include "render/texture_bounds.h"
 #include "render/texture_map.h"
@@ -28,9 +29,7 @@ static void scene_screenshot(RenderContext *rc, SceneScreenshot shot) {
   const int w = scene_trunc(shot.rect.w), h = scene_trunc(shot.rect.h);
   if (w < 1 || h < 1 || w > SCENE_SCREENSHOT_MAX_SIDE || h > SCENE_SCREENSHOT_MAX_SIDE) return;
 
-  // Zeroed: whatever part of the rectangle lies outside the canvas stays transparent black.
-  const size_t count = (size_t)((uint64_t)w * (uint64_t)h);
-  uint8_t *pixels = (uint8_t *)SDL_calloc(count, 4);
+  uint8_t *pixels = screenshot_writer_buffer(w, h);
   if (!pixels) return;
   // Cut to the canvas here, in 64 bits: SDL's own cut adds y + h in int,
   // and a rectangle near the int limit made it read past the buffer.
@@ -38,24 +37,27 @@ static void scene_screenshot(RenderContext *rc, SceneScreenshot shot) {
   SDL_QueryTexture(rc->canvas, NULL, NULL, &cw, &ch);
   const int64_t x0 = SDL_max((int64_t)x, 0), y0 = SDL_max((int64_t)y, 0);
   const int64_t x1 = SDL_min((int64_t)x + w, (int64_t)cw), y1 = SDL_min((int64_t)y + h, (int64_t)ch);
-  int read = 0;
+  // Whatever part of the rectangle lies outside the canvas is transparent black.
+  if (x0 != x || y0 != y || x1 != (int64_t)x + w || y1 != (int64_t)y + h) {
+    SDL_memset(pixels, 0, (size_t)((uint64_t)w * (uint64_t)h * 4u));
+  }
+  // Reading back waits for the GPU to finish the frame so far, and handing
+  // the picture over may wait for the janitor. Measuring touches neither the
+  // renderer, the canvas nor the writer, so the simulation thread may measure
+  // text meanwhile instead of waiting behind the picture.
+  render_context_unlock(rc);
+  int read = 1, bgra = 0;
   if (x0 < x1 && y0 < y1) {
-    // Reading back waits for the GPU to finish the frame so far. Measuring
-    // touches neither the renderer nor the canvas, so the simulation thread
-    // may measure text meanwhile instead of waiting behind the picture.
-    render_context_unlock(rc);
-    SDL_SetRenderTarget(rc->renderer, rc->canvas);
     const SDL_Rect rect = {(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
     uint8_t *first = pixels + ((size_t)(y0 - y) * (size_t)w + (size_t)(x0 - x)) * 4;
-    read = SDL_RenderReadPixels(rc->renderer, &rect, SDL_PIXELFORMAT_ABGR8888, first, w * 4);
-    SDL_SetRenderTarget(rc->renderer, NULL);
-    render_context_lock(rc);
+    read = screenshot_canvas_read(rc, &rect, first, w * 4, &bgra);
   }
-  if (read != 0) {
+  if (read) {
+    screenshot_writer_submit(rc->game_directory, shot.path, pixels, w, h, &shot.key, bgra);
+  } else {
     SDL_free(pixels);
-    return;
   }
-  screenshot_writer_submit(rc->game_directory, shot.path, pixels, w, h, &shot.key);
+  render_context_lock(rc);
 }
 
 // A texture of exactly width x height under name, filled with the pixels.

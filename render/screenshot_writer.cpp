@@ -10,14 +10,15 @@
 
 // In flight at most: a game that asks for a 1280 x 720 picture every frame
 // holds about 18 of them before it waits; one picture of any size always goes.
-static const size_t SCREENSHOT_MAX_BYTES_IN_FLIGHT = 64u << 20;
+static const size_t SCREENSHOT_DEFAULT_MAX_BYTES_IN_FLIGHT = 64u << 20;
 
 struct ScreenshotJob {
-  char *base;
+  char *base;  // NULL for a job that only readies a spare buffer of bytes
   char *path;
   uint8_t *pixels;
   int width, height;
   ScreenshotKey key;
+  int bgra;  // the pixels' bytes come as B, G, R, A
   size_t bytes;
 };
 
@@ -26,6 +27,14 @@ static SDL_cond *screenshot_done;  // signalled whenever a job finishes
 static size_t screenshot_bytes;    // pixels queued and not yet written
 static int screenshot_jobs;        // jobs queued and not yet finished
 static uint32_t screenshot_failures;
+static size_t screenshot_max_bytes = SCREENSHOT_DEFAULT_MAX_BYTES_IN_FLIGHT;
+static uint32_t screenshot_waits;  // log lines about a caller held up by the bound
+// The pixels of the last written picture, kept for the next one of the same
+// size: its pages are in memory already, where a new buffer's would be
+// faulted in one by one while the render thread reads into it.
+static uint8_t *screenshot_spare;
+static size_t screenshot_spare_bytes;
+static size_t screenshot_preparing;  // bytes of a spare the janitor is readying, 0: none
 
 void screenshot_chroma_key(uint8_t *pixels, size_t count, const ScreenshotKey *key) {
   if (key->tolerance < 0) return;
@@ -56,6 +65,16 @@ int screenshot_write_now(const char *base, const char *path, uint8_t *pixels, in
   return written;
 }
 
+// B, G, R, A to R, G, B, A in place.
+static void screenshot_swap_red_blue(uint8_t *pixels, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    uint8_t *p = pixels + i * 4;
+    const uint8_t blue = p[0];
+    p[0] = p[2];
+    p[2] = blue;
+  }
+}
+
 static void screenshot_job_free(ScreenshotJob *job) {
   SDL_free(job->base);
   SDL_free(job->path);
@@ -63,13 +82,41 @@ static void screenshot_job_free(ScreenshotJob *job) {
   SDL_free(job);
 }
 
-// Writes the job's picture, frees the job and takes it off the count in flight.
+// Keeps pixels as the spare when no larger one is kept; else frees them.
+// Called with the lock held.
+static void screenshot_keep_spare(uint8_t *pixels, size_t bytes) {
+  if (screenshot_spare && screenshot_spare_bytes > bytes) {
+    SDL_free(pixels);
+    return;
+  }
+  SDL_free(screenshot_spare);
+  screenshot_spare = pixels;
+  screenshot_spare_bytes = bytes;
+}
+
+// Writes the job's picture (or readies its spare), keeps its pixels as the
+// spare or frees them, frees the job and takes it off the count in flight.
 static int screenshot_job_finish(ScreenshotJob *job) {
-  const int written = screenshot_write_now(job->base, job->path, job->pixels, job->width, job->height, &job->key);
+  int written = 0;
+  if (job->base) {
+    if (job->bgra) screenshot_swap_red_blue(job->pixels, (size_t)job->width * (size_t)job->height);
+    written = screenshot_write_now(job->base, job->path, job->pixels, job->width, job->height, &job->key);
+  } else if ((job->pixels = (uint8_t *)SDL_malloc(job->bytes)) != NULL) {
+    // Touched here, so that the render thread finds its pages in memory.
+    SDL_memset(job->pixels, 0, job->bytes);
+  }
+  uint8_t *pixels = job->pixels;
   const size_t bytes = job->bytes;
+  job->pixels = NULL;
+  const int prepared = job->base == NULL;
   screenshot_job_free(job);
   SDL_LockMutex(screenshot_lock);
-  screenshot_bytes -= bytes;
+  if (pixels) screenshot_keep_spare(pixels, bytes);
+  if (prepared) {
+    screenshot_preparing = 0;
+  } else {
+    screenshot_bytes -= bytes;
+  }
   screenshot_jobs--;
   SDL_CondBroadcast(screenshot_done);
   SDL_UnlockMutex(screenshot_lock);
@@ -91,7 +138,14 @@ int screenshot_writer_init(void) {
   }
   screenshot_bytes = 0;
   screenshot_jobs = 0;
+  screenshot_max_bytes = SCREENSHOT_DEFAULT_MAX_BYTES_IN_FLIGHT;
   return 1;
+}
+
+void screenshot_writer_set_limit(size_t bytes) {
+  if (screenshot_lock) SDL_LockMutex(screenshot_lock);
+  screenshot_max_bytes = bytes;
+  if (screenshot_lock) SDL_UnlockMutex(screenshot_lock);
 }
 
 void screenshot_writer_wait(void) {
@@ -104,14 +158,57 @@ void screenshot_writer_wait(void) {
 void screenshot_writer_quit(void) {
   if (!screenshot_lock) return;
   screenshot_writer_wait();
+  SDL_free(screenshot_spare);
+  screenshot_spare = NULL;
+  screenshot_spare_bytes = 0;
   SDL_DestroyCond(screenshot_done);
   SDL_DestroyMutex(screenshot_lock);
   screenshot_lock = NULL;
   screenshot_done = NULL;
 }
 
+uint8_t *screenshot_writer_buffer(int width, int height) {
+  const size_t bytes = (size_t)width * (size_t)height * 4u;
+  uint8_t *pixels = NULL;
+  if (screenshot_lock) {
+    SDL_LockMutex(screenshot_lock);
+    // Only a spare of the same size: a smaller picture in a larger spare
+    // would give it back as a small one.
+    if (screenshot_spare && screenshot_spare_bytes == bytes) {
+      pixels = screenshot_spare;
+      screenshot_spare = NULL;
+      screenshot_spare_bytes = 0;
+    }
+    SDL_UnlockMutex(screenshot_lock);
+  }
+  return pixels ? pixels : (uint8_t *)SDL_malloc(bytes);
+}
+
+void screenshot_writer_prepare(size_t bytes) {
+  if (!screenshot_lock || bytes == 0) return;
+  SDL_LockMutex(screenshot_lock);
+  const int needed = screenshot_spare_bytes < bytes && screenshot_preparing < bytes;
+  SDL_UnlockMutex(screenshot_lock);
+  if (!needed) return;
+  ScreenshotJob *job = (ScreenshotJob *)SDL_calloc(1, sizeof(ScreenshotJob));
+  if (!job) return;
+  job->bytes = bytes;
+  SDL_LockMutex(screenshot_lock);
+  screenshot_preparing = bytes;
+  screenshot_jobs++;
+  SDL_UnlockMutex(screenshot_lock);
+  // The point is to fault the pages in away from the frame: without a
+  // janitor nothing is readied.
+  if (janitor_queue_job(screenshot_job_run, job, -1, 0)) return;
+  SDL_LockMutex(screenshot_lock);
+  screenshot_preparing = 0;
+  screenshot_jobs--;
+  SDL_UnlockMutex(screenshot_lock);
+  SDL_free(job);
+}
+
 int screenshot_writer_submit(const char *base, const char *path, uint8_t *pixels, int width, int height,
-                             const ScreenshotKey *key) {
+                             const ScreenshotKey *key, int bgra) {
   ScreenshotJob *job = screenshot_lock ? (ScreenshotJob *)SDL_calloc(1, sizeof(ScreenshotJob)) : NULL;
   if (job) {
     job->base = SDL_strdup(base);
@@ -120,6 +217,7 @@ int screenshot_writer_submit(const char *base, const char *path, uint8_t *pixels
     job->width = width;
     job->height = height;
     job->key = *key;
+    job->bgra = bgra;
     job->bytes = (size_t)width * (size_t)height * 4u;
   }
   if (!job || !job->base || !job->path) {
@@ -127,14 +225,22 @@ int screenshot_writer_submit(const char *base, const char *path, uint8_t *pixels
       job->pixels = NULL;
       screenshot_job_free(job);
     }
+    if (bgra) screenshot_swap_red_blue(pixels, (size_t)width * (size_t)height);
     const int written = screenshot_write_now(base, path, pixels, width, height, key);
     SDL_free(pixels);
     return written;
   }
 
   SDL_LockMutex(screenshot_lock);
-  while (screenshot_jobs > 0 && screenshot_bytes + job->bytes > SCREENSHOT_MAX_BYTES_IN_FLIGHT) {
-    SDL_CondWait(screenshot_done, screenshot_lock);
+  if (screenshot_jobs > 0 && screenshot_bytes + job->bytes > screenshot_max_bytes) {
+    // The frame rate drops while a game asks for pictures faster than the
+    // janitor writes them; the log says why (for the first 30 that wait).
+    log_limited(&screenshot_waits, "Render", LOG_WARN,
+                "Screenshots are asked for faster than they are written: '%s' waits for %u KiB of earlier ones", path,
+                (unsigned)(screenshot_bytes >> 10));
+    while (screenshot_jobs > 0 && screenshot_bytes + job->bytes > screenshot_max_bytes) {
+      SDL_CondWait(screenshot_done, screenshot_lock);
+    }
   }
   screenshot_bytes += job->bytes;
   screenshot_jobs++;

@@ -5,13 +5,19 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
+#include "render/measure.h"
 #include "render/renderstream.h"
+#include "render/screenshot_canvas.h"
+#include "render/screenshot_writer.h"
 #include "services/janitor.h"
 #include "services/metadata.h"
 #include "tests/render/executor_fixture.h"
+#include "tests/support/janitor_gate.h"
+#include "tests/services/log_capture.h"
 
 namespace executor_test {
 namespace {
@@ -262,6 +268,81 @@ TEST_F(RenderContextTest, ScenesRunOnlyWhileNoMeasurementHoldsTheLock) {
   EXPECT_EQ(SDL_AtomicGet(&shared.released), 1) << "the scene ran while the lock was held";
   SDL_WaitThread(measurer, nullptr);
   SDL_DestroySemaphore(shared.locked);
+}
+
+// The first screenshot finds its canvas made: the render iteration makes it
+// once the game has shown its first scenes, not in the frame that needs it.
+TEST_F(RenderContextTest, TheCanvasIsMadeAfterTheFirstScenesBeforeAnyScreenshot) {
+  make();
+  for (int i = 1; i < SCREENSHOT_CANVAS_PREPARE_AFTER; i++) {
+    threadstreamqueue_putitem(rc->scene_queue, scene(1, 2, 3));
+    draw_iteration(rc);
+    draw_iteration(rc);  // shown again: not a new scene
+  }
+  EXPECT_EQ(rc->canvas, nullptr) << "made before the game had run";
+  threadstreamqueue_putitem(rc->scene_queue, scene(1, 2, 3));
+  draw_iteration(rc);
+  ASSERT_NE(rc->canvas, nullptr);
+  int w = 0, h = 0;
+  SDL_QueryTexture(rc->canvas, nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, W);
+  EXPECT_EQ(h, H);
+}
+
+// A screenshot that has to wait for the janitor, with too many pictures in
+// flight, waits outside the measure lock: the simulation thread measures
+// text meanwhile instead of stalling until the janitor catches up.
+TEST_F(RenderContextTest, AScreenshotWaitingForTheJanitorLeavesMeasuringFree) {
+  ASSERT_EQ(log_init(), 1);
+  ASSERT_TRUE(janitor_init());
+  make();
+  JanitorGate gate;
+  ASSERT_TRUE(gate.hold());
+  // One 2 x 2 picture in flight fills the bound, so the scene's must wait.
+  screenshot_writer_set_limit(16);
+  const ScreenshotKey no_key = {-1, 0, 0, 0, 0};
+  ASSERT_TRUE(screenshot_writer_submit(dir.path().c_str(), "first.png", (uint8_t *)SDL_calloc(4, 4), 2, 2, &no_key));
+  threadstreamqueue_putitem(rc->scene_queue, scene(1, 2, 3, nullptr, "second.png"));
+
+  struct Shared {
+    RenderContext *rc;
+    JanitorGate *gate;
+    int lock_free, measured;
+    float width, height;
+    std::vector<std::string> log;
+  } shared = {rc, &gate, 0, 0, 0.0f, 0.0f, {}};
+  SDL_Thread *simulation = SDL_CreateThread(
+      [](void *arg) -> int {
+        Shared *s = (Shared *)arg;
+        // The render iteration logs that its picture waits, then waits.
+        for (;;) {
+          for (const std::string &text : texts_of(take_log())) s->log.push_back(text);
+          if (std::any_of(s->log.begin(), s->log.end(),
+                          [](const std::string &t) { return t.find("'second.png' waits") != std::string::npos; }))
+            break;
+          SDL_Delay(1);
+        }
+        s->lock_free = SDL_TryLockMutex(s->rc->measure_lock) == 0;
+        if (s->lock_free) {
+          SDL_UnlockMutex(s->rc->measure_lock);
+          s->measured = measure_string(s->rc, "abc", 0, nullptr, &s->width, &s->height);
+        }
+        s->gate->open();
+        return 0;
+      },
+      "simulation", &shared);
+  ASSERT_NE(simulation, nullptr);
+  draw_iteration(rc);
+  SDL_WaitThread(simulation, nullptr);
+  screenshot_writer_wait();
+
+  EXPECT_TRUE(shared.lock_free) << "the render iteration held the measure lock while it waited for the janitor";
+  EXPECT_TRUE(shared.measured);
+  EXPECT_GT(shared.width, 0.0f);
+  EXPECT_TRUE(dir.exists("first.png"));
+  EXPECT_TRUE(dir.exists("second.png")) << "the waiting picture was dropped";
+  janitor_quit();
+  log_quit();
 }
 
 }  // namespace

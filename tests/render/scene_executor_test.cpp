@@ -681,6 +681,9 @@ TEST_F(SceneExecutorTest, ScreenshotsOutsideTheCanvasAreZeroFilledAndAbsurdSizes
   SceneBuilder scene;
   scene.grid(0, H, -1);
   scene.passes(1, 1).pass(0, 0, 255, 255, nullptr, W, H).end_pass();
+  // A picture of the same size first: its pixels are kept for the next one,
+  // whose part outside the canvas must not show them.
+  scene.screenshot("inside.png", 0, 0, 4, 2, 0, 1, 2, 3, 255);
   scene.screenshot("edge.png", W - 2, 0, 4, 2, 0, 1, 2, 3, 255);
   scene.screenshot("huge.png", 0, 0, 1e9f, 1e9f, 0, 0, 0, 0, 255);
   scene.screenshot("nan.png", 0, 0, NAN, 10, 0, 0, 0, 0, 255);

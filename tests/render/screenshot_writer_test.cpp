@@ -12,6 +12,7 @@
 #include "render/image.h"
 #include "render/screenshot_writer.h"
 #include "services/janitor.h"
+#include "tests/support/janitor_gate.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -57,32 +58,15 @@ class ScreenshotWriterTest : public VfsTest {
   }
 };
 
-// Holds the last janitor until released, so a test sees what the caller does
-// while the picture cannot have been written yet.
-struct Gate {
-  SDL_sem *entered = SDL_CreateSemaphore(0);
-  SDL_sem *release = SDL_CreateSemaphore(0);
-  ~Gate() {
-    SDL_DestroySemaphore(entered);
-    SDL_DestroySemaphore(release);
-  }
-  static void job(void *arg) {
-    Gate *g = (Gate *)arg;
-    SDL_SemPost(g->entered);
-    SDL_SemWait(g->release);
-  }
-};
-
 TEST_F(ScreenshotWriterTest, TheCallerGoesOnWhileTheJanitorWritesThePicture) {
-  Gate gate;
-  ASSERT_TRUE(janitor_queue_job(Gate::job, &gate, -1, 0));
-  ASSERT_EQ(SDL_SemWait(gate.entered), 0);
+  JanitorGate gate;
+  ASSERT_TRUE(gate.hold());
 
   const ScreenshotKey no_key = {-1, 0, 0, 0, 0};
   ASSERT_TRUE(screenshot_writer_submit(dir.path().c_str(), "shots/a.png", picture(64, 32), 64, 32, &no_key));
   EXPECT_FALSE(dir.exists("shots/a.png")) << "written on the caller's thread";
 
-  SDL_SemPost(gate.release);
+  gate.open();
   screenshot_writer_wait();
   int w = 0, h = 0;
   uint8_t *png = load_image("shots/a.png", &w, &h);
@@ -117,6 +101,41 @@ TEST_F(ScreenshotWriterTest, TheKeyColourWithItsToleranceSetsAlpha) {
     EXPECT_EQ(png[15 * 4 + 3], c.black_alpha) << c.name;
     free_image(png);
   }
+}
+
+// The OpenGL renderer hands over its pixels in the order its canvas keeps
+// them; the key colour is a game's R, G, B all the same.
+TEST_F(ScreenshotWriterTest, PixelsGivenBlueFirstArePutInOrderBeforeTheyAreKeyed) {
+  const ScreenshotKey blue = {0, 0, 0, 255, 7};
+  // The first pixel's bytes 255, 0, 0 read blue first are pure blue.
+  ASSERT_TRUE(screenshot_writer_submit(dir.path().c_str(), "bgra.png", picture(4, 4), 4, 4, &blue, 1));
+  screenshot_writer_wait();
+  uint8_t *png = load_image("bgra.png", nullptr, nullptr);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(std::vector<int>(png, png + 4), (std::vector<int>{0, 0, 255, 7}));
+  EXPECT_EQ(std::vector<int>(png + 4, png + 8), (std::vector<int>{3, 3, 3, 255}));
+  free_image(png);
+}
+
+// Taking one full-screen picture a second, the render thread reads each
+// into the pixels of the last one, whose memory is in place already.
+TEST_F(ScreenshotWriterTest, AWrittenPicturesPixelsServeTheNextOfTheSameSizeOnly) {
+  const ScreenshotKey no_key = {-1, 0, 0, 0, 0};
+  uint8_t *first = screenshot_writer_buffer(8, 8);
+  ASSERT_NE(first, nullptr);
+  SDL_memset(first, 0, 8 * 8 * 4);
+  ASSERT_TRUE(screenshot_writer_submit(dir.path().c_str(), "one.png", first, 8, 8, &no_key));
+  screenshot_writer_wait();
+
+  uint8_t *other_size = screenshot_writer_buffer(4, 8);
+  EXPECT_NE(other_size, first);
+  SDL_free(other_size);
+  uint8_t *again = screenshot_writer_buffer(8, 8);
+  EXPECT_EQ(again, first);
+  uint8_t *while_lent = screenshot_writer_buffer(8, 8);
+  EXPECT_NE(while_lent, again) << "one buffer lent twice";
+  SDL_free(again);
+  SDL_free(while_lent);
 }
 
 TEST_F(ScreenshotWriterTest, AnOldPictureIsReplacedWholeAndAFailedWriteIsNoSuccess) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/janitor_gate.h"
+
 namespace {
 
 // Jobs record what ran, in order, from whichever worker ran them.
@@ -41,28 +43,6 @@ void record_job(void *arg) {
 
 void count_job(void *arg) { ((std::atomic<int> *)arg)->fetch_add(1); }
 
-// A job that keeps its worker busy until the test opens the gate.
-struct Gate {
-  SDL_sem *entered = SDL_CreateSemaphore(0);
-  SDL_sem *open = SDL_CreateSemaphore(0);
-  ~Gate() {
-    SDL_DestroySemaphore(entered);
-    SDL_DestroySemaphore(open);
-  }
-};
-
-void gate_job(void *arg) {
-  Gate *g = (Gate *)arg;
-  SDL_SemPost(g->entered);
-  SDL_SemWait(g->open);
-}
-
-// Occupies the worker: returns once the gate job is running on it.
-void block_worker(Gate *g, int32_t worker) {
-  ASSERT_EQ(janitor_queue_job(gate_job, g, worker, 0), 1);
-  SDL_SemWait(g->entered);
-}
-
 class JanitorTest : public ::testing::Test {
  protected:
   void TearDown() override { janitor_quit(); }
@@ -79,27 +59,27 @@ TEST_F(JanitorTest, JobsQueuedAtTheBackRunInOrderEachOnce) {
 
 TEST_F(JanitorTest, JobAtTheFrontRunsBeforeTheWaitingOnes) {
   ASSERT_EQ(janitor_init(), 1);
-  Gate g;
-  block_worker(&g, 0);
+  JanitorGate g;
+  ASSERT_TRUE(g.hold(0));
   Journal j;
   Entry e[5] = {{&j, 1}, {&j, 2}, {&j, 3}, {&j, 4}, {&j, 5}};
   ASSERT_EQ(janitor_queue_job(record_job, &e[0], 0, 0), 1);
   ASSERT_EQ(janitor_queue_job(record_job, &e[1], 0, 0), 1);
   ASSERT_EQ(janitor_queue_job(record_job, &e[2], 0, 1), 1);
-  SDL_SemPost(g.open);
+  g.open();
   janitor_quit();
   EXPECT_EQ(j.ids, (std::vector<int>{3, 1, 2}));
 }
 
 TEST_F(JanitorTest, FrontJobOnAnEmptyListIsAlsoTheTail) {
   ASSERT_EQ(janitor_init(), 1);
-  Gate g;
-  block_worker(&g, 0);  // the list is empty while the gate job runs
+  JanitorGate g;
+  ASSERT_TRUE(g.hold(0));  // the list is empty while the gate job runs
   Journal j;
   Entry e[2] = {{&j, 1}, {&j, 2}};
   ASSERT_EQ(janitor_queue_job(record_job, &e[0], 0, 1), 1);
   ASSERT_EQ(janitor_queue_job(record_job, &e[1], 0, 0), 1);
-  SDL_SemPost(g.open);
+  g.open();
   janitor_quit();
   EXPECT_EQ(j.ids, (std::vector<int>{1, 2}));
 }
@@ -232,8 +212,8 @@ struct QuitThread {
 // job accepted before runs.
 TEST_F(JanitorTest, JobsOfferedOnceTheQuitJobIsQueuedAreRefusedNotLost) {
   ASSERT_EQ(janitor_init(), 1);
-  Gate g;
-  block_worker(&g, 0);
+  JanitorGate g;
+  ASSERT_TRUE(g.hold(0));
   std::atomic<int> ran{0};
   int accepted = 0;
   ASSERT_EQ(janitor_queue_job(count_job, &ran, 0, 0), 1);
@@ -256,7 +236,7 @@ TEST_F(JanitorTest, JobsOfferedOnceTheQuitJobIsQueuedAreRefusedNotLost) {
   EXPECT_STREQ(SDL_GetError(), "The janitor worker is stopping");
   EXPECT_EQ(janitor_queue_job(count_job, &ran, 0, 1), 0) << "not at the front either";
 
-  SDL_SemPost(g.open);
+  g.open();
   SDL_WaitThread(quitter, nullptr);
   EXPECT_EQ(ran.load(), accepted);
   EXPECT_EQ(janitor_worker_count(), 0);

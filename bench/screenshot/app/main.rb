@@ -5,14 +5,20 @@
 #   --seconds S     how long to measure before writing the figures and quitting (default 8)
 #   --every N       ticks between two screenshots; 0 takes none (default 60)
 # It writes "screenshot_bench.txt" (one "key value" line each) into the game
-# directory: the lowest and mean simulation and render frame rates (each over
-# the second before a tick), the longest gap between two ticks, the longest single
-# calcstringbox call, and how many screenshots were asked for.
+# directory: the simulation and render frame rates read once a second, the
+# longest gap between two ticks, the longest single calcstringbox call (of
+# all measured ticks, and of those after the first screenshot's second), how
+# many screenshots were asked for, and the wall clock at which measuring
+# began and ended (the run script keeps the render frames between the two).
 
 WARM_UP_TICKS = 120
 
-def mean(values)
-  values.empty? ? 0 : (values.reduce(0) { |a, b| a + b } / values.size.to_f).round(1)
+def median(values)
+  sorted = values.sort
+  return 0 if sorted.empty?
+
+  middle = sorted.size.idiv(2)
+  sorted.size.odd? ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
 end
 
 def tick(args)
@@ -51,25 +57,31 @@ def tick(args)
 
   return if Kernel.tick_count < WARM_UP_TICKS
 
+  $measure_start ||= now
   $measuring = true
   $measured_ticks += 1
   if $every > 0 && $measured_ticks % $every == 0
     args.outputs.screenshots << { x: 0, y: 0, w: 1280, h: 720, path: "shots/shot_#{$shots % 4}.png" }
     $shots += 1
   end
-  # Each rate is that of the last second; read every tick, a stall shows
-  # even when this loop was held up by it too and caught up after.
-  $sim_fps << $tarvik.current_framerate_calc
-  $render_fps << $tarvik.current_framerate_render
+  # Each rate is that of the last second, read once a second.
+  if $measured_ticks % 60 == 0
+    $sim_fps << $tarvik.current_framerate_calc
+    $render_fps << $tarvik.current_framerate_render
+  end
   return if $measured_ticks < $seconds * 60
 
   lines = ["every #{$every}",
            "ticks #{$measured_ticks}",
            "screenshots #{$shots}",
            "simulation_fps_min #{$sim_fps.min}",
-           "simulation_fps_mean #{mean($sim_fps)}",
+           "simulation_fps_median #{median($sim_fps)}",
            "render_fps_min #{$render_fps.min}",
-           "render_fps_mean #{mean($render_fps)}",
+           "render_fps_median #{median($render_fps)}",
+           "simulation_fps_seconds #{$sim_fps.join(',')}",
+           "render_fps_seconds #{$render_fps.join(',')}",
+           "measure_start #{format('%.6f', $measure_start)}",
+           "measure_end #{format('%.6f', Time.now.to_f)}",
            "max_tick_gap_ms #{($max_gap * 1000).round(1)}",
            "max_calcstringbox_ms #{($max_measure * 1000).round(2)}",
            "max_calcstringbox_later_ms #{($max_later * 1000).round(2)}"]
