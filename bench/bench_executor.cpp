@@ -30,6 +30,7 @@
 #include "render/scene_batch.h"
 #include "render/scene_executor.h"
 #include "services/cvar.h"
+#include "services/heap.h"
 
 namespace {
 
@@ -213,6 +214,7 @@ void upload_pixels(RenderContext *rc, const char *name, int side, const std::vec
 }  // namespace
 
 int main(int argc, char **argv) {
+  heap_keep_freed_blocks();  // as the program does: the driver's per-draw blocks are reused
   const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
   if (argc > 2) sprite_size = (float)std::atof(argv[2]);
   if (argc > 3) only_kind = argv[3];
