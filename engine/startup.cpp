@@ -21,6 +21,7 @@
 #include "net/httpserver.h"
 #include "pelk/image.h"
 #include "render/ffi_draw.h"
+#include "render/gl_preload.h"
 #include "render/primitive_keys.h"
 #include "render/render_context.h"
 #include "render/renderstream.h"
@@ -158,6 +159,7 @@ void engine_startup(int argc, char **argv) {
   if (SDL_Init(0) != 0) startup_failure("SDL_Init(0) failed: %s", SDL_GetError());
   // The VM and the engine library load meanwhile; they are joined where the VM opened before.
   engine_library_start(hv_pelk_image, hv_pelk_image_size);
+  gl_preload_start();
   if (!log_init()) startup_failure("Failed to initialize logging: %s", SDL_GetError());
   startup_register_cvars();
 
@@ -198,6 +200,7 @@ void engine_startup(int argc, char **argv) {
 
   RenderContext *rc = render_context_new(ctx->logical_width, ctx->logical_height, ctx->output_width,
                                          ctx->output_height, ctx->window_scale);
+  gl_preload_finish();
   if (!rc) startup_failure("Couldn't create render context: %s", SDL_GetError());
   engine_set_render_context(rc);
   // A recording takes every mix from the start; otherwise the output waits for the first

@@ -6,6 +6,7 @@
 
 #include "engine/engine_library.h"
 #include "engine/startup.h"
+#include "render/gl_preload.h"
 #include "render/render_context.h"
 #include "services/janitor.h"
 
@@ -33,8 +34,9 @@ void startup_failure(const char *fmt, ...) {
   if (!startup_unattended()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Startup failure!", message, NULL);
   // The janitors may be running (they start before several steps that can
   // fail) and call into SDL: they stop before SDL shuts down under them. The
-  // library loader may still be running too.
+  // library loader and the GL preload may still be running too.
   engine_library_abandon();
+  gl_preload_finish();
   janitor_quit();
   if (PHYSFS_isInit()) PHYSFS_deinit();
   SDL_Quit();

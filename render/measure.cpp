@@ -29,8 +29,11 @@ int measure_sprite(RenderContext *rc, const char *path, int *width, int *height)
     const texture_map_entry *entry = texture_map_find(rc->textures, path);
     SDL_Texture *texture = entry ? entry->texture : NULL;
     const int queried = texture ? SDL_QueryTexture(texture, NULL, NULL, width, height) == 0 : 1;
+    // A target held as one colour has the size it will be made at.
+    const int filled = !texture && entry && entry->fill_w > 0;
+    if (filled) *width = entry->fill_w, *height = entry->fill_h;
     render_context_unlock(rc);
-    if (texture) return queried;
+    if (texture || filled) return queried;
   }
   // Not loaded yet: the size the main thread's load will give it, the
   // fallback texture's for an image that does not decode.

@@ -21,7 +21,8 @@ int measure_string(RenderContext *rc, const char *text, int64_t size_enum, const
 
 // Sprites
 // The size of what lookup_texture of path would draw: a texture already in the map
-// (image, render target or pixel array), else the image file's once it decodes,
+// (image, render target or pixel array) or a render target held as one colour
+// (render/render_target.h), else the image file's once it decodes,
 // else the fallback texture's 256 x 256. 0 only when a texture in the map cannot
 // be queried.
 int measure_sprite(RenderContext *rc, const char *path, int *width, int *height);

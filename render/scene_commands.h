@@ -51,6 +51,11 @@ void scene_sprite(RenderContext *rc, threadstream *scene, int draw);            
 void scene_triangle(RenderContext *rc, threadstream *scene, int draw);          // 17
 // 3; output_text: draw at the renderer's output resolution instead of the logical one.
 void scene_label(RenderContext *rc, threadstream *scene, int draw, int output_text);
+// Reads a pass's commands (the header already read) and answers whether they are
+// exactly one solid that covers a whole w x h render target and replaces what it
+// covers; 1 with its colour stored, the stream after the pass's end. On 0 the
+// stream is somewhere inside the pass: the caller reads it again from its start.
+int scene_pass_only_fills(RenderContext *rc, threadstream *scene, int w, int h, SDL_Color *colour);
 
 // One-shot commands (top level): act is 0 when the scene is shown again.
 // Reads the payload of id (6 or 10 to 16) and carries it out; 0 for any other id.

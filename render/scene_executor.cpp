@@ -1,5 +1,6 @@
 #include "render/scene_executor.h"
 
+#include "render/render_target.h"
 #include "render/scene_batch.h"
 #include "render/scene_commands.h"
 #include "render/screenshot_canvas.h"
@@ -92,6 +93,9 @@ static int scene_target_size_fits(RenderContext *rc, const ScenePassHeader *pass
 static SDL_Texture *scene_render_target(RenderContext *rc, const ScenePassHeader *pass) {
   texture_map_entry *entry = lookup_texture_no_fallback(rc, pass->target);
   if (!entry) return NULL;
+  // A pass drawing over a target held as one colour draws over that colour.
+  if (entry->fill_w == pass->width && entry->fill_h == pass->height) render_target_make_filled(rc, entry);
+  render_target_drop_fill(entry);
   if (entry->texture) {
     int access = 0, w = 0, h = 0;
     if (SDL_QueryTexture(entry->texture, NULL, &access, &w, &h) == 0 && access == SDL_TEXTUREACCESS_TARGET &&
@@ -102,13 +106,30 @@ static SDL_Texture *scene_render_target(RenderContext *rc, const ScenePassHeader
     entry->texture = NULL;
   }
   if (!scene_target_size_fits(rc, pass)) return NULL;
-  entry->texture = SDL_CreateTexture(rc->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, pass->width,
-                                     pass->height);
-  if (entry->texture) {
-    SDL_SetTextureBlendMode(entry->texture, SDL_BLENDMODE_BLEND);
-    texture_storage_restore(rc->renderer, entry->texture, NULL, pass->width, pass->height);
-  }
+  entry->texture = render_target_create(rc, pass->width, pass->height);
   return entry->texture;
+}
+
+// A pass into a target that has no texture yet and that does nothing but
+// cover it with one colour: noted instead of drawn (render/render_target.h).
+// 1 with the stream after the pass; 0 with the stream where it was.
+static int scene_defer_target_fill(RenderContext *rc, threadstream *scene, const ScenePassHeader *pass,
+                                   int origin_y) {
+  texture_map_entry *entry = lookup_texture_no_fallback(rc, pass->target);
+  if (!entry || entry->texture || !rc->grid_set || !scene_target_size_fits(rc, pass)) return 0;
+  const uint64_t start = scene->read_pos;
+  const int origin_before = rc->target_origin_y;
+  rc->target_origin_y = origin_y;
+  SDL_Color colour;
+  const int fills = scene_pass_only_fills(rc, scene, pass->width, pass->height, &colour);
+  rc->target_origin_y = origin_before;
+  if (!fills) {
+    scene->read_pos = start;
+    scene->failed = 0;
+    return 0;
+  }
+  render_target_defer_fill(entry, pass->width, pass->height, colour);
+  return 1;
 }
 
 static SDL_Texture *scene_canvas(RenderContext *rc) {
@@ -199,6 +220,11 @@ static int scene_run_passes(RenderContext *rc, threadstream *scene, int skip) {
     SDL_Texture *texture = NULL;
     int have_target = 1;
     int origin_y = rc->grid_origin_y;
+    if (!canvas_pass && pass.target && !(skip && pass.transient) &&
+        scene_defer_target_fill(rc, scene, &pass, rc->grid_y_scale < 0 ? pass.height : origin_y)) {
+      i++;
+      continue;
+    }
     if (canvas_pass) {
       texture = rc->canvas;
     } else if (pass.target) {

@@ -2,6 +2,7 @@
 // texture unloading, cursors, fullscreen, pixel-array uploads and URLs.
 #include "render/cursor_map.h"
 #include "render/image.h"
+#include "render/render_target.h"
 #include "render/scene_commands.h"
 #include "render/screenshot_canvas.h"
 #include "render/screenshot_writer.h"
@@ -67,6 +68,7 @@ static void scene_pixel_array(RenderContext *rc, const char *name, uint32_t widt
   if ((uint64_t)width * (uint64_t)height * 4u != (uint64_t)length) return;
   texture_map_entry *entry = lookup_texture_no_fallback(rc, name);
   if (!entry) return;
+  render_target_drop_fill(entry);
   if (entry->texture) {
     int w = 0, h = 0;
     if (SDL_QueryTexture(entry->texture, NULL, NULL, &w, &h) != 0) return;
@@ -86,7 +88,9 @@ static void scene_pixel_array(RenderContext *rc, const char *name, uint32_t widt
 static void scene_unload_sprite(RenderContext *rc, const char *path) {
   if (!path || !*path) return;
   texture_map_entry *entry = lookup_texture_no_fallback(rc, path);
-  if (!entry || !entry->texture) return;
+  if (!entry) return;
+  render_target_drop_fill(entry);
+  if (!entry->texture) return;
   SDL_DestroyTexture(entry->texture);
   entry->texture = NULL;
 }

@@ -50,19 +50,44 @@ static int scene_clamp_rect(SDL_FRect *rect) {
   return 1;
 }
 
-// A fill that covers a whole render target and replaces what it covers (no
-// blending, or blending an opaque colour) leaves the same pixels as a clear
-// with its colour, which is a plain memory fill instead of a rasterized
-// rectangle; on a software GL it is also one shader fewer to compile. Only on
-// render targets: their viewport is the whole texture and they have no
-// letterbox, which a clear of the screen would also paint.
+// The payload of a solid or border command.
+struct SceneSolid {
+  SDL_FRect rect;
+  SceneColor color;
+  int32_t blend;
+};
+
+static SceneSolid scene_read_solid(threadstream *scene) {
+  SceneSolid solid;
+  solid.rect.x = threadstream_unpack_float(scene);
+  solid.rect.y = threadstream_unpack_float(scene);
+  threadstream_unpack_int(scene);  // z
+  solid.rect.w = threadstream_unpack_float(scene);
+  solid.rect.h = threadstream_unpack_float(scene);
+  solid.color = scene_read_color(scene);
+  solid.blend = scene_read_i32(scene);
+  return solid;
+}
+
+// A fill that covers a whole w x h render target and replaces what it covers
+// (no blending, or blending an opaque colour) leaves the same pixels as a
+// clear with its colour. Only on render targets: their viewport is the whole
+// texture and they have no letterbox, which a clear of the screen would also
+// paint.
+static int scene_fill_replaces_target(const SDL_FRect *rect, const SceneColor &color, SDL_BlendMode mode, int w,
+                                      int h) {
+  if (mode != SDL_BLENDMODE_NONE && !(mode == SDL_BLENDMODE_BLEND && scene_channel(color.a) == 255)) return 0;
+  return rect->x <= 0.0f && rect->y <= 0.0f && rect->x + rect->w >= (float)w && rect->y + rect->h >= (float)h;
+}
+
+// Such a fill drawn as a clear, which is a plain memory fill instead of a
+// rasterized rectangle; on a software GL it is also one shader fewer to compile.
 static int scene_fill_as_clear(RenderContext *rc, const SDL_FRect *rect, const SceneColor &color,
                                SDL_BlendMode mode) {
-  if (mode != SDL_BLENDMODE_NONE && !(mode == SDL_BLENDMODE_BLEND && scene_channel(color.a) == 255)) return 0;
   SDL_Texture *target = SDL_GetRenderTarget(rc->renderer);
   int w = 0, h = 0;
   if (!target || SDL_QueryTexture(target, NULL, NULL, &w, &h) != 0 || SDL_RenderIsClipEnabled(rc->renderer)) return 0;
-  if (rect->x > 0.0f || rect->y > 0.0f || rect->x + rect->w < (float)w || rect->y + rect->h < (float)h) return 0;
+  if (!scene_fill_replaces_target(rect, color, mode, w, h)) return 0;
   if (rc->batch) scene_batch_flush(rc->batch);
   const SDL_Color c = scene_sdl_color(color);
   SDL_SetRenderDrawColor(rc->renderer, c.r, c.g, c.b, c.a);
@@ -70,17 +95,24 @@ static int scene_fill_as_clear(RenderContext *rc, const SDL_FRect *rect, const S
   return 1;
 }
 
+int scene_pass_only_fills(RenderContext *rc, threadstream *scene, int w, int h, SDL_Color *colour) {
+  if (threadstream_unpack_int(scene) != SCENE_SOLID || scene->failed) return 0;
+  SceneSolid solid = scene_read_solid(scene);
+  if (threadstream_unpack_int(scene) != SCENE_END_OF_PASS || scene->failed) return 0;
+  scene_transform_rect(rc, &solid.rect);
+  if (!scene_clamp_rect(&solid.rect)) return 0;
+  if (!scene_fill_replaces_target(&solid.rect, solid.color, scene_executor_blend_mode(solid.blend), w, h)) return 0;
+  *colour = scene_sdl_color(solid.color);
+  return 1;
+}
+
 void scene_solid(RenderContext *rc, threadstream *scene, int draw, int border) {
-  SDL_FRect rect;
-  rect.x = threadstream_unpack_float(scene);
-  rect.y = threadstream_unpack_float(scene);
-  threadstream_unpack_int(scene);  // z
-  rect.w = threadstream_unpack_float(scene);
-  rect.h = threadstream_unpack_float(scene);
-  const SceneColor color = scene_read_color(scene);
-  const int32_t blend = scene_read_i32(scene);
+  SceneSolid solid = scene_read_solid(scene);
   if (!draw || scene->failed) return;
 
+  SDL_FRect rect = solid.rect;
+  const SceneColor color = solid.color;
+  const int32_t blend = solid.blend;
   scene_transform_rect(rc, &rect);
   // The software renderer works out rectangle edges in int and crashes when
   // they overflow: a rectangle is cut to a million pixels around the origin,

@@ -4,6 +4,7 @@
 
 #include "render/image.h"
 #include "render/render_context.h"
+#include "render/render_target.h"
 
 uint32_t resource_key_hash(const char *key) {
   uint32_t h = 5381;
@@ -80,6 +81,7 @@ SDL_Texture *lookup_texture(RenderContext *rc, const char *path) {
   if (!rc) return NULL;
   texture_map_entry *entry = lookup_texture_no_fallback(rc, path);
   if (!entry) return rc->fallback_texture;
+  if (!entry->texture && entry->fill_w > 0) render_target_make_filled(rc, entry);
   // An entry without texture tries its file again: it may have appeared since.
   if (!entry->texture) entry->texture = texture_map_load(rc->renderer, path);
   return entry->texture ? entry->texture : rc->fallback_texture;

@@ -25,6 +25,10 @@ struct texture_map_entry {
   char *key;                // own copy of the path
   SDL_Texture *texture;     // NULL until loaded, or after a failed load or an unload
   texture_map_entry *next;  // next entry in the bucket
+  // A render target that holds one colour and has no texture yet
+  // (render/render_target.h): fill_w x fill_h of fill. fill_w is 0 when none.
+  int fill_w, fill_h;
+  SDL_Color fill;
 };
 
 struct texture_map {
@@ -51,6 +55,6 @@ texture_map_entry *texture_map_get(texture_map *map, const char *key);
 // NULL only when path is NULL or memory runs out.
 texture_map_entry *lookup_texture_no_fallback(RenderContext *rc, const char *path);
 // The texture of path, loading the image into a static ABGR8888 texture (blend mode
-// BLEND) when the entry has none; the fallback texture when there is no entry or the
-// image cannot be loaded or uploaded.
+// BLEND) when the entry has none, or making a render target held as one colour; the
+// fallback texture when there is no entry or the image cannot be loaded or uploaded.
 SDL_Texture *lookup_texture(RenderContext *rc, const char *path);

@@ -158,7 +158,34 @@ static int file_replace_failed(const std::string &temporary, const char *step, c
   return 0;
 }
 
+// Whether target is a regular file of exactly these bytes. Read in slices,
+// so a large file costs no large buffer; a file that cannot be read counts
+// as different.
+static bool file_holds(const char *target, const void *data, size_t len) {
+  struct stat st;
+  if (stat(target, &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size != (uint64_t)len) return false;
+  const int fd = open(target, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char slice[16384];
+  const char *expected = (const char *)data;
+  size_t done = 0;
+  bool same = true;
+  while (same && done < len) {
+    const ssize_t n = read(fd, slice, SDL_min(sizeof(slice), len - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) same = false;
+    else if (memcmp(slice, expected + done, (size_t)n) != 0) same = false;
+    else done += (size_t)n;
+  }
+  close(fd);
+  return same;
+}
+
 int file_replace(const char *target, const void *data, size_t len) {
+  // A text the file already holds needs no new copy: the engine rewrites the
+  // same pages, hints and backups at every start, and each replacement
+  // costs two flushes to the disk on the thread that asked for it.
+  if (file_holds(target, data, len)) return 1;
   const std::string path(target);
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));

@@ -24,7 +24,8 @@ char *file_resolve_below(const char *base, const char *path, int create_dirs);
 // Replaces the file with data: temporary file in the same directory,
 // written, flushed, renamed over the target. 1 on success; 0 leaves the old
 // file as it was and no temporary file behind. A new file gets mode 0644,
-// a replaced one keeps its mode.
+// a replaced one keeps its mode. A file that already holds exactly data is
+// left as it is (its time stamps too), and that is a success.
 int file_replace(const char *target, const void *data, size_t len);
 // Appends data, creating the file (mode 0644) when missing; 1 on success,
 // 0 after cutting the file back to its old length.

@@ -9,6 +9,7 @@
 
 #include "render/font_atlas.h"
 #include "render/image.h"
+#include "render/measure.h"
 #include "tests/render/executor_fixture.h"
 
 namespace executor_test {
@@ -485,6 +486,104 @@ TEST_F(SceneExecutorTest, SolidsCoveringAWholeTargetReplaceItOnlyWhenTheyWouldHi
     EXPECT_PRED2(near, pixel(1, 30), c.over_blue) << c.what;
     EXPECT_PRED2(near, pixel(31, 31), c.last_column) << c.what;
   }
+}
+
+// A target whose pass only covers it with one colour gets no texture until
+// something uses it; whatever uses it sees the pixels the fill would have left.
+TEST_F(SceneExecutorTest, ATargetOnlyFilledIsMadeOnFirstUseWithTheSamePixels) {
+  make();
+  auto fill_white = [](SceneBuilder &s) {
+    s.grid(0, H, -1);
+    s.passes(1).pass(0, 0, 0, 0, "white", 64, 48).solid(0, 0, 64, 48, 255, 255, 255).end_pass();
+  };
+  SceneBuilder fill;
+  fill_white(fill);
+  run(fill);
+  EXPECT_EQ(texture_of("white"), nullptr) << "nothing used it yet";
+  int w = 0, h = 0;
+  EXPECT_EQ(measure_sprite(rc, "white", &w, &h), 1);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+
+  // Drawn from inside a pass into another target: that target stays the one
+  // drawn into.
+  Sprite sp;
+  sp.path = "white";
+  sp.x = 2, sp.y = 2, sp.w = 8, sp.h = 8;
+  sp.r = 255, sp.g = 0, sp.b = 0;
+  SceneBuilder use;
+  use.grid(0, H, -1);
+  use.passes(2).pass(0, 0, 255, 255, "other", 32, 32).sprite(sp).border(20, 20, 6, 6, 0, 255, 0).end_pass();
+  Sprite shown;
+  shown.path = "white";
+  shown.x = 100, shown.y = 100, shown.w = 64, shown.h = 48;
+  use.pass(230, 230, 230, 255, nullptr, W, H).sprite(shown).end_pass();
+  run(use);
+  ASSERT_NE(texture_of("white"), nullptr);
+  const std::vector<uint32_t> white = read_target(texture_of("white"), 64, 48);
+  for (uint32_t p : white) ASSERT_EQ(unpack(p), kWhite);
+  const std::vector<uint32_t> other = read_target(texture_of("other"), 32, 32);
+  auto other_at = [&](int x, int y) { return unpack(other[(size_t)(31 - y) * 32 + x]); };
+  EXPECT_EQ(other_at(5, 5), kRed) << "the white target tinted red";
+  EXPECT_EQ(other_at(20, 20), kGreen) << "the border after it, in the same target";
+  EXPECT_EQ(other_at(15, 15), kBlue);
+  read_screen();
+  EXPECT_TRUE(all(100, H - 148, 164, H - 100, kWhite));
+  EXPECT_EQ(at(99, H - 120), kGrey);
+  EXPECT_EQ(at(164, H - 120), kGrey);
+}
+
+// A later pass that draws into a target held as one colour draws over that
+// colour; a pixel array or an unload under its name leaves no trace of it;
+// a pass that does more than cover it, or does not hide what it held, makes
+// the texture at once as before.
+TEST_F(SceneExecutorTest, ATargetHeldAsOneColourGivesWayToWhatReplacesIt) {
+  make();
+  auto fill = [](SceneBuilder &s, const char *name) {
+    s.passes(1).pass(0, 0, 0, 0, name, 32, 32).solid(0, 0, 32, 32, 255, 255, 255).end_pass();
+  };
+  SceneBuilder scene;
+  scene.grid(0, H, -1);
+  fill(scene, "drawn_over");
+  scene.passes(1).pass(0, 0, 0, 0, "drawn_over", 32, 32, 0, 0).solid(0, 0, 4, 4, 0, 0, 255).end_pass();
+  fill(scene, "pixels");
+  scene.pixel_array("pixels", 1, 1, {0x00FF00FF});
+  fill(scene, "unloaded");
+  scene.u(10).s("unloaded");
+  run(scene);
+  ASSERT_NE(texture_of("drawn_over"), nullptr);
+  const std::vector<uint32_t> drawn_over = read_target(texture_of("drawn_over"), 32, 32);
+  EXPECT_EQ(unpack(drawn_over[31 * 32 + 0]), kBlue);
+  EXPECT_EQ(unpack(drawn_over[0]), kWhite);
+  int w = 0, h = 0;
+  measure_sprite(rc, "pixels", &w, &h);
+  EXPECT_EQ(w, 1) << "the pixel array's size, not the fill's";
+  EXPECT_EQ(texture_of("unloaded"), nullptr);
+  measure_sprite(rc, "unloaded", &w, &h);
+  EXPECT_EQ(w, 256) << "unloaded: measured as a missing image";
+
+  const struct {
+    const char *what;
+    float x, w;
+    int32_t a, mode;
+  } made_at_once[] = {
+      {"one column short", 0, 31, 255, 1},
+      {"translucent", 0, 32, 128, 1},
+      {"additive", 0, 32, 255, 2},
+  };
+  for (const auto &c : made_at_once) {
+    SceneBuilder pass;
+    pass.grid(0, H, -1);
+    pass.passes(1).pass(0, 0, 0, 0, c.what, 32, 32).solid(c.x, 0, c.w, 32, 0, 255, 0, c.a, c.mode).end_pass();
+    run(pass);
+    EXPECT_NE(texture_of(c.what), nullptr) << c.what;
+  }
+  SceneBuilder two;
+  two.grid(0, H, -1);
+  two.passes(1).pass(0, 0, 0, 0, "two", 32, 32).solid(0, 0, 32, 32, 0, 255, 0).solid(0, 0, 1, 1, 0, 0, 255).end_pass();
+  run(two);
+  ASSERT_NE(texture_of("two"), nullptr);
+  EXPECT_EQ(unpack(read_target(texture_of("two"), 32, 32)[31 * 32]), kBlue);
 }
 
 TEST_F(SceneExecutorTest, ASpriteWithNoNumberOrNoReachableTurnIsNotDrawnAndTheSceneGoesOn) {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -121,6 +122,43 @@ TEST_F(FileReplaceTest, AReplacedFileKeepsItsModeAndANewOneIsReadable) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(dir.read("game/game_state.txt"), "new");
   EXPECT_EQ(names_in(base()).size(), 2u) << "no temporary file is left after a write either";
+}
+
+// A file that already holds the text is not written again (same file, same
+// time stamp); any other text, of the same length or not, replaces it.
+TEST_F(FileReplaceTest, OnlyAFileHoldingOtherBytesIsReplaced) {
+  const std::string path = dir.file("game/game_state.txt");
+  std::string same_length_other = kOld;
+  same_length_other.back() = '!';
+  const std::string slices_long(40000, 'y');  // longer than one read slice
+  std::string differs_at_the_end = slices_long;
+  differs_at_the_end.back() = 'z';
+  const struct {
+    const char *what;
+    std::string before, text;
+    bool rewritten;
+  } cases[] = {
+      {"the same text", kOld, kOld, false},
+      {"an empty file, emptied", "", "", false},
+      {"the same long text", slices_long, slices_long, false},
+      {"the same length, one byte else", kOld, same_length_other, true},
+      {"a long text, its last byte else", slices_long, differs_at_the_end, true},
+      {"longer", kOld, kOld + "x", true},
+      {"shorter", kOld, kOld.substr(1), true},
+  };
+  for (const auto &c : cases) {
+    dir.write("game/game_state.txt", c.before);
+    const struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_EQ(storefile_write_override(base().c_str(), "game_state.txt", c.text.data(), c.text.size()), 1) << c.what;
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(dir.read("game/game_state.txt"), c.text) << c.what;
+    EXPECT_EQ(after.st_ino != before.st_ino || after.st_mtime != before.st_mtime, c.rewritten) << c.what;
+    EXPECT_EQ(names_in(base()).size(), 1u) << c.what;
+  }
 }
 
 // Links that lead out of the game are refused whichever way they are met;
