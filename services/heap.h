@@ -8,7 +8,7 @@
 
 // Blocks under 4 MiB come from the heap, and up to 32 MiB of freed memory at
 // its top stays with the process. Called once, first thing in main (before
-// any thread). 1 when set; 0 when the C library refused (the reason written
-// to stderr: the log is not open yet) or does not allow it (a sanitizer's
-// allocator, which ignores the setting, answers 1).
+// any thread). 1 when set, or when there is nothing to set (a sanitizer's
+// allocator); 0 when the C library refused (the reason written to stderr:
+// the log is not open yet).
 int heap_keep_freed_blocks(void);
