@@ -189,6 +189,15 @@ static void scene_batch_trim_scaled(SDL_Texture *texture, SDL_Rect *src, const S
   *src = keep;
 }
 
+// The texture coordinates of the texels src, as SDL works them out.
+static void scene_batch_texcoords(const SDL_Rect *src, int texture_w, int texture_h, float *minu, float *minv,
+                                  float *maxu, float *maxv) {
+  *minu = (float)src->x / (float)texture_w;
+  *minv = (float)src->y / (float)texture_h;
+  *maxu = (float)(src->x + src->w) / (float)texture_w;
+  *maxv = (float)(src->y + src->h) / (float)texture_h;
+}
+
 // Whether SDL_RenderCopyExF takes its unrotated path: a whole number of turns
 // (the range test keeps NaN and huge angles on the rotated path, where SDL's
 // own int conversion sends them too).
@@ -203,10 +212,7 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
   if (!batch || !texture || texture_w <= 0 || texture_h <= 0) return;
   SDL_Rect s = {0, 0, texture_w, texture_h};
   if (src && !SDL_IntersectRect(src, &s, &s)) return;
-  float minu = (float)s.x / (float)texture_w;
-  float minv = (float)s.y / (float)texture_h;
-  float maxu = (float)(s.x + s.w) / (float)texture_w;
-  float maxv = (float)(s.y + s.h) / (float)texture_h;
+  float minu, minv, maxu, maxv;
 
   const int first = scene_batch_reserve(batch, texture, blend, 4, 6);
   SDL_Vertex *v = &batch->vertices[first];
@@ -227,10 +233,6 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
         if (!SDL_IntersectRect(&whole, &shows, &s)) return;
         startx += (float)(s.x - whole.x);
         starty += (float)(s.y - whole.y);
-        minu = (float)s.x / (float)texture_w;
-        minv = (float)s.y / (float)texture_h;
-        maxu = (float)(s.x + s.w) / (float)texture_w;
-        maxv = (float)(s.y + s.h) / (float)texture_h;
       }
       minx = startx;
       miny = starty;
@@ -238,11 +240,8 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
       maxy = miny + (float)s.h;
     } else if (batch->nearest && (blend == SDL_BLENDMODE_BLEND || blend == SDL_BLENDMODE_ADD)) {
       scene_batch_trim_scaled(texture, &s, dst, &minx, &miny, &maxx, &maxy);
-      minu = (float)s.x / (float)texture_w;
-      minv = (float)s.y / (float)texture_h;
-      maxu = (float)(s.x + s.w) / (float)texture_w;
-      maxv = (float)(s.y + s.h) / (float)texture_h;
     }
+    scene_batch_texcoords(&s, texture_w, texture_h, &minu, &minv, &maxu, &maxv);
     if (!scene_batch_cut(batch, &minx, &miny, &maxx, &maxy, &minu, &minv, &maxu, &maxv)) return;
     scene_batch_vertex(&v[0], minx, miny, minu, minv, color);
     scene_batch_vertex(&v[1], maxx, miny, maxu, minv, color);
@@ -250,6 +249,7 @@ void scene_batch_copy(SceneBatch *batch, SDL_Texture *texture, int texture_w, in
     scene_batch_vertex(&v[3], minx, maxy, minu, maxv, color);
     scene_batch_rect_indices(batch, first, batch->upright_order);
   } else {
+    scene_batch_texcoords(&s, texture_w, texture_h, &minu, &minv, &maxu, &maxv);
     // SDL's arithmetic step by step (single precision, the angle turned to
     // radians in double), so rotated edges land on the same pixels.
     const float radian_angle = (float)((M_PI * angle) / 180.0);
