@@ -1,4 +1,5 @@
 #include "render/scene_batch.h"
+#include "render/plain_copy.h"
 #include "render/texture_bounds.h"
 #include "render/texture_storage.h"
 
@@ -10,6 +11,10 @@ enum {
   SCENE_BATCH_VERTICES = 4 * 680,
   SCENE_BATCH_INDICES = 6 * 680,
   SCENE_BATCH_MAX_LINE_POINTS = 5,  // a border's closed outline
+  // A white run this long or longer is drawn with the plain program: a
+  // shorter one saves the rasterizer less than the driver spends on the
+  // extra draw and the two program switches.
+  SCENE_BATCH_PLAIN_QUADS = 32,
 };
 
 struct SceneBatch {
@@ -18,6 +23,7 @@ struct SceneBatch {
   int upright_order[6];  // the same split with both triangles wound alike, for rectangles that are not turned
   int geometry_lines;  // lines are drawn as geometry, so they can join a batch
   int send_each;       // each flush is sent to the driver at once (OpenGL)
+  PlainCopy *plain;    // white runs without SDL's colour multiply (OpenGL)
   SDL_Texture *texture;
   SDL_BlendMode blend;
   // What the current run draws onto, read at its first primitive (a run ends
@@ -27,11 +33,14 @@ struct SceneBatch {
   int bounds_known;
   int one_to_one;
   float bound_w, bound_h;
+  float scale_x, scale_y;
   int nearest;
   int vertex_count, index_count;
   uint64_t calls;
+  uint64_t plain_runs;
   SDL_Vertex vertices[SCENE_BATCH_VERTICES];
   int indices[SCENE_BATCH_INDICES];
+  float plain_xyuv[4 * SCENE_BATCH_INDICES];  // a white run's triangles as the plain program takes them
 };
 
 SceneBatch *scene_batch_new(SDL_Renderer *renderer) {
@@ -53,6 +62,7 @@ SceneBatch *scene_batch_new(SDL_Renderer *renderer) {
   SDL_memcpy(batch->rect_order, opengl ? order_opengl : order_default, sizeof(batch->rect_order));
   SDL_memcpy(batch->upright_order, opengl ? order_opengl_upright : order_default, sizeof(batch->upright_order));
   batch->send_each = opengl;
+  batch->plain = opengl ? plain_copy_new(renderer) : NULL;
   SDL_RendererInfo info;
   const char *line_method = SDL_GetHint(SDL_HINT_RENDER_LINE_METHOD);
   batch->geometry_lines = line_method && SDL_strcmp(line_method, "3") == 0 &&
@@ -60,7 +70,52 @@ SceneBatch *scene_batch_new(SDL_Renderer *renderer) {
   return batch;
 }
 
-void scene_batch_delete(SceneBatch *batch) { SDL_free(batch); }
+void scene_batch_delete(SceneBatch *batch) {
+  if (!batch) return;
+  plain_copy_delete(batch->plain);
+  SDL_free(batch);
+}
+
+static int scene_batch_white(const SceneBatch *batch) {
+  for (int i = 0; i < batch->vertex_count; i++) {
+    const SDL_Color c = batch->vertices[i].color;
+    if ((c.r & c.g & c.b & c.a) != 255) return 0;
+  }
+  return 1;
+}
+
+// A long white run from a four-channel texture: SDL draws its first
+// rectangle, which brings the GL state to what the run needs, and the plain
+// program the rest, the same pixels without the colour multiply. 0 when the
+// run is left to SDL whole.
+static int scene_batch_draw_plain(SceneBatch *batch) {
+  if (!batch->plain || !batch->texture || batch->index_count < 6 * SCENE_BATCH_PLAIN_QUADS) return 0;
+  if (!scene_batch_white(batch) || !plain_copy_takes(batch->texture)) return 0;
+  // Corners scaled as SDL scales them before sending them.
+  float *out = batch->plain_xyuv;
+  for (int i = 6; i < batch->index_count; i++) {
+    const SDL_Vertex *v = &batch->vertices[batch->indices[i]];
+    out[0] = v->position.x * batch->scale_x;
+    out[1] = v->position.y * batch->scale_y;
+    out[2] = v->tex_coord.x;
+    out[3] = v->tex_coord.y;
+    out += 4;
+  }
+  int first_vertices = 0;
+  for (int i = 0; i < 6; i++) first_vertices = SDL_max(first_vertices, batch->indices[i] + 1);
+  if (SDL_RenderGeometry(batch->renderer, batch->texture, batch->vertices, first_vertices, batch->indices, 6) != 0) {
+    return 0;
+  }
+  SDL_RenderFlush(batch->renderer);
+  batch->plain_runs++;
+  if (SDL_getenv("HV_DBG")) SDL_Log("plain: scale %g %g first %g %g count %d", batch->scale_x, batch->scale_y, batch->plain_xyuv[0], batch->plain_xyuv[1], batch->index_count);
+  if (!plain_copy_draw(batch->plain, batch->plain_xyuv, batch->index_count - 6)) {
+    SDL_RenderGeometry(batch->renderer, batch->texture, batch->vertices, batch->vertex_count, batch->indices + 6,
+                       batch->index_count - 6);
+    SDL_RenderFlush(batch->renderer);
+  }
+  return 1;
+}
 
 void scene_batch_flush(SceneBatch *batch) {
   if (!batch) return;
@@ -71,8 +126,10 @@ void scene_batch_flush(SceneBatch *batch) {
   } else {
     SDL_SetRenderDrawBlendMode(batch->renderer, batch->blend);
   }
-  SDL_RenderGeometry(batch->renderer, batch->texture, batch->vertices, batch->vertex_count, batch->indices,
-                     batch->index_count);
+  if (!scene_batch_draw_plain(batch)) {
+    SDL_RenderGeometry(batch->renderer, batch->texture, batch->vertices, batch->vertex_count, batch->indices,
+                       batch->index_count);
+  }
   // Sent now, as a draw of its own: SDL's OpenGL renderer would join
   // consecutive geometry into one draw, which Mesa's software driver then
   // cuts into pieces that split rectangles, losing its span rasterizer.
@@ -83,6 +140,8 @@ void scene_batch_flush(SceneBatch *batch) {
 }
 
 uint64_t scene_batch_calls(const SceneBatch *batch) { return batch ? batch->calls : 0; }
+
+uint64_t scene_batch_plain_runs(const SceneBatch *batch) { return batch ? batch->plain_runs : 0; }
 
 // Room for one primitive in the run of (texture, blend); the index of its first vertex.
 static int scene_batch_reserve(SceneBatch *batch, SDL_Texture *texture, SDL_BlendMode blend, int vertices,
@@ -98,6 +157,8 @@ static int scene_batch_reserve(SceneBatch *batch, SDL_Texture *texture, SDL_Blen
     SDL_RenderGetScale(batch->renderer, &sx, &sy);
     SDL_RenderGetViewport(batch->renderer, &viewport);
     batch->one_to_one = sx == 1.0f && sy == 1.0f && viewport.w > 0 && viewport.h > 0;
+    batch->scale_x = sx;
+    batch->scale_y = sy;
     batch->bound_w = (float)viewport.w;
     batch->bound_h = (float)viewport.h;
     SDL_ScaleMode mode = SDL_ScaleModeLinear;

@@ -20,6 +20,11 @@
 // (a scaled one keeps one texel more along each side, so rounding cannot
 // reach a texel that shows).
 //
+// On OpenGL a long run drawn in white from a four-channel image goes through
+// a program of its own that leaves out SDL's multiply by the vertex colour
+// (plain_copy.h): the same pixels, at about two thirds of the rasterizer's
+// time per sprite.
+//
 // The executor flushes the batch when the texture or the blend mode changes
 // (here), when the batch is full (here), and before anything that is not a
 // batched primitive: a triangle, a label drawn at the output resolution, a
@@ -52,6 +57,8 @@ void scene_batch_flush(SceneBatch *batch);
 int scene_batch_whole_turns(double angle);
 // How many SDL_RenderGeometry calls the batch has made since it was created.
 uint64_t scene_batch_calls(const SceneBatch *batch);
+// How many of those runs were white and long enough for the plain program.
+uint64_t scene_batch_plain_runs(const SceneBatch *batch);
 // A rectangle copy as SDL_RenderCopyF or SDL_RenderCopyExF queues it: src is
 // clipped to the texture (nothing drawn when nothing is left), dst is in the
 // renderer's logical coordinates, angle in degrees clockwise about center

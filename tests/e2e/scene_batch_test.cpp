@@ -237,6 +237,15 @@ class SceneBatchTest : public ExecutorTest {
     return places;
   }
 
+  // A render target the screen's size drawn onto the screen one to one.
+  static void show_target(SceneBuilder &scene, const char *target) {
+    if (!target) return;
+    scene.pass(0, 0, 0, 255, nullptr, W, H);
+    Sprite whole;
+    whole.path = target, whole.w = W, whole.h = H;
+    scene.sprite(whole).end_pass();
+  }
+
   // The sprites on the screen, or on a render target the screen's size that is
   // then drawn onto the screen one to one; 16 x 16 from the 16 x 16 image
   // unless another image and size are given.
@@ -256,11 +265,73 @@ class SceneBatchTest : public ExecutorTest {
       scene.sprite(sp);
     }
     scene.end_pass();
-    if (target) {
-      scene.pass(0, 0, 0, 255, nullptr, W, H);
-      Sprite whole;
-      whole.path = target, whole.w = W, whole.h = H;
-      scene.sprite(whole).end_pass();
+    show_target(scene, target);
+  }
+
+
+  // Eighty white sprites of every kind (one to one at whole and fractional
+  // places, shrunk, stretched, turned, flipped, cut from a source rectangle,
+  // across the edges) in one blend mode, on the screen or on a render target
+  // then drawn onto it. From one image they are one long run, which the
+  // batch draws with its plain program; alternating between two copies of
+  // the image they are runs of one, drawn with SDL's. The scaled ones sit
+  // where no pixel centre falls on a texel boundary, at either window scale
+  // (there the two programs may round apart, as the span rasterizer and
+  // the triangles do).
+  static void white_runs_scene(SceneBuilder &scene, int blend, const char *target, bool alternate) {
+    scene.grid(0, H, -1);
+    scene.passes(target ? 2 : 1);
+    scene.pass(60, 70, 80, 255, target, W, H);
+    for (int k = 0; k < 80; k++) {
+      Sprite sp;
+      sp.path = alternate && k % 2 ? "bands_copy.tga" : "bands.tga";
+      sp.blend = blend;
+      sp.x = (float)((k * 37) % 340) - 10.0f, sp.y = (float)((k * 53) % 200) - 10.0f;
+      sp.w = 64, sp.h = 64;
+      switch (k % 8) {
+        case 0: break;
+        case 1: sp.x += 0.37f, sp.y += 0.71f; break;
+        case 2: sp.w = 32, sp.h = 32, sp.x += 0.37f, sp.y += 0.13f; break;
+        case 3: sp.w = 96, sp.h = 80, sp.x += 0.37f, sp.y += 0.13f; break;
+        case 4: sp.angle = 33.5f; break;
+        case 5: sp.flip_h = 1, sp.flip_v = 1, sp.w = 48, sp.x += 0.37f; break;
+        case 6: sp.source_x = 4, sp.source_y = 10, sp.source_w = 30, sp.source_h = 20, sp.w = 30, sp.h = 20; break;
+        case 7: sp.x = k % 16 == 7 ? -20.3f : (float)W - 30.0f, sp.anchor_x = 0; break;
+      }
+      scene.sprite(sp);
+    }
+    scene.end_pass();
+    show_target(scene, target);
+  }
+
+  // In every blend mode, on the screen and on a render target: the long
+  // runs leave exactly the pixels the runs of one leave, and match the
+  // sprites drawn one by one within the tolerance.
+  void expect_white_runs_unchanged() {
+    dir.write("bands_copy.tga", tga(64, 64, banded_image()));
+    for (int blend = 0; blend <= 4; blend++) {
+      for (const char *target : {(const char *)nullptr, "target"}) {
+        SCOPED_TRACE(testing::Message() << "blend mode " << blend << (target ? " on a render target" : " on the screen"));
+        SceneBuilder long_runs, short_runs;
+        white_runs_scene(long_runs, blend, target, false);
+        white_runs_scene(short_runs, blend, target, true);
+        const uint64_t plain_before = scene_batch_plain_runs(batch_);
+        const std::vector<uint32_t> plain = draw(long_runs, true);
+        EXPECT_GT(scene_batch_plain_runs(batch_), plain_before) << "the long runs took the plain program";
+        const uint64_t sdl_before = scene_batch_plain_runs(batch_);
+        const std::vector<uint32_t> through_sdl = draw(short_runs, true);
+        EXPECT_EQ(scene_batch_plain_runs(batch_), sdl_before);
+        size_t differing = 0, first = 0;
+        for (size_t k = 0; k < plain.size(); k++) {
+          if (plain[k] != through_sdl[k] && differing++ == 0) first = k;
+        }
+        EXPECT_EQ(differing, 0u) << "first at (" << first % W << ", " << first / W << "): plain "
+                                 << unpack(plain[first]) << ", through SDL " << unpack(through_sdl[first]);
+        const size_t lit =
+            (size_t)std::count_if(plain.begin(), plain.end(), [](uint32_t p) { return p != 0x3C4650FFu; });
+        EXPECT_GT(lit, plain.size() / 4) << "the sprites show";
+        expect_same_both_ways(long_runs);
+      }
     }
   }
 
@@ -496,6 +567,18 @@ TEST_F(SceneBatchTest, ScaledSpritesLeaveOutTheirMarginsWithoutChangingAPixel) {
     return g >= 0x50 && g <= 0xC0 && (p >> 8 & 0xFF) != 110;
   });
   EXPECT_GT(shown, (size_t)(k * 20));
+}
+
+TEST_F(SceneBatchTest, LongWhiteRunsDrawTheSamePixelsWithoutTheColourMultiply) {
+  make();
+  expect_white_runs_unchanged();
+}
+
+TEST_F(SceneBatchTest, LongWhiteRunsInAScaledWindowDrawTheSamePixels) {
+  // The renderer scales every corner before sending it; the plain program's
+  // corners must be scaled alike.
+  make(2.0f);
+  expect_white_runs_unchanged();
 }
 
 TEST_F(SceneBatchTest, BordersAndLinesOfEverySizeDrawExactlyTheSamePixelsBatched) {
