@@ -16,6 +16,7 @@
 #include "input/event_dispatch.h"
 #include "net/http_bindings.h"
 #include "net/httpserver.h"
+#include "render/draw_warmup.h"
 #include "render/render_context.h"
 #include "render/renderstream.h"
 #include "services/cvar.h"
@@ -64,6 +65,11 @@ void engine_main_loop(void) {
   main_loop_first_iteration(rc);
   SDL_Thread *thread = SDL_CreateThreadWithStackSize(simulation_thread, "simulation", SIMULATION_STACK_SIZE, rc);
   if (!thread) startup_failure("Couldn't create simulation thread: %s", SDL_GetError());
+  // A development run shows the console button in every frame, so its first
+  // frame draws a sprite whatever the game does; the warm-up is drawn while
+  // the simulation thread takes its first steps. A production run's first
+  // frame is the game's own, which may draw nothing.
+  if (!game_context.production) draw_warmup(rc);
   while (!engine_quit_flag()) main_loop_iteration(rc);
   SDL_WaitThread(thread, NULL);
 

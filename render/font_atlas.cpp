@@ -35,7 +35,9 @@ struct fontatlas_entry {
 
 struct fontatlas {
   unsigned char *data;  // the font file, whole
+  size_t data_size;     // the file's length
   size_t mapped_size;   // nonzero: data is a mapping of this many bytes (CFF outlines), else SDL's memory
+  int borrowed;         // data belongs to the atlas it was opened like, which frees it
   stbtt_fontinfo info;
   int16_t ascender, descender, line_gap;  // hhea, in font units
   SDL_Renderer *renderer;
@@ -99,7 +101,9 @@ static unsigned char *fontatlas_map_cff(const unsigned char *data, size_t size, 
 }
 
 static void fontatlas_free_data(fontatlas *atlas) {
-  if (atlas->mapped_size) {
+  if (atlas->borrowed) {
+    // The atlas it was opened like frees the bytes.
+  } else if (atlas->mapped_size) {
     munmap(atlas->data, atlas->mapped_size);
   } else {
     SDL_free(atlas->data);
@@ -128,6 +132,7 @@ fontatlas *fontatlas_open_why(const char *path, const char **why) {
     return NULL;
   }
   atlas->data = data;
+  atlas->data_size = size;
   // The parser trusts the offsets it reads, so a cut or damaged file is turned
   // away before it gets to them.
   FontTableSummary tables;
@@ -152,6 +157,27 @@ fontatlas *fontatlas_open_why(const char *path, const char **why) {
   atlas->line_gap = tables.line_gap;
   return atlas;
 }
+
+fontatlas *fontatlas_open_like(const char *path, const fontatlas *like, const char **why) {
+  if (!path || !like || !file_holds_physfs(path, like->data, like->data_size)) return fontatlas_open_why(path, why);
+  if (why) *why = NULL;
+  fontatlas *atlas = (fontatlas *)SDL_calloc(1, sizeof(fontatlas));
+  if (!atlas) {
+    SDL_OutOfMemory();
+    return NULL;
+  }
+  // The parsed font only points into the bytes; the glyphs and pages stay the atlas's own.
+  atlas->data = like->data;
+  atlas->data_size = like->data_size;
+  atlas->borrowed = 1;
+  atlas->info = like->info;
+  atlas->ascender = like->ascender;
+  atlas->descender = like->descender;
+  atlas->line_gap = like->line_gap;
+  return atlas;
+}
+
+const unsigned char *fontatlas_bytes(const fontatlas *atlas) { return atlas ? atlas->data : NULL; }
 
 void fontatlas_attach(fontatlas *atlas, SDL_Renderer *renderer) {
   if (!atlas) return;

@@ -36,6 +36,13 @@ fontatlas *fontatlas_open(const char *path);
 // fontatlas_open that also gives, when the file was read but is no usable
 // font, why in words (a static string; NULL otherwise).
 fontatlas *fontatlas_open_why(const char *path, const char **why);
+// fontatlas_open_why, except that when the file holds exactly the bytes of
+// like (which may be NULL) the new atlas reads like's bytes instead of a copy
+// of its own: a second atlas of the default font costs no second copy of the
+// file. like must then outlive it.
+fontatlas *fontatlas_open_like(const char *path, const fontatlas *like, const char **why);
+// The font file's bytes the atlas reads (shared by atlases opened alike).
+const unsigned char *fontatlas_bytes(const fontatlas *atlas);
 void fontatlas_attach(fontatlas *atlas, SDL_Renderer *renderer);
 // Destroys every page texture and frees the glyphs, the cache, the font bytes and
 // the atlas; NULL is fine.

@@ -51,7 +51,7 @@ fontatlas *lookup_font(RenderContext *rc, const char *path) {
   // A font that fails to load keeps its entry without atlas, so its file is
   // not read again every frame a label names it.
   const char *why = NULL;
-  entry->atlas = fontatlas_open_why(path, &why);
+  entry->atlas = fontatlas_open_like(path, rc->default_font, &why);
   if (entry->atlas) {
     fontatlas_attach(entry->atlas, rc->renderer);
   } else {

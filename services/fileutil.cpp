@@ -42,6 +42,28 @@ char *loadfile(const char *path, size_t *out_len) {
   return buffer;
 }
 
+int file_holds_physfs(const char *path, const void *data, size_t len) {
+  PHYSFS_Stat st;
+  if (!PHYSFS_stat(path, &st) || st.filetype != PHYSFS_FILETYPE_REGULAR || st.filesize < 0 ||
+      (PHYSFS_uint64)st.filesize != (PHYSFS_uint64)len) {
+    return 0;
+  }
+  PHYSFS_File *file = PHYSFS_openRead(path);
+  if (!file) return 0;
+  char slice[16384];
+  const char *expected = (const char *)data;
+  size_t done = 0;
+  int same = 1;
+  while (same && done < len) {
+    const size_t want = SDL_min(sizeof(slice), len - done);
+    const PHYSFS_sint64 got = PHYSFS_readBytes(file, slice, (PHYSFS_uint64)want);
+    same = got == (PHYSFS_sint64)want && SDL_memcmp(slice, expected + done, want) == 0;
+    done += want;
+  }
+  PHYSFS_close(file);
+  return same;
+}
+
 int writefile_physfs(int append, const char *path, const void *data, size_t len) {
   // The parent directory must exist in the write directory before the open.
   const char *slash = SDL_strrchr(path, '/');

@@ -18,6 +18,9 @@
 // The whole file with a NUL after it, *out_len (may be NULL) set to its
 // length; NULL and length 0 when it is missing, unreadable or short.
 char *loadfile(const char *path, size_t *out_len);
+// 1 when the file holds exactly the len bytes of data (read and compared a
+// slice at a time, only when the size matches), else 0.
+int file_holds_physfs(const char *path, const void *data, size_t len);
 
 // Writing into the write directory (virtual paths)
 // Creates the parent directory, then writes (truncating) or appends; 1 when

@@ -57,6 +57,62 @@ std::string with_table_renamed(const char *tag, const char *to) {
   return bytes;
 }
 
+// DejaVu Sans with the last byte of its name strings changed: the same size
+// and glyphs, other bytes.
+std::string with_name_edited() {
+  std::string bytes = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  const size_t tables = (unsigned char)bytes[4] << 8 | (unsigned char)bytes[5];
+  for (size_t i = 0; i < tables; i++) {
+    const size_t record = 12 + 16 * i;
+    if (bytes.compare(record, 4, "name") != 0) continue;
+    auto u32 = [&](size_t at) {
+      return (size_t)(unsigned char)bytes[at] << 24 | (size_t)(unsigned char)bytes[at + 1] << 16 |
+             (size_t)(unsigned char)bytes[at + 2] << 8 | (size_t)(unsigned char)bytes[at + 3];
+    };
+    bytes[u32(record + 8) + u32(record + 12) - 1] ^= 1;
+  }
+  return bytes;
+}
+
+// A file holding exactly the default font's bytes (the console names
+// "font.ttf" itself) is an entry of its own that reads the default font's
+// bytes instead of a second copy; any other file reads its own.
+TEST_F(FontMapTest, AFileHoldingTheDefaultFontsBytesReadsThemInsteadOfACopy) {
+  const std::string dejavu = read_host_file(TEST_FONT_DIR "DejaVuSans.ttf");
+  const std::string edited = with_name_edited();
+  ASSERT_EQ(edited.size(), dejavu.size());
+  ASSERT_NE(edited, dejavu);
+  const struct {
+    const char *path;
+    const std::string *bytes;  // NULL: the default font's own file
+    bool shares;
+  } cases[] = {
+      {"font.ttf", nullptr, true},
+      {"fonts/copy.ttf", &dejavu, true},
+      {"fonts/edited.ttf", &edited, false},
+  };
+  float default_w = 0, default_h = 0;
+  fontatlas_calcstringrect(rc->default_font, "Halvane 123", 20, &default_w, &default_h);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.bytes) dir.write(c.path, *c.bytes);
+    fontatlas *atlas = lookup_font(rc, c.path);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_NE(atlas, rc->default_font);
+    EXPECT_EQ(fontatlas_bytes(atlas) == fontatlas_bytes(rc->default_font), c.shares);
+    float w = 0, h = 0;
+    fontatlas_calcstringrect(atlas, "Halvane 123", 20, &w, &h);
+    EXPECT_EQ(w, default_w);
+    EXPECT_EQ(h, default_h);
+    // Its glyphs are its own.
+    ASSERT_NE(fontatlas_getglyph(atlas, 'H', 20), nullptr);
+    EXPECT_EQ(fontatlas_page_count(atlas), 1);
+  }
+  EXPECT_EQ(fontatlas_page_count(rc->default_font), 0);
+  dir.write("fonts/mono.ttf", read_host_file(TEST_FONT_DIR "DejaVuSansMono.ttf"));
+  EXPECT_NE(fontatlas_bytes(lookup_font(rc, "fonts/mono.ttf")), fontatlas_bytes(rc->default_font));
+}
+
 // A font that cannot be used is logged once, with the reason, before the default stands in.
 TEST_F(FontMapTest, AnUnusableFontIsLoggedOnceWithTheReason) {
   ASSERT_TRUE(log_init());
