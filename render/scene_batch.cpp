@@ -109,7 +109,6 @@ static int scene_batch_draw_plain(SceneBatch *batch) {
   }
   SDL_RenderFlush(batch->renderer);
   batch->plain_runs++;
-  if (SDL_getenv("HV_DBG")) SDL_Log("plain: scale %g %g first %g %g count %d", batch->scale_x, batch->scale_y, batch->plain_xyuv[0], batch->plain_xyuv[1], batch->index_count);
   if (!plain_copy_draw(batch->plain, batch->plain_xyuv, batch->index_count - 6)) {
     SDL_RenderGeometry(batch->renderer, batch->texture, batch->vertices, batch->vertex_count, batch->indices + 6,
                        batch->index_count - 6);
