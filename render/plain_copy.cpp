@@ -21,8 +21,10 @@ struct PlainCopy {
   gl_draw_arrays_fn draw_arrays;
 };
 
-// SDL's vertex stage for textured draws, so that corners land where SDL's
-// land; the fragment stage is SDL's without the colour.
+// The vertex stage of SDL's own programs, the fixed-function transform
+// written out, so that corners land where SDL's land; the fragment stage is
+// SDL's textured one without the colour. (Mesa's texture environment set to
+// replace skips the multiply too, but measured no faster than multiplying.)
 static const char *const plain_copy_vertex_source =
     "varying vec2 v_texCoord;\n"
     "\n"
@@ -158,7 +160,7 @@ static int plain_copy_build(PlainCopy *copy) {
   } else if (plain_copy_link(copy, &why)) {
     return 1;
   }
-  log_info("Render", "Sprites are drawn with SDL's program: %s.", why);
+  log_info("Render", "Long white runs of sprites are drawn with the colour multiply: %s.", why);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Textured triangles drawn straight through OpenGL with a program that only
-// samples the texture. SDL's own program multiplies every texel by the
-// vertex colour: with white that changes no pixel (a byte times 255/255 is
+// samples the texture. SDL's renderer multiplies every texel by the vertex
+// colour (in its fixed-function stage, or its own program where shaders are
+// on): with white that changes no pixel (a byte times 255/255 is
 // the byte), but Mesa's software rasterizer then fetches an interpolated
 // colour for every row of every sprite and multiplies by it, about a third
 // of what a sprite costs it.
@@ -23,7 +24,7 @@ struct PlainCopy;
 PlainCopy *plain_copy_new(SDL_Renderer *renderer);
 void plain_copy_delete(PlainCopy *copy);
 
-// Whether SDL draws the texture with the program this one stands in for
+// Whether SDL draws the texture with the multiply this program leaves out
 // (four channels, alpha included).
 int plain_copy_takes(SDL_Texture *texture);
 

@@ -272,12 +272,12 @@ class SceneBatchTest : public ExecutorTest {
   // Eighty white sprites of every kind (one to one at whole and fractional
   // places, shrunk, stretched, turned, flipped, cut from a source rectangle,
   // across the edges) in one blend mode, on the screen or on a render target
-  // then drawn onto it. From one image they are one long run, which the
-  // batch draws with its plain program; alternating between two copies of
-  // the image they are runs of one, drawn with SDL's. The scaled ones sit
-  // where no pixel centre falls on a texel boundary, at either window scale
-  // (there the two programs may round apart, as the span rasterizer and
-  // the triangles do).
+  // then drawn onto it, then tinted ones over them. From one image the white
+  // ones are one long run, which the batch draws without the colour
+  // multiply; alternating between two copies of the image they are runs of
+  // one, drawn with it. The tinted ones must be tinted either way. The
+  // scaled ones sit where no pixel centre falls on a texel boundary, at
+  // either window scale.
   static void white_runs_scene(SceneBuilder &scene, int blend, const char *target, bool alternate) {
     scene.grid(0, H, -1);
     scene.passes(target ? 2 : 1);
@@ -300,6 +300,14 @@ class SceneBatchTest : public ExecutorTest {
       }
       scene.sprite(sp);
     }
+    for (int k = 0; k < 3; k++) {
+      Sprite sp;
+      sp.path = "bands_copy.tga";
+      sp.blend = blend;
+      sp.x = 40.0f + 100.0f * (float)k, sp.y = 100.0f, sp.w = 64, sp.h = 64;
+      sp.r = 90, sp.g = 200, sp.b = 40, sp.a = 170;
+      scene.sprite(sp);
+    }
     scene.end_pass();
     show_target(scene, target);
   }
@@ -317,7 +325,7 @@ class SceneBatchTest : public ExecutorTest {
         white_runs_scene(short_runs, blend, target, true);
         const uint64_t plain_before = scene_batch_plain_runs(batch_);
         const std::vector<uint32_t> plain = draw(long_runs, true);
-        EXPECT_GT(scene_batch_plain_runs(batch_), plain_before) << "the long runs took the plain program";
+        EXPECT_GT(scene_batch_plain_runs(batch_), plain_before) << "the long runs were drawn without the multiply";
         const uint64_t sdl_before = scene_batch_plain_runs(batch_);
         const std::vector<uint32_t> through_sdl = draw(short_runs, true);
         EXPECT_EQ(scene_batch_plain_runs(batch_), sdl_before);
@@ -330,6 +338,13 @@ class SceneBatchTest : public ExecutorTest {
         const size_t lit =
             (size_t)std::count_if(plain.begin(), plain.end(), [](uint32_t p) { return p != 0x3C4650FFu; });
         EXPECT_GT(lit, plain.size() / 4) << "the sprites show";
+        if (blend == 0 && !target) {
+          // Written as it is, a tinted sprite's white texel is the tint: the
+          // multiply is back once the long run is drawn.
+          const size_t scale = plain.size() == (size_t)W * H ? 1 : 2;
+          const uint32_t p = plain[(72 * scale) * (W * scale) + 50 * scale];
+          EXPECT_EQ(p >> 8, 0x5AC828u) << "a tinted sprite after the long run: " << unpack(p);
+        }
         expect_same_both_ways(long_runs);
       }
     }
