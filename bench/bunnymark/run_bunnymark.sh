@@ -6,7 +6,7 @@
 # count (else the first count given) runs once more under perf and the CPU
 # time per frame is split into the
 # Ruby side of the simulation step, the pack (the pass walk), the scene
-# execution and the rest of the render iteration (polling and presenting).
+# execution and the rest of the main thread (polling and presenting).
 #
 #   run_bunnymark.sh DIST_DIR [--seconds S] [--mix] [--shrunk] [--free-edges] [--fractional] [--profile] [COUNT...]
 #
@@ -101,18 +101,20 @@ if [ "$profile" = 1 ] && command -v perf > /dev/null; then
   wait "$runner" 2>/dev/null || true
   if [ -s "$work/perf.data" ]; then
     # Samples per thread name: the total, the simulation thread (whose step the
-    # compiler may inline, so it is counted by thread) and the GL rasterizer's
-    # worker threads (llvmpipe).
+    # compiler may inline, so it is counted by thread), the main thread (which
+    # renders) and the GL rasterizer's worker threads (llvmpipe). The main
+    # thread is counted by name too: a stack the unwinder cuts short loses
+    # its render iteration, not its thread.
     perf report -i "$work/perf.data" --stdio --sort comm -n -g none 2>/dev/null |
-      awk '$1 ~ /%$/ { n += $3; if ($4 ~ /^llvmpipe/) gl += $3; if ($4 == "simulation") sim += $3 }
-           END { print n + 0, gl + 0, sim + 0 }' > "$work/threads"
-    read -r samples gl_samples sim_samples < "$work/threads"
+      awk '$1 ~ /%$/ { n += $3; if ($4 ~ /^llvmpipe/) gl += $3; if ($4 == "simulation") sim += $3
+                       if ($4 == "halvane") main += $3 }
+           END { print n + 0, gl + 0, sim + 0, main + 0 }' > "$work/threads"
+    read -r samples gl_samples sim_samples main_samples < "$work/threads"
     perf report -i "$work/perf.data" --children --sort symbol -g none --percent-limit 0 --stdio 2>/dev/null |
       awk -v rate="$rate" -v frames="$((window * 60))" -v n="$samples" -v gl="$gl_samples" -v best="$target" \
-          -v sim="$sim_samples" '
-        BEGIN { step = n > 0 ? 100 * sim / n : 0 }
+          -v sim="$sim_samples" -v main="$main_samples" '
+        BEGIN { step = n > 0 ? 100 * sim / n : 0; render = n > 0 ? 100 * main / n : 0 }
         $3 == "[.]" && $5 == "-" && $4 == "pack_render_passes" { pack = $1 + 0 }
-        $3 == "[.]" && $5 == "-" && $4 == "draw_iteration" { iter = $1 + 0 }
         $3 == "[.]" && $5 == "-" && $4 == "renderstream_execute" { exec = $1 + 0 }
         END {
           # Inclusive percentages of all samples, taken at `rate` per second of CPU time.
@@ -121,7 +123,7 @@ if [ "$profile" = 1 ] && command -v perf > /dev/null; then
           printf "  simulation thread without the pack (Ruby tick, GC, input, wait) %.3f\n", (step - pack) * ms / 100
           printf "  pack (the pass walk)                                            %.3f\n", pack * ms / 100
           printf "  execute (the scene executor)                                    %.3f\n", exec * ms / 100
-          printf "  present (and polling events; the rest of the render iteration) %.3f\n", (iter - exec) * ms / 100
+          printf "  present (and polling events; the rest of the main thread)      %.3f\n", (render - exec) * ms / 100
           printf "  GL rasterizer threads (llvmpipe), all of them                   %.3f\n", gl / rate * 1000 / frames
         }'
   fi
