@@ -82,10 +82,18 @@ export SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
 # A sanitizer build keeps run-time loaded libraries loaded in the program
 # (tests/e2e/keep_modules.cpp). The preload goes ahead of the sanitizer's
 # runtime, which then has to be told that this is expected.
+# The leak check at exit also reads the runtime's record of each thread's
+# thread-local blocks in run-time loaded libraries (the GL driver's, its
+# code generator's). GCC 12's runtime now and then records one wrongly (a
+# block at 0xc18 spanning most of the address space); its tracer crashes
+# on it and fails a run that went well, about half the runs on a loaded
+# machine. Unrecorded, those blocks are not scanned for pointers, which can
+# add a report but never hide a leak.
 keep_modules=$(cd "$dist/.." && pwd)/e2e_support/libhv_keep_modules.so
 preload=()
 if [ -f "$keep_modules" ]; then
-  preload=(env "LD_PRELOAD=$keep_modules" "ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}")
+  preload=(env "LD_PRELOAD=$keep_modules"
+           "ASAN_OPTIONS=verify_asan_link_order=0:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}")
 fi
 # Only a ThreadSanitizer build reads this.
 export TSAN_OPTIONS="suppressions=$tests_dir/tsan_suppressions.txt:second_deadlock_stack=1:history_size=4${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
