@@ -54,10 +54,8 @@ TEST_F(DrawWarmupTest, DrawsOnceAndLeavesEveryPixelAsItWas) {
 
     SDL_RenderSetLogicalSize(rc->renderer, 0, 0);
     const std::vector<uint32_t> after = read_target(nullptr, w, h);
-    size_t differing = 0, first = 0;
-    for (size_t k = 0; k < after.size(); k++) {
-      if (after[k] != before[k] && differing++ == 0) first = k;
-    }
+    size_t first = 0;
+    const size_t differing = differing_pixels(after, before, &first);
     EXPECT_EQ(differing, 0u) << "first at (" << first % w << ", " << first / w << "): " << unpack(before[first])
                              << " became " << unpack(after[first]);
     render_context_delete(rc);

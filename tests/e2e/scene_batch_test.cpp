@@ -145,10 +145,8 @@ class SceneBatchTest : public ExecutorTest {
   std::vector<uint32_t> expect_exactly_the_same(SceneBuilder &scene) {
     const std::vector<uint32_t> one_by_one = draw(scene, false);
     const std::vector<uint32_t> batched = draw(scene, true);
-    size_t differing = 0, first = 0;
-    for (size_t k = 0; k < batched.size(); k++) {
-      if (batched[k] != one_by_one[k] && differing++ == 0) first = k;
-    }
+    size_t first = 0;
+    const size_t differing = differing_pixels(batched, one_by_one, &first);
     EXPECT_EQ(differing, 0u) << "first at (" << first % W << ", " << first / W << "): batched "
                              << unpack(batched[first]) << ", one by one " << unpack(one_by_one[first]);
     return batched;
@@ -329,10 +327,8 @@ class SceneBatchTest : public ExecutorTest {
         const uint64_t sdl_before = scene_batch_plain_runs(batch_);
         const std::vector<uint32_t> through_sdl = draw(short_runs, true);
         EXPECT_EQ(scene_batch_plain_runs(batch_), sdl_before);
-        size_t differing = 0, first = 0;
-        for (size_t k = 0; k < plain.size(); k++) {
-          if (plain[k] != through_sdl[k] && differing++ == 0) first = k;
-        }
+        size_t first = 0;
+        const size_t differing = differing_pixels(plain, through_sdl, &first);
         EXPECT_EQ(differing, 0u) << "first at (" << first % W << ", " << first / W << "): plain "
                                  << unpack(plain[first]) << ", through SDL " << unpack(through_sdl[first]);
         const size_t lit =

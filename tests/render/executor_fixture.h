@@ -215,6 +215,16 @@ class ExecutorTest : public VfsTest {
   static Rgba unpack(uint32_t p) {
     return Rgba{(int)(p >> 24), (int)((p >> 16) & 0xFF), (int)((p >> 8) & 0xFF), (int)(p & 0xFF)};
   }
+  // How many pixels of two pictures of one size differ; *first is the index of
+  // the first (0 when none does).
+  static size_t differing_pixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, size_t *first) {
+    size_t differing = 0;
+    *first = 0;
+    for (size_t k = 0; k < a.size(); k++) {
+      if (a[k] != b[k] && differing++ == 0) *first = k;
+    }
+    return differing;
+  }
   // Whether every pixel of the rectangle (screen coordinates, rows from the top) has colour c.
   bool all(int x0, int y0, int x1, int y1, const Rgba &c) const {
     for (int y = y0; y < y1; y++)
