@@ -113,7 +113,8 @@ module ArrayDocs
     <<~'DOCS'
       * DOCS: ~Array#any_intersect_rect?~
       ~any_intersect_rect?(rect, tolerance = 0.1)~ is true when any element of
-      the Array overlaps the rectangle by more than the tolerance.
+      the Array overlaps the rectangle by twice the tolerance on both axes
+      (0 counts touching edges; see ~TARVIK::ReadMe.docs_vectors_and_collisions~).
 
       #+begin_src ruby
         def tick args

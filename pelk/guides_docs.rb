@@ -361,6 +361,17 @@ module GuidesDocs
       plays it back (~--speed~ runs that many ticks per frame). The file is
       found in the game's folder. While a replay runs the game ignores live
       input; a console key stops the replay.
+      ** When A Replay Ends
+      Once a second while a replay runs the log counts down to its end:
+      "Replay ends in 3 second(s).". At the last recorded tick the
+      replay stops by itself and the log says "Replay completed [FILE]. To
+      rerun, bring up the Console and press enter.". The game then starts
+      over as ~$tarvik.reset~ starts it (a fresh ~args.state~, the tick
+      count from 0) and live input controls it again. The program keeps
+      running, after ~--replay~ too, and ~--speed~ stays in force. The
+      Console's prompt holds ~$replay.start "FILE"~: open the Console and
+      press Enter to watch the replay again. ~$replay.stop~ or a console key
+      ends a replay early the same way ("Replay has been stopped.").
       ** Recording And Replaying From The Console (~$recording~, ~$replay~)
       #+begin_src ruby
         $recording.start 100
@@ -534,6 +545,30 @@ module GuidesDocs
             args.outputs.solids << box.merge(color)
           end
         end
+      #+end_src
+      ** Touching Edges And The Tolerance Of ~intersect_rect?~
+      ~args.geometry.intersect_rect?(a, b, tolerance = 0.1)~ (and
+      ~rect.intersect_rect?(other, tolerance)~ and
+      ~any_intersect_rect?(rect, tolerance)~ of an Array) moves every edge of
+      both rectangles inwards by the tolerance before comparing them. With
+      the default 0.1 the rectangles must overlap by twice that, 0.2, on
+      both axes: two that only touch, one's right edge on the other's left
+      edge, do not intersect. With a tolerance of 0 touching edges count as
+      overlapping. A negative tolerance moves the edges outwards, so
+      rectangles up to twice its size apart count too. ~find_collisions~
+      has no tolerance: it counts touching edges as overlapping, as 0 does.
+
+      #+begin_src ruby
+        args.geometry.intersect_rect?({ x: 0, y: 0, w: 10, h: 10 }, { x: 10, y: 0, w: 10, h: 10 })
+        # => false
+        args.geometry.intersect_rect?({ x: 0, y: 0, w: 10, h: 10 }, { x: 10, y: 0, w: 10, h: 10 }, 0)
+        # => true
+        args.geometry.intersect_rect?({ x: 0, y: 0, w: 10, h: 10 }, { x: 9.7, y: 0, w: 10, h: 10 })
+        # => true
+        args.geometry.intersect_rect?({ x: 0, y: 0, w: 10, h: 10 }, { x: 11, y: 0, w: 10, h: 10 }, -0.5)
+        # => true
+        args.geometry.find_collisions([{ x: 0, y: 0, w: 10, h: 10 }, { x: 10, y: 0, w: 10, h: 10 }]).length
+        # => 2
       #+end_src
     DOCS
   end
@@ -815,6 +850,7 @@ module GuidesDocs
       #+end_src
     DOCS
   end
+
 end
 
 module TARVIK

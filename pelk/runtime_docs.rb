@@ -196,7 +196,9 @@ module RuntimeDocs
       ** ~inside_rect?(inner, outer)~
       True when the first rectangle lies completely inside the second.
       ** ~intersect_rect?(a, b, tolerance = 0.1)~
-      True when the rectangles overlap.
+      True when the rectangles overlap by twice the tolerance on both axes:
+      with 0.1 touching edges do not count, with 0 they do (see
+      ~TARVIK::ReadMe.docs_vectors_and_collisions~).
       ** ~scale_rect(rect, ratio, anchor_x, anchor_y)~
       The rectangle resized around an anchor.
       ** ~angle_to(from, to)~ and ~angle_from(to, from)~

@@ -406,6 +406,8 @@ class DocsNamesTest < HvTest
     assert rt.ffi_file.root["logs/exceptions/current.txt"].nil? && !rt.paused?
   end
 
+  # Words a developer searches for, the guide they must find and, where
+  # given, the heading of the guide's part that answers them.
   def test_search_finds_each_guide_by_the_words_of_its_subject
     rt = runtime
     cases = [
@@ -431,10 +433,14 @@ class DocsNamesTest < HvTest
       ["vectors matrices", :docs_vectors_and_collisions],
       ["layout grid", :docs_layout],
       ["find_collisions", :docs_vectors_and_collisions],
+      ["tolerance", :docs_vectors_and_collisions, "** Touching Edges And The Tolerance Of ~intersect_rect?~"],
+      ["intersect_rect? touching", :docs_vectors_and_collisions],
+      ["replay ends", :docs_recording_and_replay, "** When A Replay Ends"],
     ]
-    cases.each do |words, entry|
+    cases.each do |words, entry, heading|
       text = Kernel.docs_search(words)
       assert text.include?("[[TARVIK::ReadMe.#{entry}]]"), "#{words}: #{text}"
+      assert text.split("\n").include?(heading), "#{words}: #{text}" if heading
     end
     assert_equal Kernel.docs_search("render target").strip, rt.ffi_file.root["docs/search_results.txt"] +
                                                              Docs::RESULTS_WRITTEN
