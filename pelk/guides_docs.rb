@@ -2,9 +2,9 @@
 # targets, the order of drawing, pixel arrays, the layout grid, reading XML
 # and JSON, tests, recordings, answering HTTP requests, the files the engine
 # writes, vectors and collisions, the key names, controllers, saving, the
-# Console, hot reload and errors, the development server, native extensions
-# and the command line. They list after the guides of ReadMeDocs, in the
-# order below.
+# Console, hot reload and errors, the development server, native extensions,
+# the command line, pausing, fonts, log levels and what a missing file does.
+# They list after the guides of ReadMeDocs, in the order below.
 #
 # Search looks at headings only, so every heading here names its subject in
 # the words a developer would search for.
@@ -13,7 +13,8 @@ module GuidesDocs
                   :docs_parse_xml_and_json, :docs_testing, :docs_recording_and_replay, :docs_http_requests,
                   :docs_files_written, :docs_vectors_and_collisions, :docs_keyboard_keys, :docs_controllers,
                   :docs_saving_game_state, :docs_console, :docs_hot_reload_and_errors, :docs_development_server,
-                  :docs_native_extensions, :docs_command_line]
+                  :docs_native_extensions, :docs_command_line, :docs_pause, :docs_fonts, :docs_log_levels,
+                  :docs_missing_files]
 
   def docs_method_sort_order
     super + GUIDES_ORDER
@@ -851,6 +852,211 @@ module GuidesDocs
     DOCS
   end
 
+  def docs_pause
+    <<~'DOCS'
+      * How Pause Works (Paused By An Error, ~$tarvik.pause!~, A Pause Key)
+      While the game is paused, the engine no longer calls ~tick~:
+      ~args.state~ and ~args.state.tick_count~ stand still. The engine
+      itself runs on: the Console, hot reload, the development server and
+      the sounds in ~args.audio~ go on, and ~Kernel.global_tick_count~
+      keeps counting.
+      ** The Game Pauses After An Error
+      An exception raised in ~tick~ (or in ~boot~), or a syntax error in a
+      file the engine reloads, pauses the game, and the Console opens with
+      the error. Close the Console and one line over the game says that the
+      game is paused by an error in the file it names, that saving the fix
+      goes on, and that the backtick key shows the error again.
+
+      Save the fixed file: the engine reloads it and the game resumes where
+      it stopped, with its state. ~$tarvik.reset~ at the Console starts it
+      over instead. How reloading and the error reports work is told in
+      ~TARVIK::ReadMe.docs_hot_reload_and_errors~ (How Hot Reload And
+      Errors Work).
+      ** Pausing From The Console (~$tarvik.pause!~, ~$tarvik.unpause!~)
+      ~$tarvik.pause!~ pauses the game the way an error does,
+      ~$tarvik.unpause!~ resumes it and ~$tarvik.paused?~ tells whether it
+      is paused. A reload that loads without error resumes it as well. Use
+      them at the Console or in the development server's web console: called
+      from ~tick~, ~pause!~ stops the very ~tick~ that would call
+      ~unpause!~, and while the engine's pause lasts the game draws nothing
+      new. A pause menu belongs in the game's own state (next heading).
+      ** A Pause Key For Your Game
+      Keep a flag in ~args.state~, skip the game's updates while it is set
+      and go on drawing. ~args.state.tick_count~ counts on during such a
+      pause, so time the game by a counter of its own that stands still with
+      it. ~args.audio~ entries take ~paused: true~ to hold a sound.
+
+      #+begin_src ruby
+        def tick args
+          args.state.paused ||= false
+          args.state.x ||= 0
+          args.state.paused = !args.state.paused if args.inputs.keyboard.key_down.p
+          args.state.x = (args.state.x + 4) % 1280 unless args.state.paused
+          args.outputs.solids << { x: args.state.x, y: 340, w: 40, h: 40 }
+          args.outputs.labels << { x: 640, y: 500, text: "Paused: press P", alignment_enum: 1 } if args.state.paused
+        end
+      #+end_src
+      ** Losing The Window's Focus Does Not Pause
+      When the window loses the keyboard focus the game keeps running;
+      ~args.inputs.keyboard.has_focus~ turns false (it is false until the
+      window first gets the focus). To pause then, set the flag when the
+      focus goes:
+
+      #+begin_src ruby
+        def tick args
+          focus = args.inputs.keyboard.has_focus
+          args.state.paused = true if args.state.had_focus && !focus
+          args.state.had_focus = focus
+        end
+      #+end_src
+
+      A mobile build stops stepping the game while it is in the background
+      and goes on when it comes back.
+      ** Other Times ~tick~ Does Not Run
+      - While the controller mapping screen is open.
+      - With ~$tarvik.slowmo!(n)~: ~tick~ runs every n-th frame while the
+        game keeps asking for it.
+    DOCS
+  end
+
+  def docs_fonts
+    <<~'DOCS'
+      * How To Use A Font In A Label (TrueType And OpenType Font Files)
+      A label names its font with ~font~, the path of a font file inside
+      the game's folder. Without ~font~ it uses the engine's default font,
+      =font.ttf= beside the ~halvane~ program (DejaVu Sans).
+      ** Where The Font File Goes And The Path To Write
+      Put the file anywhere in the game's folder, say
+      =mygame/fonts/pixel.ttf=, and write its path from the game's folder
+      with / between the folders: ~font: "fonts/pixel.ttf"~. The path does
+      not start at =app/= or at the folder the program was started from;
+      a leading / changes nothing ("/fonts/pixel.ttf" is the same file),
+      but a path with "./" or ".." is refused. File names are
+      case-sensitive.
+
+      #+begin_src ruby
+        def tick args
+          args.outputs.labels << { x: 640, y: 400, text: "Game Over", font: "fonts/pixel.ttf",
+                                   size_enum: 10, alignment_enum: 1, r: 200, g: 30, b: 30 }
+          w, h = args.tarvik.calcstringbox("Game Over", 10, "fonts/pixel.ttf")
+          args.outputs.borders << { x: 640 - w / 2, y: 400 - h, w: w, h: h }
+        end
+      #+end_src
+
+      ~size_enum~ sets the size: 0 is 22 pixels and every step adds 2 (-2
+      is 18, 10 is 42). ~args.tarvik.calcstringbox(text, size_enum, font)~
+      measures a text in that font.
+      ** Which Font Files Work
+      A single TrueType (=.ttf=) or OpenType (=.otf=, also with CFF
+      outlines) font. A font collection (=.ttc=) and WOFF or WOFF2 web
+      fonts are refused: convert them to a single =.ttf= or =.otf= first.
+      ** A Font File That Is Missing Or Cannot Be Used
+      The label is drawn in the default font, and the log says so once per
+      path, with the reason:
+
+      #+begin_src
+        Font 'fonts/pixel.ttf' can't be used: Couldn't load 'fonts/pixel.ttf': not found. The default font stands in.
+      #+end_src
+
+      The reason names a refused file's fault instead ("it is a font
+      collection (.ttc)", "it is a WOFF web font", "it is damaged ...").
+      The engine does not look at that path again in this run: after adding
+      or fixing the file, start the game again.
+    DOCS
+  end
+
+  def docs_log_levels
+    <<~'DOCS'
+      * Log Levels: What The Log Shows (~log.level~)
+      The log is what the Console shows, what the program prints and what
+      it writes to =logs/= in the engine's folder (=logs/GAMEID.log=, named
+      after ~gameid~ of =metadata/game_metadata.txt=). Each line starts
+      with one character for its level, then the time and the subsystem:
+
+      #+begin_src
+        # 000002 [Render] Font 'fonts/x.ttf' can't be used: ...
+        - 000002 [Game] score: 10
+      #+end_src
+      ** Choosing The Log Level (~--set log.level~)
+      The setting ~log.level~ is the lowest level the log keeps; lines below
+      it are dropped from the Console, the printed output and the log file
+      alike. Set it on the command line; it cannot change while the game
+      runs.
+
+      #+begin_src sh
+        ./halvane mygame --set log.level warn
+      #+end_src
+
+      The values, from the most lines to none:
+      - ~spam~ (line mark "."): everything, also lines written every second,
+        such as the frame rates.
+      - ~debug~ ("?"): the default while you develop; adds the engine's
+        details, such as each sound file it loads.
+      - ~info~ ("-"): the default of a production build; the engine's
+        messages and the game's ~puts~.
+      - ~warn~ ("#"): only warnings (a file that cannot be used) and errors.
+      - ~error~ ("!"): only errors.
+      - ~unfiltered~ ("*"): only the lines always written: when the log
+        started, the engine's version and the platform.
+      - ~nothing~: no lines at all.
+
+      Another value is refused with an error line ("Cvar log.level value
+      'loud' is unknown. Defaulting to 'debug'.") and the default holds.
+      ** Leaving Out Subsystems (~log.filter_subsystems~)
+      ~--set log.filter_subsystems Audio,Render~ drops every line of the
+      subsystems named (the word in brackets), whatever its level.
+      ** Writing To The Log At A Level
+      ~$tarvik.log_spam~, ~$tarvik.log_debug~, ~$tarvik.log_info~,
+      ~$tarvik.log_warn~ and ~$tarvik.log_error~ write a line at their
+      level; a second argument names the subsystem ("Game" when left out).
+      ~puts~ writes at ~info~. ~$tarvik.log_level = :off~ silences the lines
+      sent with ~log~ (among them the engine's frame-rate warning) until
+      ~$tarvik.log_level = :on~.
+
+      #+begin_src ruby
+        def tick args
+          $tarvik.log_warn "no save file found", "Save" if args.state.tick_count == 1
+        end
+      #+end_src
+    DOCS
+  end
+
+  def docs_missing_files
+    <<~'DOCS'
+      * What A Missing File Does (Missing Sprite, Sound Or Font)
+      A file the game names but that is missing, or that the engine cannot
+      read, never stops the game: something stands in for it, and the log
+      (see ~TARVIK::ReadMe.docs_log_levels~) says which file and why.
+      ** A Missing Or Broken Sprite Image
+      The sprite is drawn with the engine's stand-in picture, stretched to
+      the sprite's size: black and white squares of 16 pixels inside a red
+      frame one pixel wide, 256 x 256 pixels (~args.tarvik.calcspritebox~
+      gives that size for it). The log names the path and the reason, "no
+      such file" or what the image decoder found wrong, once per path: it
+      says so again only after the file has loaded and later fails anew.
+      The engine keeps looking for the file, so a picture saved while the
+      game runs shows up without a restart.
+      ** A Missing Or Broken Sound
+      An ~args.audio~ entry (or a file added to ~args.outputs.sounds~) whose
+      file is missing or cannot be decoded is refused and removed from
+      ~args.audio~ at once: from the next tick on, ~args.audio[:music]~ is
+      ~nil~. The log says "Unsupported or corrupted audio file" with the
+      file and the reason (such as no such file). Adding the entry again
+      tries the file again.
+
+      #+begin_src ruby
+        def tick args
+          args.audio[:music] = { input: "sounds/theme.ogg", looping: true } if args.state.tick_count == 0
+          args.outputs.labels << { x: 10, y: 710, text: "no music" } unless args.audio[:music]
+        end
+      #+end_src
+      ** A Missing Or Broken Font
+      The label is drawn in the default font, and the log says once per
+      path "Font '...' can't be used:" with the reason, then "The default
+      font stands in.". The path is not tried again until the game starts
+      again; see ~TARVIK::ReadMe.docs_fonts~ for where font files go.
+    DOCS
+  end
 end
 
 module TARVIK
