@@ -98,9 +98,10 @@ module TARVIK
 
     def header_integer(stripped, line)
       words = stripped.split(" ")
-      raise_corrupt(line) unless words.length == 2 && integer_text?(words[1])
+      value = integer_value(words[1]) if words.length == 2
+      raise_corrupt(line) unless value
 
-      words[1].to_i
+      value
     end
 
     # [tick, input] of a line such as "[:key_down_raw, 97, 0, 2, 1, 12]".
@@ -109,15 +110,31 @@ module TARVIK
       raise_corrupt(line) unless fields.length == 6
 
       name = RECORDABLE_NAMES[fields[0].delete(":")]
-      raise_corrupt(line) unless name
-      raise_corrupt(line) unless number_text?(fields[1]) && number_text?(fields[2])
-      raise_corrupt(line) unless integer_text?(fields[3]) && integer_text?(fields[4]) && integer_text?(fields[5])
+      value_1 = float_value(fields[1])
+      value_2 = float_value(fields[2])
+      value_count = integer_value(fields[3])
+      id = integer_value(fields[4])
+      tick = integer_value(fields[5])
+      raise_corrupt(line) unless name && value_1 && value_2 && value_count && id && tick && tick >= 0
 
-      tick = fields[5].to_i
-      raise_corrupt(line) if tick < 0
+      [tick, { id: id, name: name, value_1: value_1, value_2: value_2, value_count: value_count }]
+    end
 
-      [tick, { id: fields[4].to_i, name: name, value_1: fields[1].to_f, value_2: fields[2].to_f,
-               value_count: fields[3].to_i }]
+    # Every number is taken through these two: nil for text a recording never
+    # writes, an Integer beyond 64 bits (the VM raises on those) and a Float
+    # that is not finite included.
+    def integer_value(text)
+      integer_text?(text) ? text.to_i : nil
+    rescue RangeError
+      nil
+    end
+
+    def float_value(text)
+      return nil unless number_text?(text)
+      return nil if integer_text?(text) && integer_value(text).nil?
+
+      value = text.to_f
+      value.finite? ? value : nil
     end
 
     # The digits spelt out: the VM's delete leaves the last character of a range.

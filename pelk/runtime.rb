@@ -1173,6 +1173,8 @@ module TARVIK
     def readable_option_file(path)
       path = game_relative_option_path(path)
       raise option_file_missing_message(path) unless option_file_readable?(path)
+      too_large = option_file_too_large_message(path)
+      raise too_large if too_large
 
       path
     rescue Exception => e

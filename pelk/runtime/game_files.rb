@@ -18,6 +18,12 @@ module TARVIK
       NO_TICK_GUESSES = "** Did you mean?\n%s\n"
       OPTION_FILE_MISSING_MESSAGE = "File does not exist: %s (looked for it in the game folder %s; " \
                                     "a file named on the command line is read from the game folder)"
+      # A file named on the command line is found and measured by its size
+      # alone and then loaded once; one longer than a replay may be is refused
+      # unread, so a wrong name costs no memory.
+      OPTION_FILE_MAX_BYTES = Recording::REPLAY_MAX_BYTES
+      OPTION_FILE_TOO_LARGE_MESSAGE = "* ERROR: The file %s holds %d bytes: files of more than %d bytes (32 MiB) " \
+                                      "named on the command line are refused.\n"
 
       # The top-level `tick` the host defines before any game file loads, and
       # the methods there were then, so that a load can tell what it added.
@@ -108,10 +114,18 @@ module TARVIK
         path
       end
 
+      # Told from the file's size, so that finding the file reads none of it.
       def option_file_readable?(path)
-        read_file(path) ? true : false
+        file_size(path) ? true : false
       rescue Exception
         false
+      end
+
+      def option_file_too_large_message(path)
+        size = file_size(path)
+        return nil unless size && size > OPTION_FILE_MAX_BYTES
+
+        format(OPTION_FILE_TOO_LARGE_MESSAGE, path, size, OPTION_FILE_MAX_BYTES)
       end
 
       # How to replay a recording of this game from the command line: this

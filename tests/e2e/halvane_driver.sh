@@ -31,6 +31,8 @@ wait_for() {
 }
 
 stop() {
+  # The bytes the program has read so far, for cases that check a file was never read.
+  grep '^rchar:' "/proc/$pid/io" >halvane.io 2>/dev/null
   kill -TERM "$pid" 2>/dev/null
   wait "$pid"
   local status=$?

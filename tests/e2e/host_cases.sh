@@ -140,6 +140,42 @@ case $case_name in
     grep -qF "File does not exist: none.txt (looked for it in the game folder $games/runs_forever;" "$copy/halvane.out" ||
       fail "--replay: the folder looked in is not named"
     ;;
+  option_file_size)
+    # Sparse files, as large as they say but cheap. A replay of exactly 32 MiB
+    # passes the size check (and is then refused for what it holds); one byte
+    # more is refused for its size.
+    cp -r "$games/runs_forever" "$work/game"
+    truncate -s 32M "$work/game/exact.txt"
+    truncate -s $((32 * 1024 * 1024 + 1)) "$work/game/over.txt"
+    truncate -s 1G "$work/game/huge.txt"
+    truncate -s 1G "$work/game/huge.rb"
+    run 480 "$here/halvane_driver.sh" until "$work/game" "exact\.txt is not compatible" --replay exact.txt
+    grep -qF "The replay file exact.txt is not compatible" "$copy/halvane.out" || fail "exact.txt: no outcome was logged"
+    grep -qF "replays of more than" "$copy/halvane.out" && fail "a replay of exactly 32 MiB was refused for its size"
+    # Read once: the program's reads in all come to the file and a few MiB more, not twice the file.
+    read_bytes=$(sed -n 's/^rchar: //p' "$copy/halvane.io")
+    [ -n "$read_bytes" ] || fail "exact.txt: the program's read count was not taken"
+    [ "$read_bytes" -ge $((32 * 1024 * 1024)) ] && [ "$read_bytes" -lt $((64 * 1024 * 1024)) ] ||
+      fail "exact.txt: the program read $read_bytes bytes"
+    run 480 "$here/halvane_driver.sh" until "$work/game" "replays of more than" --replay over.txt
+    grep -qF "The replay file over.txt holds 33554433 bytes: replays of more than 33554432 bytes (32 MiB) are refused." \
+      "$copy/halvane.out" || fail "over.txt was not refused for its size"
+    # Refused before any of it is read: the program reads far less than the file in all.
+    for option in --replay --eval; do
+      file=huge.txt
+      [ "$option" = --eval ] && file=huge.rb
+      run 480 "$here/halvane_driver.sh" until "$work/game" "$file holds 1073741824 bytes" $option $file
+      grep -qF "$file holds 1073741824 bytes" "$copy/halvane.out" || fail "$option: $file was not refused for its size"
+      read_bytes=$(sed -n 's/^rchar: //p' "$copy/halvane.io")
+      [ -n "$read_bytes" ] || fail "$option: the program's read count was not taken"
+      [ "$read_bytes" -lt $((512 * 1024 * 1024)) ] || fail "$option: the program read $read_bytes bytes"
+    done
+    # With nothing else to run, the refusal ends the run as a failure.
+    run 480 ./halvane "$work/game" --test huge.rb
+    expect_status 1
+    grep -qF "* ERROR: The file huge.rb holds 1073741824 bytes: files of more than 33554432 bytes (32 MiB) named on the command line are refused." \
+      "$work/out" || fail "--test: huge.rb was not refused for its size"
+    ;;
   replay_hint)
     # The recording is saved in the game folder: a copy of it here.
     cp -r "$games/quit_after_120" "$work/recorded"

@@ -105,6 +105,70 @@ class CliOptionsTest < HvTest
     Object.send(:remove_method, :test_cli_passing) if Object.method_defined?(:test_cli_passing)
   end
 
+  REPLAY = "replay_version 2.0\nstopped_at 60\nseed 1\n[:mouse_move, 1, 2, 2, 1, 0]\n"
+  # Option, the file it names and what that holds.
+  OPTION_FILES = [
+    ["--replay app/r.txt", "app/r.txt", REPLAY],
+    ["--eval app/e.rb --no-tick", "app/e.rb", "$game_events << :evaluated\n"],
+    ["--test app/t.rb", "app/t.rb", "$game_events << :test_file\n"]
+  ]
+
+  # The runtime of a command line over files, its reads of each path counted
+  # (the step's loader reads on its own, as the host's does) and, when given,
+  # one file's size as the file system would report it.
+  def counting(argv, files, sized = nil, size = nil)
+    rt = RuntimeFixture.create(argv: "halvane mygame #{argv}", files: files)
+    reads = Hash.new(0)
+    file = rt.ffi_file
+    read = file.method(:read)
+    measure = file.method(:size)
+    file.define_singleton_method(:read) { |path| reads[path] += 1; read.call(path) }
+    file.define_singleton_method(:size) { |path| path == sized ? size : measure.call(path) }
+    [rt, StepDriver.new(rt), reads]
+  end
+
+  # Found from the size alone, and read once: by the replay's reader, or by the
+  # loader for --eval and --test.
+  def test_option_files_are_read_once
+    OPTION_FILES.each do |argv, path, text|
+      rt, driver, reads = counting(argv, "app/main.rb" => "x = 1", path => text)
+      driver.steps(3)
+      if path.end_with?(".txt")
+        assert_equal 1, reads[path], argv
+        assert rt.recording.is_replaying?, argv
+      else
+        assert_equal 0, reads[path], argv
+        assert $loaded_files.include?(path), argv
+      end
+    end
+  end
+
+  # A file of the largest size is taken; one byte more is refused from its size
+  # alone (never read, nothing loaded), and a run that would only have run it ends.
+  def test_option_files_past_the_largest_size_are_refused_unread
+    max = 32 * 1024 * 1024
+    OPTION_FILES.each do |argv, path, text|
+      rt, driver, reads = counting(argv, { path => text }, path, max)
+      driver.steps(3)
+      assert !rt.ffi_misc.texts.any? { |t| t.include?("bytes (32 MiB)") }, argv
+      assert path.end_with?(".txt") ? rt.recording.is_replaying? : $loaded_files.include?(path), argv
+
+      rt, driver, reads = counting(argv, { path => text }, path, max + 1)
+      driver.steps(3)
+      refusal = if path.end_with?(".txt")
+                  "The replay file #{path} holds #{max + 1} bytes: replays of more than #{max} bytes (32 MiB) are refused."
+                else
+                  "* ERROR: The file #{path} holds #{max + 1} bytes: files of more than #{max} bytes (32 MiB) " \
+                    "named on the command line are refused."
+                end
+      assert rt.ffi_misc.texts.any? { |t| t.include?(refusal) }, "#{argv}: #{rt.ffi_misc.texts.last(3)}"
+      assert_equal 0, reads[path], argv
+      assert !$loaded_files.include?(path), argv
+      assert_equal false, rt.recording.is_replaying?, argv
+      assert_equal path.end_with?(".txt") ? 0 : 1, rt.exit_status, argv
+    end
+  end
+
   def test_no_tick_with_scheduled_callbacks_waits_for_them
     rt = RuntimeFixture.create(argv: "halvane mygame --eval app/e.rb --no-tick", files: { "app/e.rb" => "" })
     rt.process_argsv

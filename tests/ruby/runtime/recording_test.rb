@@ -187,7 +187,9 @@ class RecordingTest < HvTest
   end
 
   # Input lines at the edges of what the reader takes: tick 0 and one below, six fields and one
-  # fewer or more, a number written as the VM writes it and not.
+  # fewer or more, a number written as the VM writes it and not, a number just inside the VM's
+  # Integers and one past them in every field the reader converts (a header line, placed after
+  # the first ones, wins over them).
   def test_replay_lines_at_their_edges
     rt, = booted
     [
@@ -202,14 +204,33 @@ class RecordingTest < HvTest
       ["[:mouse_move, 1, 2, 2, 1, 0, 0]", false],
       ["[:mouse_move, 1, 2, 2.0, 1, 0]", false],
       ["[:eval, 1, 2, 2, 1, 0]", false],
-      ["[:Key_down_raw, 97, 0, 2, 1, 0]", false]
+      ["[:Key_down_raw, 97, 0, 2, 1, 0]", false],
+      ["[:mouse_move, -9223372036854775808, 9223372036854775807, 2, 9223372036854775807, 9223372036854775807]",
+       true],
+      ["[:key_down_raw, 97, 0, 2, 1, 000000000000000000000000001]", true],
+      ["[:mouse_move, 12345678901234567890, 2, 2, 1, 0]", false],
+      ["[:mouse_move, 1, -12345678901234567890, 2, 1, 0]", false],
+      ["[:mouse_move, 1, 2, 12345678901234567890, 1, 0]", false],
+      ["[:mouse_move, 1, 2, 2, 12345678901234567890, 0]", false],
+      ["[:mouse_move, 1, 2, 2, 1, 12345678901234567890]", false],
+      ["[:mouse_move, 1, 2, 2, 1, 9223372036854775808]", false],
+      ["seed 12345678901234567890", false],
+      ["stopped_at 12345678901234567890", false],
+      ["[:mouse_move, 1.0e+400, 2, 2, 1, 0]", false]
     ].each do |line, accepted|
       text = replay_file(line)
       if accepted
         data = rt.recording.parse_replay("edge.txt", text)
         assert_equal 1, data[:input_history].values.flatten.length, line
       else
-        assert_raises(RuntimeError, "I don't know how to parse") { rt.recording.parse_replay("edge.txt", text) }
+        error = begin
+          rt.recording.parse_replay("edge.txt", text)
+          nil
+        rescue StandardError => e
+          e
+        end
+        assert error.is_a?(RuntimeError) && error.message.include?("I don't know how to parse #{line}."),
+               "#{line}: #{error.inspect}"
       end
     end
   end
