@@ -173,6 +173,11 @@ TEST_F(FileReplaceTest, LinksAreFollowedOnlyWhileTheyStayInsideTheBase) {
   fs::create_symlink(dir.file("outside/missing.rb"), dir.file("game/app/dangling.rb"));
   fs::create_symlink("real.rb", dir.file("game/app/alias.rb"));
   fs::create_symlink(dir.file("game/lib"), dir.file("game/app/lib"));
+  // A sibling whose name begins with the game's own: below it by a bare
+  // prefix of the path, but outside.
+  dir.write("game-other/victim.rb", "keep me");
+  fs::create_symlink("../game-other", dir.file("game/sibling"));
+  fs::create_symlink("../../game-other/victim.rb", dir.file("game/app/sibling.rb"));
 
   struct Case {
     const char *path;
@@ -185,6 +190,9 @@ TEST_F(FileReplaceTest, LinksAreFollowedOnlyWhileTheyStayInsideTheBase) {
       {"app/dangling.rb", false, nullptr},
       {"linked/victim.rb", false, nullptr},
       {"linked/new/deeper.rb", false, nullptr},
+      {"sibling/victim.rb", false, nullptr},
+      {"sibling/new.rb", false, nullptr},
+      {"app/sibling.rb", false, nullptr},
       {"app/alias.rb", true, "game/app/real.rb"},
       {"app/lib/util.rb", true, "game/lib/util.rb"},
   };
@@ -202,6 +210,8 @@ TEST_F(FileReplaceTest, LinksAreFollowedOnlyWhileTheyStayInsideTheBase) {
     }
   }
   EXPECT_EQ(dir.read("outside/victim.rb"), "keep me");
+  EXPECT_EQ(dir.read("game-other/victim.rb"), "keep me");
+  EXPECT_FALSE(dir.exists("game-other/new.rb"));
   EXPECT_FALSE(dir.exists("outside/missing.rb"));
   EXPECT_FALSE(dir.exists("outside/new")) << "no directory is made outside either";
   EXPECT_TRUE(fs::is_symlink(dir.file("game/app/alias.rb"))) << "a link inside stays a link";
