@@ -10,9 +10,11 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,16 @@
 #include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
+
+// Every fsync of this program is recorded (the inode it flushed) while a
+// case listens, then done as the system does it.
+static std::vector<ino_t> *fsync_record = nullptr;
+
+extern "C" int fsync(int fd) {
+  struct stat st;
+  if (fsync_record && fstat(fd, &st) == 0) fsync_record->push_back(st.st_ino);
+  return (int)syscall(SYS_fsync, fd);
+}
 
 namespace {
 
@@ -160,6 +172,37 @@ TEST_F(FileReplaceTest, AFolderThatCannotBeFlushedFailsWhatMustReachTheDisk) {
     }
   });
   chmod(folder.c_str(), 0700);
+}
+
+// What says it reached the disk flushed the file, and its folder where it
+// made a new name there; a plain append leaves the writing to the system.
+TEST_F(FileReplaceTest, OnlyWhatWaitsForTheDiskFlushesIt) {
+  const struct {
+    const char *what;
+    int (*writer)(const char *, const char *, const void *, size_t);
+    const char *path;
+    bool file, folder;
+  } cases[] = {
+      {"write", storefile_write_override, "game_state.txt", true, true},
+      {"plain append", appendfile_write_override, "game_state.txt", false, false},
+      {"plain append of a new file", appendfile_write_override, "log.txt", false, false},
+      {"waiting append", appendfile_sync_override, "game_state.txt", true, false},
+      {"waiting append of a new file", appendfile_sync_override, "journal.txt", true, true},
+  };
+  struct stat folder;
+  ASSERT_EQ(stat(base().c_str(), &folder), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ino_t> flushed;
+    fsync_record = &flushed;
+    const int result = c.writer(base().c_str(), c.path, "new", 3);
+    fsync_record = nullptr;
+    EXPECT_EQ(result, 1);
+    struct stat file;
+    ASSERT_EQ(stat(dir.file(std::string("game/") + c.path).c_str(), &file), 0);
+    EXPECT_EQ(std::count(flushed.begin(), flushed.end(), file.st_ino) > 0, c.file);
+    EXPECT_EQ(std::count(flushed.begin(), flushed.end(), folder.st_ino) > 0, c.folder);
+  }
 }
 
 TEST_F(FileReplaceTest, AReplacedFileKeepsItsModeAndANewOneIsReadable) {
