@@ -23,13 +23,15 @@ TIMED    := tools/ci/timed.sh $(BUILD)/test_times.txt
 
 all: build
 
+# The VM is built by setup-run alone, and under a lock on its folder: under
+# -j, or from two make commands at once, a second build waits and then finds
+# the first one's result instead of building into the same folder.
 setup-run:
 	@tools/setup/install_packages.sh --run-only
-	@tools/mruby/build_mruby.sh $(MRUBY)
+	@mkdir -p $(MRUBY) && flock $(MRUBY) tools/mruby/build_mruby.sh $(MRUBY)
 
-setup:
+setup: setup-run
 	@tools/setup/install_packages.sh
-	@tools/mruby/build_mruby.sh $(MRUBY)
 
 $(BUILD)/default/CMakeCache.txt: | setup-run
 	@echo "configuring the build in $(BUILD)/default"

@@ -305,7 +305,9 @@ int add_controller_config(const char *mapping, const char *base_directory) {
   line[length] = '\n';
   line[length + 1] = '\0';
   SDL_ClearError();
-  const int written = appendfile_write_override(base_directory, "user_controller_mappings.txt", line, length + 1);
+  // A mapping is a setting the user made once, by hand: it waits for the
+  // disk, where the per-line logs only hand their bytes to the system.
+  const int written = appendfile_sync_override(base_directory, "user_controller_mappings.txt", line, length + 1);
   SDL_free(line);
   // The mapping works for this run either way; only the next run would miss it.
   if (!written) log_warn("Engine", "The controller mapping could not be saved to user_controller_mappings.txt: %s", SDL_GetError());

@@ -21,6 +21,14 @@ module TARVIK
     CHANGES_LIMIT = 4 * 1024 * 1024
     BOOT_LIMIT = 1024
     LINES_PER_TICK = 100
+    # And what the client keeps of it: a change list of more lines is
+    # refused, a longer line skipped; at most QUEUE_LIMIT changes wait to be
+    # fetched and FILES_LIMIT files are followed, a change past them waits
+    # for a later poll.
+    CHANGE_LINES_LIMIT = 20_000
+    LINE_LIMIT = 1024
+    QUEUE_LIMIT = 1000
+    FILES_LIMIT = 10_000
     # A change time is plain decimal digits that an Integer holds.
     TIME_DIGITS = 18
     # Messages for the server's log wait in a bounded outbox and go out
@@ -32,6 +40,10 @@ module TARVIK
     TOO_LARGE = "* REMOTE CLIENT ERROR: %<what>s is larger than %<limit>s bytes; it was refused."
     BAD_BOOT = "* REMOTE CLIENT ERROR: The boot time from the server is not a time: %<excerpt>s. Retrying."
     BAD_LINE = "* REMOTE CLIENT ERROR: Skipping a change line the client cannot use (%<why>s): %<excerpt>s"
+    TOO_MANY_LINES = "* REMOTE CLIENT ERROR: The change list has more than %<limit>s lines; it was refused."
+    LONG_LINE = "longer than #{LINE_LIMIT} bytes"
+    NOT_QUEUED = "* REMOTE CLIENT ERROR: %<count>s changes were not queued: at most %<queue>s wait to be fetched " \
+                 "and %<files>s files are followed. A later poll asks again."
     DROPPED = "* REMOTE CLIENT INFO: %<count>s earlier messages were not sent to the server."
     NOT_WRITTEN = "* REMOTE CLIENT ERROR: %<path>s could not be written; it was left as it was (the reason is in the log)."
     FAILED = "* REMOTE CLIENT ERROR: The hot-load client failed and goes on at the next tick: %<error>s"
@@ -230,7 +242,7 @@ module TARVIK
     # before the last list is read through.
     def tick_changes
       return unless booted?
-      return tick_change_lines if @change_lines
+      return tick_change_lines if @change_text
       return unless should_tick?
 
       state.http_changes ||= bounded_get("/pelk/changes/", CHANGES_LIMIT)
@@ -241,15 +253,55 @@ module TARVIK
         remote_log(format(TOO_LARGE, what: "The change list", limit: CHANGES_LIMIT))
       elsif request[:http_response_code] == 200
         state.last_greatest_tick = state.greatest_tick
-        @change_lines = request[:response_data].to_s.lines
-        tick_change_lines
+        start_change_lines(request[:response_data].to_s)
       end
       state.http_changes = nil
     end
 
+    def start_change_lines(text)
+      lines = text.count("\n")
+      lines += 1 unless text.empty? || text.end_with?("\n")
+      return remote_log(format(TOO_MANY_LINES, limit: CHANGE_LINES_LIMIT)) if lines > CHANGE_LINES_LIMIT
+
+      @change_text = text
+      @change_offset = 0
+      @long_line = false
+      @changes_not_queued = 0
+      tick_change_lines
+    end
+
+    # The list is kept whole and its lines are cut out one at a time: split
+    # at once, a list of short lines would be a String per line.
     def tick_change_lines
-      @change_lines.shift(LINES_PER_TICK).each { |line| queue_change(line) }
-      @change_lines = nil if @change_lines.empty?
+      LINES_PER_TICK.times do
+        break if @change_offset >= @change_text.bytesize
+
+        read_change_line
+      end
+      finish_change_lines if @change_offset >= @change_text.bytesize
+    end
+
+    # One line, or LINE_LIMIT bytes of a longer one, which is skipped.
+    def read_change_line
+      window = @change_text.byteslice(@change_offset, LINE_LIMIT + 1)
+      newline = window.index("\n")
+      line = newline ? window[0, newline] : window
+      @change_offset += line.bytesize + (newline ? 1 : 0)
+      if @long_line
+        @long_line = !newline
+      elsif !newline && line.bytesize > LINE_LIMIT
+        @long_line = true
+        remote_log(format(BAD_LINE, why: LONG_LINE, excerpt: excerpt(line).inspect))
+      else
+        queue_change(line)
+      end
+    end
+
+    def finish_change_lines
+      if @changes_not_queued > 0
+        remote_log(format(NOT_QUEUED, count: @changes_not_queued, queue: QUEUE_LIMIT, files: FILES_LIMIT))
+      end
+      @change_text = nil
     end
 
     # Each file is compared with its own last change (the boot time for a
@@ -272,6 +324,10 @@ module TARVIK
       state.greatest_tick = time if time > state.greatest_tick
       known = state.changes[key]
       return unless time > (known ? known[:updated_at] : state.booted_at)
+      if state.changes_queue.length >= QUEUE_LIMIT || (!known && state.changes.length >= FILES_LIMIT)
+        @changes_not_queued = (@changes_not_queued || 0) + 1
+        return
+      end
 
       remote_log("* REMOTE CLIENT INFO: Queueing file #{file_name} for update.")
       entry = { key: key, latest_file: file_name, updated_at: time }

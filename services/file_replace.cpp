@@ -142,13 +142,24 @@ static bool file_write_all(int fd, const void *data, size_t len) {
   return true;
 }
 
-// The rename is on the disk only once the directory is: without this a
-// power cut could bring back the old name after the call said it was done.
-static void file_sync_directory(const std::string &directory) {
+// A new name (a rename, a new file) is on the disk only once its directory
+// is: without this a power cut could bring back the old name after the call
+// said it was done. False with errno set when the directory cannot be
+// opened or flushed.
+static bool file_sync_directory(const std::string &directory) {
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  const int err = errno;
   close(fd);
+  errno = err;
+  return synced;
+}
+
+// The directory part of a real path ("." for a bare name).
+static std::string file_directory_of(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 // Drops the temporary file and names the step that failed.
@@ -188,7 +199,7 @@ int file_replace(const char *target, const void *data, size_t len) {
   if (file_holds(target, data, len)) return 1;
   const std::string path(target);
   const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string directory = file_directory_of(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
   std::string temporary = directory + "/." + name + ".XXXXXX";
@@ -211,11 +222,19 @@ int file_replace(const char *target, const void *data, size_t len) {
   }
   if (close(fd) != 0) return file_replace_failed(temporary, "close", target, errno);
   if (rename(temporary.c_str(), target) != 0) return file_replace_failed(temporary, "replace", target, errno);
-  file_sync_directory(directory);
+  if (!file_sync_directory(directory)) {
+    // Too late to keep the old file: the caller learns that the new one is
+    // there but not yet safe.
+    SDL_SetError("Cannot flush the folder of '%s' to the disk: %s; the new file is in place but may not survive a power cut",
+                 target, strerror(errno));
+    return 0;
+  }
   return 1;
 }
 
-int file_append(const char *target, const void *data, size_t len) {
+int file_append(const char *target, const void *data, size_t len, int sync) {
+  struct stat existing;
+  const bool made = sync && stat(target, &existing) != 0;
   const int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     SDL_SetError("Cannot open '%s' to append: %s", target, strerror(errno));
@@ -229,7 +248,12 @@ int file_append(const char *target, const void *data, size_t len) {
     SDL_SetError("Cannot append to '%s': %s", target, stated ? "not a file" : strerror(err));
     return 0;
   }
+  const char *step = "append to";
   bool ok = len == 0 || file_write_all(fd, data, len);
+  if (ok && sync && fsync(fd) != 0) {
+    ok = false;
+    step = "flush";
+  }
   int err = errno;
   // A part of the bytes is worse than none: the file ends where it ended.
   if (!ok && ftruncate(fd, before.st_size) != 0) err = errno;
@@ -238,8 +262,15 @@ int file_append(const char *target, const void *data, size_t len) {
     err = errno;
     if (truncate(target, before.st_size) != 0) err = errno;
   }
+  // A file made here has its name on the disk only with its folder.
+  if (ok && made && !file_sync_directory(file_directory_of(target))) {
+    ok = false;
+    step = "flush the folder of";
+    err = errno;
+    if (truncate(target, before.st_size) != 0) err = errno;
+  }
   if (!ok) {
-    SDL_SetError("Cannot append to '%s': %s; it was cut back to its old length", target, strerror(err));
+    SDL_SetError("Cannot %s '%s': %s; it was cut back to its old length", step, target, strerror(err));
     return 0;
   }
   return 1;

@@ -4,8 +4,10 @@
 // the target, is flushed to the disk and then renamed over it, so the target
 // holds either the old bytes or the new ones, whatever happens in between
 // (a full disk, a kill, a power cut). An append that fails is cut back to
-// the length the file had. Where the bytes land is checked first: a path
-// whose real location (links resolved) leaves its base directory is refused.
+// the length the file had; an append reaches the disk only when its caller
+// asks for that, since logs append a line at a time. Where the bytes land is
+// checked first: a path whose real location (links resolved) leaves its base
+// directory is refused.
 // Every function runs on any thread and keeps no state; failures are
 // reported by the result with SDL's error text set, nothing here logs.
 #include <cstddef>
@@ -22,11 +24,18 @@ char *file_resolve_below(const char *base, const char *path, int create_dirs);
 
 // Writing (real paths, as file_resolve_below returns them)
 // Replaces the file with data: temporary file in the same directory,
-// written, flushed, renamed over the target. 1 on success; 0 leaves the old
-// file as it was and no temporary file behind. A new file gets mode 0644,
-// a replaced one keeps its mode. A file that already holds exactly data is
-// left as it is (its time stamps too), and that is a success.
+// written, flushed, renamed over the target, and the directory flushed so
+// that the new name is on the disk too. 1 when all of it succeeded; 0 leaves
+// the old file as it was and no temporary file behind, except when only the
+// last step, the flush of the directory, failed: the new file is then in
+// place but a power cut could still bring back the old one, and SDL's error
+// says so. A new file gets mode 0644, a replaced one keeps its mode. A file
+// that already holds exactly data is left as it is (its time stamps too),
+// and that is a success.
 int file_replace(const char *target, const void *data, size_t len);
-// Appends data, creating the file (mode 0644) when missing; 1 on success,
+// Appends data, creating the file (mode 0644) when missing. With sync the
+// bytes, and the name of a file made here, are flushed to the disk before 1
+// is returned; without, they are handed to the system, which writes them out
+// in its own time: they survive a crash of the program, not a power cut.
 // 0 after cutting the file back to its old length.
-int file_append(const char *target, const void *data, size_t len);
+int file_append(const char *target, const void *data, size_t len, int sync);

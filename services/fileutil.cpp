@@ -98,7 +98,8 @@ static bool path_escapes_base(const char *path) {
   }
 }
 
-int writefile_override(int append, const char *base, const char *path, const void *data, size_t len) {
+// writefile_override, and with sync an append that waits for the disk.
+static int writefile_below(int append, int sync, const char *base, const char *path, const void *data, size_t len) {
   if (!base || !path) {
     SDL_InvalidParamError(!base ? "base" : "path");
     return 0;
@@ -110,9 +111,13 @@ int writefile_override(int append, const char *base, const char *path, const voi
   // Where the bytes really land: a link on the way may lead out of base.
   char *target = file_resolve_below(base, path, 1);
   if (!target) return 0;
-  const int written = append ? file_append(target, data, len) : file_replace(target, data, len);
+  const int written = append ? file_append(target, data, len, sync) : file_replace(target, data, len);
   SDL_free(target);
   return written;
+}
+
+int writefile_override(int append, const char *base, const char *path, const void *data, size_t len) {
+  return writefile_below(append, 0, base, path, data, len);
 }
 
 // base + "/" + path for a path that stays inside base; NULL with SDL's error set otherwise.
@@ -162,6 +167,10 @@ int storefile_write_override(const char *base, const char *path, const void *dat
 
 int appendfile_write_override(const char *base, const char *path, const void *data, size_t len) {
   return writefile_override(1, base, path, data, len);
+}
+
+int appendfile_sync_override(const char *base, const char *path, const void *data, size_t len) {
+  return writefile_below(1, 1, base, path, data, len);
 }
 
 int64_t lastmodtime(const char *path) {

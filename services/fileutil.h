@@ -29,10 +29,14 @@ int writefile_physfs(int append, const char *path, const void *data, size_t len)
 
 // Writing onto the real file system below a base directory
 // Writes or appends base + "/" + path, creating missing directories with
-// mode 0700; 1 when every byte reached the disk. A write replaces the file
-// through a temporary file renamed over it, so a failure (0, SDL's error
-// set) leaves the old file whole; a failed append is cut back to the old
-// length. 0 too when path is absolute, has a ".." component, or really
+// mode 0700. A write replaces the file through a temporary file renamed over
+// it and returns 1 once every byte and the new name reached the disk; a
+// failure (0, SDL's error set) leaves the old file whole, except a failed
+// flush of the folder after the rename, which leaves the new file in place
+// and says so. An append returns 1 once every byte is handed to the system,
+// without waiting for the disk (logs append a line at a time): it survives a
+// crash of the program, not a power cut; a failed append is cut back to the
+// old length. 0 too when path is absolute, has a ".." component, or really
 // lies outside base through a link: nothing is written outside base.
 int writefile_override(int append, const char *base, const char *path, const void *data, size_t len);
 // Calls fn(userdata, name) for every entry of the directory base + "/" + path
@@ -48,6 +52,10 @@ int removefile_override(const char *base, const char *path);
 int storefile_write_override(const char *base, const char *path, const void *data, size_t len);
 // writefile_override, appending.
 int appendfile_write_override(const char *base, const char *path, const void *data, size_t len);
+// Appends as above, but returns 1 only once the bytes, and the name of a
+// file it made, reached the disk: for the rare append a power cut must not
+// undo.
+int appendfile_sync_override(const char *base, const char *path, const void *data, size_t len);
 
 // Queries (virtual paths)
 // The modification time in seconds as the virtual file system reports it;

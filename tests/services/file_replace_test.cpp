@@ -10,9 +10,11 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,8 +22,19 @@
 #include "services/fileutil.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
+
+// Every fsync of this program is recorded (the inode it flushed) while a
+// case listens, then done as the system does it.
+static std::vector<ino_t> *fsync_record = nullptr;
+
+extern "C" int fsync(int fd) {
+  struct stat st;
+  if (fsync_record && fstat(fd, &st) == 0) fsync_record->push_back(st.st_ino);
+  return (int)syscall(SYS_fsync, fd);
+}
 
 namespace {
 
@@ -84,31 +97,112 @@ TEST_F(FileReplaceTest, AWriteKilledBeforeItsRenameLeavesTheOldFile) {
   EXPECT_EQ(dir.read("game/game_state.txt"), kOld);
 }
 
+// A read-only bind mount where root may mount; elsewhere the folder and the
+// file are made read-only by their modes, and the case runs as a plain user
+// (root passes modes).
 TEST_F(FileReplaceTest, AReadOnlyFolderFailsAndKeepsTheOldFile) {
   const std::string folder = base();
   bool mounted = false;
   if (geteuid() == 0) {
-    // Permissions do not stop root: a read-only bind mount does.
     mounted = mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
     if (mounted && mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
       umount(folder.c_str());
       mounted = false;
     }
-    if (!mounted) GTEST_SKIP() << "running as root without the right to mount";
-  } else {
-    chmod(folder.c_str(), 0500);
   }
-  const std::string text = "{:score=>99}";
-  SDL_ClearError();
-  const int written = storefile_write_override(folder.c_str(), "game_state.txt", text.data(), text.size());
-  const std::string reason = SDL_GetError();
-  const int appended = appendfile_write_override(folder.c_str(), "game_state.txt", text.data(), text.size());
-  if (mounted) umount(folder.c_str());
+  if (!mounted) {
+    hand_to_unprivileged(dir.path(), folder);
+    chmod(dir.file("game/game_state.txt").c_str(), 0444);
+    chmod(folder.c_str(), 0555);
+  }
+  const auto refused = [&] {
+    const std::string text = "{:score=>99}";
+    SDL_ClearError();
+    EXPECT_EQ(storefile_write_override(folder.c_str(), "game_state.txt", text.data(), text.size()), 0);
+    const std::string reason = SDL_GetError();
+    EXPECT_NE(reason.find("game_state.txt"), std::string::npos) << reason;
+    EXPECT_EQ(appendfile_write_override(folder.c_str(), "game_state.txt", text.data(), text.size()), 0);
+    EXPECT_EQ(appendfile_sync_override(folder.c_str(), "game_state.txt", text.data(), text.size()), 0);
+    EXPECT_EQ(storefile_write_override(folder.c_str(), "fresh.txt", text.data(), text.size()), 0);
+  };
+  if (mounted) {
+    refused();
+    umount(folder.c_str());
+  } else {
+    run_unprivileged(refused);
+  }
   chmod(folder.c_str(), 0700);
-  EXPECT_EQ(written, 0);
-  EXPECT_EQ(appended, 0);
-  EXPECT_NE(reason.find("game_state.txt"), std::string::npos) << reason;
   EXPECT_EQ(dir.read("game/game_state.txt"), kOld);
+  EXPECT_EQ(names_in(base()), std::vector<std::string>{"game_state.txt"});
+}
+
+// A new name is on the disk only once its folder is flushed. A folder its
+// user may write to but not read cannot be opened to flush: a write then
+// reports that the new file is in place but not yet safe, and a waiting
+// append of a new file is cut back; a plain append, which never waits for
+// the disk, and a waiting append to a file that was there, which makes no
+// new name, succeed.
+TEST_F(FileReplaceTest, AFolderThatCannotBeFlushedFailsWhatMustReachTheDisk) {
+  const std::string folder = base();
+  hand_to_unprivileged(dir.path(), folder);
+  chmod(folder.c_str(), 0300);
+  run_unprivileged([&] {
+    const struct {
+      const char *what;
+      int (*writer)(const char *, const char *, const void *, size_t);
+      const char *path;
+      int result;
+      const char *reason;
+      const char *holds;  // the file afterwards
+    } cases[] = {
+        {"write", storefile_write_override, "game_state.txt", 0, "may not survive a power cut", "new"},
+        {"write of a new file", storefile_write_override, "fresh.txt", 0, "may not survive a power cut", "new"},
+        {"waiting append of a new file", appendfile_sync_override, "journal.txt", 0, "cut back", ""},
+        {"waiting append", appendfile_sync_override, "game_state.txt", 1, nullptr, "newnew"},
+        {"plain append of a new file", appendfile_write_override, "log.txt", 1, nullptr, "new"},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.what);
+      SDL_ClearError();
+      EXPECT_EQ(c.writer(folder.c_str(), c.path, "new", 3), c.result);
+      if (c.reason) {
+        EXPECT_NE(std::string(SDL_GetError()).find(c.reason), std::string::npos) << SDL_GetError();
+      }
+      EXPECT_EQ(dir.read(std::string("game/") + c.path), c.holds);
+    }
+  });
+  chmod(folder.c_str(), 0700);
+}
+
+// What says it reached the disk flushed the file, and its folder where it
+// made a new name there; a plain append leaves the writing to the system.
+TEST_F(FileReplaceTest, OnlyWhatWaitsForTheDiskFlushesIt) {
+  const struct {
+    const char *what;
+    int (*writer)(const char *, const char *, const void *, size_t);
+    const char *path;
+    bool file, folder;
+  } cases[] = {
+      {"write", storefile_write_override, "game_state.txt", true, true},
+      {"plain append", appendfile_write_override, "game_state.txt", false, false},
+      {"plain append of a new file", appendfile_write_override, "log.txt", false, false},
+      {"waiting append", appendfile_sync_override, "game_state.txt", true, false},
+      {"waiting append of a new file", appendfile_sync_override, "journal.txt", true, true},
+  };
+  struct stat folder;
+  ASSERT_EQ(stat(base().c_str(), &folder), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ino_t> flushed;
+    fsync_record = &flushed;
+    const int result = c.writer(base().c_str(), c.path, "new", 3);
+    fsync_record = nullptr;
+    EXPECT_EQ(result, 1);
+    struct stat file;
+    ASSERT_EQ(stat(dir.file(std::string("game/") + c.path).c_str(), &file), 0);
+    EXPECT_EQ(std::count(flushed.begin(), flushed.end(), file.st_ino) > 0, c.file);
+    EXPECT_EQ(std::count(flushed.begin(), flushed.end(), folder.st_ino) > 0, c.folder);
+  }
 }
 
 TEST_F(FileReplaceTest, AReplacedFileKeepsItsModeAndANewOneIsReadable) {
@@ -173,6 +267,11 @@ TEST_F(FileReplaceTest, LinksAreFollowedOnlyWhileTheyStayInsideTheBase) {
   fs::create_symlink(dir.file("outside/missing.rb"), dir.file("game/app/dangling.rb"));
   fs::create_symlink("real.rb", dir.file("game/app/alias.rb"));
   fs::create_symlink(dir.file("game/lib"), dir.file("game/app/lib"));
+  // A sibling whose name begins with the game's own: below it by a bare
+  // prefix of the path, but outside.
+  dir.write("game-other/victim.rb", "keep me");
+  fs::create_symlink("../game-other", dir.file("game/sibling"));
+  fs::create_symlink("../../game-other/victim.rb", dir.file("game/app/sibling.rb"));
 
   struct Case {
     const char *path;
@@ -185,6 +284,9 @@ TEST_F(FileReplaceTest, LinksAreFollowedOnlyWhileTheyStayInsideTheBase) {
       {"app/dangling.rb", false, nullptr},
       {"linked/victim.rb", false, nullptr},
       {"linked/new/deeper.rb", false, nullptr},
+      {"sibling/victim.rb", false, nullptr},
+      {"sibling/new.rb", false, nullptr},
+      {"app/sibling.rb", false, nullptr},
       {"app/alias.rb", true, "game/app/real.rb"},
       {"app/lib/util.rb", true, "game/lib/util.rb"},
   };
@@ -202,6 +304,8 @@ TEST_F(FileReplaceTest, LinksAreFollowedOnlyWhileTheyStayInsideTheBase) {
     }
   }
   EXPECT_EQ(dir.read("outside/victim.rb"), "keep me");
+  EXPECT_EQ(dir.read("game-other/victim.rb"), "keep me");
+  EXPECT_FALSE(dir.exists("game-other/new.rb"));
   EXPECT_FALSE(dir.exists("outside/missing.rb"));
   EXPECT_FALSE(dir.exists("outside/new")) << "no directory is made outside either";
   EXPECT_TRUE(fs::is_symlink(dir.file("game/app/alias.rb"))) << "a link inside stays a link";

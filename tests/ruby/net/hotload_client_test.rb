@@ -169,17 +169,18 @@ class HotloadClientTest < HvTest
     ["tmp/src_backup/a b.rb,5,app/a.rb", "not a file of the game"],
     ["tmp/src_backup/a.rb?x=1,5,app/a.rb", "not a file of the game"],
     ["tmp/src_backup/a.rb,5,app\\a.rb", "not a file of the game"],
-    ["tmp/src_backup/\x01.rb,5,app/a.rb", "not a file of the game"]
+    ["tmp/src_backup/\x01.rb,5,app/a.rb", "not a file of the game"],
+    ["tmp/src_backup/#{'a' * 3000}.rb,5,app/a.rb", "longer than 1024 bytes"]
   ]
 
   def test_change_lines_that_cannot_be_used_are_logged_and_skipped
     BAD_LINES.each do |line, why|
       rt, wrapper = HotloadFixture.polled("#{line}\ntmp/src_backup/good.rb,9,app/good.rb\n")
       queue = wrapper.client.state.changes_queue.map { |e| e[:key] }
-      assert_equal ["app/good.rb"], queue, line.inspect
-      assert rt.ffi_misc.texts.any? { |t| t.include?("Skipping a change line the client cannot use (#{why})") }, line.inspect
+      assert_equal ["app/good.rb"], queue, line[0, 80].inspect
+      assert rt.ffi_misc.texts.any? { |t| t.include?("Skipping a change line the client cannot use (#{why})") }, line[0, 80].inspect
       HotloadFixture.tick_at(wrapper, 421)
-      assert_equal "http://10.0.0.9:9001/pelk/good.rb", HotloadFixture.requests(rt).last[:url], line.inspect
+      assert_equal "http://10.0.0.9:9001/pelk/good.rb", HotloadFixture.requests(rt).last[:url], line[0, 80].inspect
     end
   end
 
@@ -240,7 +241,8 @@ class HotloadClientTest < HvTest
 
   # A long change list is read a slice a tick, with at most one log post running.
   def test_a_long_change_list_is_spread_over_ticks
-    lines = (1..5000).map { |n| "tmp/src_backup/f#{n}.rb,#{n},app/f#{n}.rb" }.join("\n")
+    count = TARVIK::RemoteHotloadClient::QUEUE_LIMIT
+    lines = (1..count).map { |n| "tmp/src_backup/f#{n}.rb,#{n},app/f#{n}.rb" }.join("\n")
     rt, wrapper = HotloadFixture.polled(lines)
     client = wrapper.client
     slice = TARVIK::RemoteHotloadClient::LINES_PER_TICK
@@ -250,11 +252,74 @@ class HotloadClientTest < HvTest
     assert_equal 2 * slice, client.state.changes.length
     assert_equal posts + 1, HotloadFixture.requests(rt, :http_post).length, "one post a tick at most"
     (422..479).each { |n| HotloadFixture.tick_at(wrapper, n) }
-    assert_equal 5000, client.state.changes.length
+    assert_equal count, client.state.changes.length
     polls = HotloadFixture.requests(rt).count { |r| r[:url].end_with?("/pelk/changes/") }
     assert_equal 1, polls, "no new poll while the last list is being read"
     assert HotloadFixture.requests(rt, :http_post).all? { |r| r[:data][1].bytesize <= 16 * 1024 }
     assert HotloadFixture.posted(rt).include?("earlier messages were not sent to the server"), "the outbox is bounded"
+  end
+
+  # A client booted at time 0 whose poll is about to be answered.
+  def polling
+    rt, wrapper = HotloadFixture.client("10.0.0.9")
+    HotloadFixture.tick_at(wrapper, 1)
+    HotloadFixture.complete(HotloadFixture.requests(rt)[0], 200, "0")
+    HotloadFixture.tick_at(wrapper, 2)
+    HotloadFixture.tick_at(wrapper, 360)
+    [rt, wrapper, HotloadFixture.requests(rt).last]
+  end
+
+  def live_strings
+    GC.start
+    ObjectSpace.count_objects[:T_STRING]
+  end
+
+  # What the client holds of a change list is bounded, not only the bytes
+  # it downloads: a list just under the line limit is never split into one
+  # String per line, one over it (4 MiB of short lines) is refused whole.
+  def test_a_change_list_is_read_without_a_string_per_line
+    limit = TARVIK::RemoteHotloadClient::CHANGE_LINES_LIMIT
+    rt, wrapper, poll = polling
+    list = "\n" * (limit - 1) + "tmp/src_backup/last.rb,7,app/last.rb"
+    before = live_strings
+    HotloadFixture.complete(poll, 200, list)
+    HotloadFixture.tick_at(wrapper, 420)
+    grown = live_strings - before
+    assert grown < 1000, "#{grown} more Strings after the first slice of #{limit} lines"
+    (421..(420 + limit / TARVIK::RemoteHotloadClient::LINES_PER_TICK)).each { |n| HotloadFixture.tick_at(wrapper, n) }
+    assert_equal ["app/last.rb"], wrapper.client.state.changes.keys, "the last line is read too"
+
+    rt, wrapper, poll = polling
+    HotloadFixture.complete(poll, 200, "a\n" * (TARVIK::RemoteHotloadClient::CHANGES_LIMIT / 2))
+    HotloadFixture.tick_at(wrapper, 420)
+    assert rt.ffi_misc.texts.any? { |t| t.include?("The change list has more than #{limit} lines; it was refused.") }
+    assert !rt.ffi_misc.texts.any? { |t| t.include?("Skipping a change line") }, "no line of it is read"
+    HotloadFixture.tick_at(wrapper, 480)
+    assert_equal 2, HotloadFixture.requests(rt).count { |r| r[:url].end_with?("/pelk/changes/") }, "the next poll asks again"
+  end
+
+  # Changes past the queue's bound, or of a file past the number followed,
+  # wait for a later poll, with one log line for the list.
+  def test_the_changes_kept_between_polls_are_bounded
+    queue_limit = TARVIK::RemoteHotloadClient::QUEUE_LIMIT
+    lines = (1..queue_limit + 50).map { |n| "tmp/src_backup/f#{n}.rb,#{n},app/f#{n}.rb" }.join("\n")
+    rt, wrapper = HotloadFixture.polled(lines)
+    (421..432).each { |n| HotloadFixture.tick_at(wrapper, n) }
+    client = wrapper.client
+    assert_equal queue_limit, client.state.changes_queue.length
+    assert client.state.processing_file_changes, "one more is being fetched"
+    assert rt.ffi_misc.texts.any? { |t| t.include?("49 changes were not queued: at most #{queue_limit} wait to be fetched") },
+           rt.ffi_misc.texts.select { |t| t.include?("not queued") }.inspect
+
+    files_limit = TARVIK::RemoteHotloadClient::FILES_LIMIT
+    rt, wrapper, poll = polling
+    changes = wrapper.client.state.changes
+    files_limit.times { |n| changes["app/known#{n}.rb"] = { key: "app/known#{n}.rb", latest_file: "k.rb", updated_at: 1 } }
+    HotloadFixture.complete(poll, 200, "tmp/src_backup/new.rb,5,app/new.rb\ntmp/src_backup/k2.rb,5,app/known7.rb\n")
+    HotloadFixture.tick_at(wrapper, 420)
+    assert_equal ["app/known7.rb"], wrapper.client.state.changes_queue.map { |e| e[:key] }
+    assert_equal files_limit, changes.length
+    assert rt.ffi_misc.texts.any? { |t| t.include?("1 changes were not queued") }
   end
 
   # A refused write (a link out of the game, a full disk) keeps the old file and is reported.
