@@ -25,6 +25,7 @@ struct AudioCacheDecode {
   SDL_atomic_t done;  // set by the thread once result and decoded are final
   int decoded;        // 1 when result holds the samples
   AudioDecoded result;
+  const char *why;    // else what is wrong with the file
 };
 
 static size_t background_bytes = AUDIO_CACHE_BACKGROUND_BYTES;
@@ -36,9 +37,19 @@ void audio_cache_set_background_bytes(size_t bytes) {
 
 static int audio_cache_decode_thread(void *arg) {
   AudioCacheDecode *decode = (AudioCacheDecode *)arg;
-  decode->decoded = audio_decode_file(decode->path, decode->float32, &decode->result);
+  decode->decoded = audio_decode_file(decode->path, decode->float32, &decode->result, &decode->why);
   SDL_AtomicSet(&decode->done, 1);
   return 0;
+}
+
+// The log line of a file no decoder takes, with what is wrong with it.
+static void audio_cache_log_unsupported(const char *path, const char *why) {
+  AUDIO_LOG(LOG_WARN, "Unsupported or corrupted audio file. (%s: %s)", path, why);
+}
+
+static void audio_cache_log_loaded(const char *path, AudioFileKind kind) {
+  static const char *const names[] = {"", "a .wav", "an .ogg", "an .mp3"};
+  if (kind > AUDIO_FILE_NONE && kind <= AUDIO_FILE_MP3) AUDIO_LOG(LOG_DEBUG, "Loaded %s file: %s", names[kind], path);
 }
 
 // Whether the file at path is worth a thread: a compressed file of the
@@ -75,12 +86,14 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
   return 1;
 }
 
-// Joins a decode's thread and frees the job; the samples stay in *result when there are any.
-static int audio_cache_end_decode(AudioBufferCacheEntry *entry, AudioDecoded *result) {
+// Joins a decode's thread and frees the job; the samples stay in *result when there are
+// any, else *why (may be NULL) says what is wrong.
+static int audio_cache_end_decode(AudioBufferCacheEntry *entry, AudioDecoded *result, const char **why) {
   AudioCacheDecode *decode = entry->decode;
   SDL_WaitThread(decode->thread, NULL);
   const int decoded = decode->decoded;
   if (decoded) *result = decode->result;
+  if (!decoded && why) *why = decode->why;
   SDL_free(decode->path);
   SDL_free(decode);
   entry->decode = NULL;
@@ -143,7 +156,14 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
 
   AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
   AudioDecoded decoded;
-  if (!audio_decode_file(path, audio_al_float32(), &decoded) || !audio_cache_fill(entry, &decoded)) {
+  const char *why = NULL;
+  const int read = audio_decode_file(path, audio_al_float32(), &decoded, &why);
+  if (read) {
+    audio_cache_log_loaded(path, decoded.kind);
+  } else {
+    audio_cache_log_unsupported(path, why);
+  }
+  if (!read || !audio_cache_fill(entry, &decoded)) {
     if (!found) {
       SDL_free(copy);
       SDL_free(entry);
@@ -160,11 +180,15 @@ int audio_cache_ready(AudioBufferCacheEntry *entry) {
   if (!entry->decode) return -1;
   if (!SDL_AtomicGet(&entry->decode->done)) return 0;
   AudioDecoded decoded;
-  if (!audio_cache_end_decode(entry, &decoded) || !audio_cache_fill(entry, &decoded)) {
-    AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
-    return -1;
+  const char *why = NULL;
+  if (!audio_cache_end_decode(entry, &decoded, &why)) {
+    audio_cache_log_unsupported(entry->path, why);
+  } else {
+    audio_cache_log_loaded(entry->path, decoded.kind);
+    if (audio_cache_fill(entry, &decoded)) return 1;
   }
-  return 1;
+  AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
+  return -1;
 }
 
 void audio_cache_clear(void) {
@@ -173,7 +197,7 @@ void audio_cache_clear(void) {
     cache_head = entry->next;
     if (entry->decode) {
       AudioDecoded decoded;
-      if (audio_cache_end_decode(entry, &decoded)) audio_decoded_free(&decoded);
+      if (audio_cache_end_decode(entry, &decoded, NULL)) audio_decoded_free(&decoded);
     }
     if (entry->buffer) alDeleteBuffers(1, &entry->buffer);
     SDL_free(entry->path);

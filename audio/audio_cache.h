@@ -11,8 +11,8 @@
 // audio_cache_ready hands the buffer over once the decode has finished. A
 // background decode that fails leaves the entry without buffer; the next
 // request for its path decodes it again.
-// Thread: the one that owns the audio engine (the decoding threads touch only
-// their own job).
+// Thread: the one that owns the audio engine, which also writes every log
+// line (the decoding threads touch only their own job).
 #include <AL/al.h>
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "audio/audio_decode.h"
 
 #include <SDL.h>
+#include <physfs.h>
 
 #include <climits>
 
-#include "audio/audio_log.h"
 #include "audio/audio_samples.h"
 #include "services/fileutil.h"
 #include "services/physfs_rwops.h"
@@ -51,23 +51,30 @@ int audio_decode_wav(const char *path, int float32, AudioDecoded *out) {
   return 1;
 }
 
-int audio_decode_file(const char *path, int float32, AudioDecoded *out) {
-  if (!path) return 0;
-  if (audio_decode_wav(path, float32, out)) {
-    AUDIO_LOG(LOG_DEBUG, "Loaded a .wav file: %s", path);
-    return 1;
-  }
-  size_t size = 0;
-  unsigned char *bytes = (unsigned char *)loadfile(path, &size);
+int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
+  if (!bytes) return 0;
+  return audio_decode_ogg(bytes, size, out) || (float32 && audio_decode_mp3(bytes, size, out));
+}
+
+int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why) {
+  const char *reason = AUDIO_DECODE_NO_DECODER;
   int decoded = 0;
-  if (bytes && audio_decode_ogg(bytes, size, out)) {
-    AUDIO_LOG(LOG_DEBUG, "Loaded an .ogg file: %s", path);
+  PHYSFS_Stat st;
+  if (!path || !PHYSFS_stat(path, &st)) {
+    reason = "no such file";
+  } else if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) {
+    reason = "a directory";
+  } else if (st.filesize == 0) {
+    reason = "an empty file";
+  } else if (audio_decode_wav(path, float32, out)) {
     decoded = 1;
-  } else if (bytes && float32 && audio_decode_mp3(bytes, size, out)) {
-    AUDIO_LOG(LOG_DEBUG, "Loaded an .mp3 file: %s", path);
-    decoded = 1;
+  } else {
+    size_t size = 0;
+    unsigned char *bytes = (unsigned char *)loadfile(path, &size);
+    if (!bytes) reason = "cannot be read";
+    decoded = bytes && audio_decode_compressed(bytes, size, float32, out);
+    SDL_free(bytes);
   }
-  SDL_free(bytes);
-  if (!decoded) AUDIO_LOG(LOG_WARN, "Unsupported or corrupted audio file: %s", path);
+  if (!decoded && why) *why = reason;
   return decoded;
 }

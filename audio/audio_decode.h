@@ -3,7 +3,7 @@
 // the order WAV, Ogg Vorbis, MP3. Every result is whole frames, 1 or 2
 // channels, a nonzero frequency and at most INT32_MAX bytes; float data is
 // finite and within [-1, 1]. Files are read through the virtual file system.
-// Nothing here touches OpenAL; any one thread at a time.
+// Nothing here touches OpenAL or logs; any one thread at a time.
 #include <cstddef>
 #include <cstdint>
 
@@ -19,9 +19,14 @@ struct AudioDecoded {
 };
 
 // The file at path (a virtual path); float32: whether float results may be made (the
-// WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it.
-int audio_decode_file(const char *path, int float32, AudioDecoded *out);
+// WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it,
+// *why (may be NULL) then saying what is wrong in a few words ("no such file").
+int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why);
+// Ogg Vorbis or MP3 data already read; 1 with *out filled, else 0.
+int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out);
 void audio_decoded_free(AudioDecoded *decoded);
+// Why audio_decode_compressed refused data.
+#define AUDIO_DECODE_NO_DECODER "no decoder reads it"
 
 // The decoders, each on its own; 1 with *out filled, else 0 with *out untouched.
 int audio_decode_wav(const char *path, int float32, AudioDecoded *out);

@@ -59,7 +59,7 @@ int main() {
   for (int i = 0; i < 5; i++) {
     AudioDecoded decoded;
     const double a = now_ms();
-    if (!audio_decode_file("song.mp3", 1, &decoded)) return 1;
+    if (!audio_decode_file("song.mp3", 1, &decoded, nullptr)) return 1;
     whole.push_back(now_ms() - a);
     seconds = (float)(decoded.size / sizeof(float)) / (float)decoded.frequency;
     audio_decoded_free(&decoded);

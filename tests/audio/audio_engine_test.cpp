@@ -12,6 +12,7 @@
 #include "audio/audio_decode.h"
 #include "audio/audio_samples.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using namespace audio_test;
 
@@ -54,7 +55,7 @@ TEST_F(AudioEngine, DecodersAcceptTheFormatsTheyShouldAndTheTonesSoundAsRecorded
     SCOPED_TRACE(c.path);
     AudioDecoded decoded;
     SDL_zero(decoded);
-    const int accepted = audio_decode_file(c.path, 1, &decoded);
+    const int accepted = audio_decode_file(c.path, 1, &decoded, nullptr);
     ASSERT_EQ(accepted == 1, c.accepted);
     AudioSource request = file_request(c.path);
     AudioSource *source = audio_play_source(&request);
@@ -95,14 +96,14 @@ TEST_F(AudioEngine, DamagedFilesAreNeverTakenForMp3AndNonFiniteFloatDataIsCleane
     EXPECT_EQ(audio_decode_mp3(bytes.data(), size, &decoded), 0);
   }
   // A damaged Ogg is refused, by name in the log, and nothing of it is cached or played.
-  ASSERT_EQ(audio_decode_file("damaged.ogg", 1, &decoded), 0);
+  ASSERT_EQ(audio_decode_file("damaged.ogg", 1, &decoded, nullptr), 0);
   EXPECT_EQ(decoded.data, nullptr);
   AudioSource damaged = file_request("damaged.ogg");
   EXPECT_EQ(audio_play_source(&damaged), nullptr);
   EXPECT_EQ(audio_cache_find("damaged.ogg"), nullptr);
-  EXPECT_NE(logged().find("Unsupported or corrupted audio file: damaged.ogg"), std::string::npos);
+  EXPECT_NE(logged().find("Unsupported or corrupted audio file. (damaged.ogg: no decoder reads it)"), std::string::npos);
 
-  ASSERT_EQ(audio_decode_file("nonfinite_f32.wav", 1, &decoded), 1);
+  ASSERT_EQ(audio_decode_file("nonfinite_f32.wav", 1, &decoded, nullptr), 1);
   const float *samples = (const float *)decoded.data;
   for (size_t i = 0; i < decoded.size / sizeof(float); i++) {
     ASSERT_TRUE(std::isfinite(samples[i]) && samples[i] >= -1.0f && samples[i] <= 1.0f) << i;
@@ -116,7 +117,7 @@ TEST_F(AudioEngine, DamagedFilesAreNeverTakenForMp3AndNonFiniteFloatDataIsCleane
 TEST_F(AudioEngine, FailuresAreLoggedAndNotCachedSoTheNextRequestTriesAgain) {
   AudioSource request = file_request("later.wav");
   EXPECT_EQ(audio_play_source(&request), nullptr);
-  EXPECT_NE(logged().find("Unsupported or corrupted audio file: later.wav"), std::string::npos);
+  EXPECT_NE(logged().find("Unsupported or corrupted audio file. (later.wav: no such file)"), std::string::npos);
   EXPECT_EQ(audio_cache_find("later.wav"), nullptr);
   // The file appears: the same path now plays.
   std::string copy = fixtures_dir() + "/tone_s16_mono.wav";
@@ -141,6 +142,31 @@ TEST_F(AudioEngine, FailuresAreLoggedAndNotCachedSoTheNextRequestTriesAgain) {
     std::remove(target.c_str());
     rmdir(dir);
   }
+}
+
+TEST_F(AudioEngine, ARefusedFileIsLoggedWithWhatIsWrongWithIt) {
+  TempDir dir;
+  dir.write("folder.ogg/inside.txt", "x");
+  dir.write("empty.mp3", "");
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  const struct {
+    const char *path, *why;
+  } cases[] = {
+      {"sounds/missing.ogg", "no such file"},
+      {"folder.ogg", "a directory"},
+      {"empty.mp3", "an empty file"},
+      {"text.wav", "no decoder reads it"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    AudioSource request = file_request(c.path);
+    EXPECT_EQ(audio_play_source(&request), nullptr);
+    const std::string log = logged();
+    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.path + ": " + c.why + ")\n"),
+              std::string::npos)
+        << log;
+  }
+  PHYSFS_unmount(dir.path().c_str());
 }
 
 TEST_F(AudioEngine, TwoSourcesShareOneCachedBufferThatOutlivesThem) {
@@ -621,7 +647,7 @@ TEST_F(AudioEngine, AFailedBackgroundDecodeFinishesItsSourceAndTheNextRequestTri
     wait_for_file(s);
     EXPECT_EQ(s->finished, 1u);
     EXPECT_EQ(s->length_changed, 0u);
-    EXPECT_NE(logged().find("Unsupported or corrupted audio file: false_frames.ogg"), std::string::npos);
+    EXPECT_NE(logged().find("Unsupported or corrupted audio file. (false_frames.ogg: no decoder reads it)"), std::string::npos);
     audio_stop_source(s);
   }
   audio_cache_set_background_bytes(0);
