@@ -6,6 +6,7 @@
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_log.h"
+#include "services/fileutil.h"
 
 static AudioBufferCacheEntry *cache_head = NULL;
 
@@ -19,13 +20,13 @@ AudioBufferCacheEntry *audio_cache_find(const char *path) {
 
 // One background decode: what the thread needs and what it leaves.
 struct AudioCacheDecode {
-  char *path;
+  unsigned char *bytes;  // the file, read and probed on the caller's thread; the thread frees it
+  size_t size;
   int float32;
   SDL_Thread *thread;
   SDL_atomic_t done;  // set by the thread once result and decoded are final
   int decoded;        // 1 when result holds the samples
   AudioDecoded result;
-  const char *why;    // else what is wrong with the file
 };
 
 static size_t background_bytes = AUDIO_CACHE_BACKGROUND_BYTES;
@@ -37,7 +38,9 @@ void audio_cache_set_background_bytes(size_t bytes) {
 
 static int audio_cache_decode_thread(void *arg) {
   AudioCacheDecode *decode = (AudioCacheDecode *)arg;
-  decode->decoded = audio_decode_file(decode->path, decode->float32, &decode->result, &decode->why);
+  decode->decoded = audio_decode_compressed(decode->bytes, decode->size, decode->float32, &decode->result);
+  SDL_free(decode->bytes);
+  decode->bytes = NULL;
   SDL_AtomicSet(&decode->done, 1);
   return 0;
 }
@@ -53,7 +56,8 @@ static void audio_cache_log_loaded(const char *path, AudioFileKind kind) {
 }
 
 // Whether the file at path is worth a thread: a compressed file of the
-// background size or more. WAV data only needs reading.
+// background size or more. WAV data only needs reading, and data no decoder
+// knows by its first bytes is refused by the decoders at once.
 static int audio_cache_decode_later(const char *path) {
   if (decodes_running >= AUDIO_CACHE_MAX_DECODES) return 0;
   PHYSFS_Stat st;
@@ -63,38 +67,55 @@ static int audio_cache_decode_later(const char *path) {
   }
   PHYSFS_File *file = PHYSFS_openRead(path);
   if (!file) return 0;
-  char magic[4] = {0, 0, 0, 0};
+  unsigned char magic[4] = {0, 0, 0, 0};
   const PHYSFS_sint64 got = PHYSFS_readBytes(file, magic, sizeof(magic));
   PHYSFS_close(file);
-  return got == (PHYSFS_sint64)sizeof(magic) && SDL_memcmp(magic, "RIFF", 4) != 0;
+  return got == (PHYSFS_sint64)sizeof(magic) && audio_looks_compressed(magic, sizeof(magic));
 }
 
-// Starts decoding entry's file on a thread of its own; 0 when no thread could be had.
+// Reads and probes entry's file and starts decoding it on a thread of its own, the
+// entry telling meanwhile what the probe found: 1 when started; 0 when the file is
+// not one for a thread, or no thread could be had; -1 when no decoder takes it (logged).
 static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
+  if (!audio_cache_decode_later(entry->path)) return 0;
+  size_t size = 0;
+  unsigned char *bytes = (unsigned char *)loadfile(entry->path, &size);
+  if (!bytes) return 0;  // decoding it at once says why
+  const int float32 = audio_al_float32();
+  AudioProbe probe;
+  if (!audio_probe_compressed(bytes, size, float32, &probe)) {
+    SDL_free(bytes);
+    audio_cache_log_unsupported(entry->path, AUDIO_DECODE_NO_DECODER);
+    return -1;
+  }
   AudioCacheDecode *decode = (AudioCacheDecode *)SDL_calloc(1, sizeof(*decode));
-  if (!decode) return 0;
-  decode->path = SDL_strdup(entry->path);
-  decode->float32 = audio_al_float32();
-  if (decode->path) decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
-  if (!decode->thread) {
-    SDL_free(decode->path);
+  if (decode) {
+    decode->bytes = bytes;
+    decode->size = size;
+    decode->float32 = float32;
+    decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
+  }
+  if (!decode || !decode->thread) {
+    SDL_free(bytes);
     SDL_free(decode);
     return 0;
   }
   entry->decode = decode;
+  entry->bits = probe.bits;
+  entry->channels = probe.channels;
+  entry->frequency = probe.frequency;
+  entry->size = (size_t)probe.frames * (probe.bits / 8) * probe.channels;
   decodes_running++;
+  AUDIO_LOG(LOG_DEBUG, "Decoding audio file in the background: %s", entry->path);
   return 1;
 }
 
-// Joins a decode's thread and frees the job; the samples stay in *result when there are
-// any, else *why (may be NULL) says what is wrong.
-static int audio_cache_end_decode(AudioBufferCacheEntry *entry, AudioDecoded *result, const char **why) {
+// Joins a decode's thread and frees the job; the samples stay in *result when there are any.
+static int audio_cache_end_decode(AudioBufferCacheEntry *entry, AudioDecoded *result) {
   AudioCacheDecode *decode = entry->decode;
   SDL_WaitThread(decode->thread, NULL);
   const int decoded = decode->decoded;
   if (decoded) *result = decode->result;
-  if (!decoded && why) *why = decode->why;
-  SDL_free(decode->path);
   SDL_free(decode);
   entry->decode = NULL;
   decodes_running--;
@@ -132,14 +153,12 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
   }
   AudioBufferCacheEntry *found = audio_cache_find(path);
   if (found && (found->buffer || found->decode)) return found;
-  // An entry whose background decode failed: the file is tried again.
-  if (found && audio_cache_decode_later(path) && audio_cache_start_decode(found)) return found;
 
+  // Otherwise a new entry, or one whose background decode failed: the file is tried again.
   AudioBufferCacheEntry *entry = found;
-  char *copy = NULL;
   if (!entry) {
     entry = (AudioBufferCacheEntry *)SDL_calloc(1, sizeof(*entry));
-    copy = SDL_strdup(path);
+    char *copy = SDL_strdup(path);
     if (!entry || !copy) {
       SDL_free(copy);
       SDL_free(entry);
@@ -147,25 +166,23 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
       return NULL;
     }
     entry->path = copy;
-    if (audio_cache_decode_later(path) && audio_cache_start_decode(entry)) {
-      AUDIO_LOG(LOG_DEBUG, "Decoding audio file in the background: %s", path);
-      audio_cache_push(entry);
-      return entry;
+  }
+  int ready = audio_cache_start_decode(entry);
+  if (ready == 0) {
+    AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
+    AudioDecoded decoded;
+    const char *why = NULL;
+    ready = audio_decode_file(path, audio_al_float32(), &decoded, &why) ? 1 : -1;
+    if (ready > 0) {
+      audio_cache_log_loaded(path, decoded.kind);
+      if (!audio_cache_fill(entry, &decoded)) ready = -1;
+    } else {
+      audio_cache_log_unsupported(path, why);
     }
   }
-
-  AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
-  AudioDecoded decoded;
-  const char *why = NULL;
-  const int read = audio_decode_file(path, audio_al_float32(), &decoded, &why);
-  if (read) {
-    audio_cache_log_loaded(path, decoded.kind);
-  } else {
-    audio_cache_log_unsupported(path, why);
-  }
-  if (!read || !audio_cache_fill(entry, &decoded)) {
+  if (ready < 0) {
     if (!found) {
-      SDL_free(copy);
+      SDL_free(entry->path);
       SDL_free(entry);
     }
     AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", path);
@@ -180,9 +197,10 @@ int audio_cache_ready(AudioBufferCacheEntry *entry) {
   if (!entry->decode) return -1;
   if (!SDL_AtomicGet(&entry->decode->done)) return 0;
   AudioDecoded decoded;
-  const char *why = NULL;
-  if (!audio_cache_end_decode(entry, &decoded, &why)) {
-    audio_cache_log_unsupported(entry->path, why);
+  // What the probe told no longer holds.
+  entry->size = 0;
+  if (!audio_cache_end_decode(entry, &decoded)) {
+    audio_cache_log_unsupported(entry->path, "its sound data does not decode");
   } else {
     audio_cache_log_loaded(entry->path, decoded.kind);
     if (audio_cache_fill(entry, &decoded)) return 1;
@@ -197,7 +215,7 @@ void audio_cache_clear(void) {
     cache_head = entry->next;
     if (entry->decode) {
       AudioDecoded decoded;
-      if (audio_cache_end_decode(entry, &decoded, NULL)) audio_decoded_free(&decoded);
+      if (audio_cache_end_decode(entry, &decoded)) audio_decoded_free(&decoded);
     }
     if (entry->buffer) alDeleteBuffers(1, &entry->buffer);
     SDL_free(entry->path);

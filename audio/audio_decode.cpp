@@ -78,3 +78,14 @@ int audio_decode_file(const char *path, int float32, AudioDecoded *out, const ch
   if (!decoded && why) *why = reason;
   return decoded;
 }
+
+int audio_looks_compressed(const unsigned char *bytes, size_t size) {
+  if (size >= 4 && SDL_memcmp(bytes, "OggS", 4) == 0) return 1;
+  if (size >= 3 && SDL_memcmp(bytes, "ID3", 3) == 0) return 1;
+  return size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
+}
+
+int audio_probe_compressed(const unsigned char *bytes, size_t size, int float32, AudioProbe *out) {
+  if (!bytes) return 0;
+  return audio_probe_ogg(bytes, size, out) || (float32 && audio_probe_mp3(bytes, size, out));
+}

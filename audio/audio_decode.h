@@ -4,6 +4,10 @@
 // channels, a nonzero frequency and at most INT32_MAX bytes; float data is
 // finite and within [-1, 1]. Files are read through the virtual file system.
 // Nothing here touches OpenAL or logs; any one thread at a time.
+//
+// A compressed file can also be probed: its headers (and for MP3 its frame
+// headers) tell whether a decoder takes it and how long it is, at a small part
+// of the cost of decoding it.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +22,15 @@ struct AudioDecoded {
   AudioFileKind kind;  // the decoder that accepted the file
 };
 
+// What a probed file will decode to.
+struct AudioProbe {
+  AudioFileKind kind;  // AUDIO_FILE_OGG or AUDIO_FILE_MP3
+  uint32_t bits;       // as AudioDecoded
+  uint32_t channels;
+  uint32_t frequency;
+  uint64_t frames;     // per channel; 0 when the file does not tell
+};
+
 // The file at path (a virtual path); float32: whether float results may be made (the
 // WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it,
 // *why (may be NULL) then saying what is wrong in a few words ("no such file").
@@ -27,6 +40,15 @@ int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32
 void audio_decoded_free(AudioDecoded *decoded);
 // Why audio_decode_compressed refused data.
 #define AUDIO_DECODE_NO_DECODER "no decoder reads it"
+
+// Probing
+// Whether bytes open like an Ogg or MP3 file (by their first bytes only), before reading more.
+int audio_looks_compressed(const unsigned char *bytes, size_t size);
+// Whether the Ogg or the MP3 decoder (the latter only with float32) opens bytes; 1 with
+// *out filled, else 0. Counting MP3 frames walks their headers; nothing is decoded.
+int audio_probe_compressed(const unsigned char *bytes, size_t size, int float32, AudioProbe *out);
+int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
+int audio_probe_mp3(const unsigned char *bytes, size_t size, AudioProbe *out);
 
 // The decoders, each on its own; 1 with *out filled, else 0 with *out untouched.
 int audio_decode_wav(const char *path, int float32, AudioDecoded *out);
