@@ -65,12 +65,7 @@ static int audio_cache_decode_later(const char *path) {
       (PHYSFS_uint64)st.filesize < (PHYSFS_uint64)background_bytes) {
     return 0;
   }
-  PHYSFS_File *file = PHYSFS_openRead(path);
-  if (!file) return 0;
-  unsigned char magic[4] = {0, 0, 0, 0};
-  const PHYSFS_sint64 got = PHYSFS_readBytes(file, magic, sizeof(magic));
-  PHYSFS_close(file);
-  return got == (PHYSFS_sint64)sizeof(magic) && audio_looks_compressed(magic, sizeof(magic));
+  return audio_file_looks_compressed(path);
 }
 
 // Reads and probes entry's file and starts decoding it on a thread of its own, the

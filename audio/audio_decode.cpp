@@ -51,6 +51,17 @@ int audio_decode_wav(const char *path, int float32, AudioDecoded *out) {
   return 1;
 }
 
+int audio_file_looks_compressed(const char *path) {
+  PHYSFS_File *file = PHYSFS_openRead(path);
+  if (!file) return 0;
+  unsigned char magic[4] = {0, 0, 0, 0};
+  const PHYSFS_sint64 got = PHYSFS_readBytes(file, magic, sizeof(magic));
+  PHYSFS_close(file);
+  if (got >= 4 && SDL_memcmp(magic, "OggS", 4) == 0) return 1;
+  if (got >= 3 && SDL_memcmp(magic, "ID3", 3) == 0) return 1;
+  return got >= 2 && magic[0] == 0xFF && (magic[1] & 0xE0) == 0xE0;
+}
+
 int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
   if (!bytes) return 0;
   return audio_decode_ogg(bytes, size, out) || (float32 && audio_decode_mp3(bytes, size, out));
@@ -68,7 +79,8 @@ int audio_decode_file(const char *path, int float32, AudioDecoded *out, const ch
     reason = "an empty file";
   } else if (audio_decode_wav(path, float32, out)) {
     decoded = 1;
-  } else {
+  } else if (audio_file_looks_compressed(path)) {
+    // Only then is the whole file worth reading.
     size_t size = 0;
     unsigned char *bytes = (unsigned char *)loadfile(path, &size);
     if (!bytes) reason = "cannot be read";
@@ -77,12 +89,6 @@ int audio_decode_file(const char *path, int float32, AudioDecoded *out, const ch
   }
   if (!decoded && why) *why = reason;
   return decoded;
-}
-
-int audio_looks_compressed(const unsigned char *bytes, size_t size) {
-  if (size >= 4 && SDL_memcmp(bytes, "OggS", 4) == 0) return 1;
-  if (size >= 3 && SDL_memcmp(bytes, "ID3", 3) == 0) return 1;
-  return size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
 }
 
 int audio_probe_compressed(const unsigned char *bytes, size_t size, int float32, AudioProbe *out) {

@@ -42,8 +42,9 @@ void audio_decoded_free(AudioDecoded *decoded);
 #define AUDIO_DECODE_NO_DECODER "no decoder reads it"
 
 // Probing
-// Whether bytes open like an Ogg or MP3 file (by their first bytes only), before reading more.
-int audio_looks_compressed(const unsigned char *bytes, size_t size);
+// Whether the file at path opens like an Ogg or MP3 file (by its first bytes only): the
+// other files no decoder but the WAV one reads, so they need not be read whole.
+int audio_file_looks_compressed(const char *path);
 // Whether the Ogg or the MP3 decoder (the latter only with float32) opens bytes; 1 with
 // *out filled, else 0. Counting MP3 frames walks their headers; nothing is decoded.
 int audio_probe_compressed(const unsigned char *bytes, size_t size, int float32, AudioProbe *out);
