@@ -20,7 +20,8 @@ AudioBufferCacheEntry *audio_cache_find(const char *path) {
 
 // One background decode: what the thread needs and what it leaves.
 struct AudioCacheDecode {
-  unsigned char *bytes;  // the file, read and probed on the caller's thread; the thread frees it
+  char *path;
+  unsigned char *bytes;  // the file when the probe read it, else the thread reads it; the thread frees it
   size_t size;
   int float32;
   SDL_Thread *thread;
@@ -38,6 +39,7 @@ void audio_cache_set_background_bytes(size_t bytes) {
 
 static int audio_cache_decode_thread(void *arg) {
   AudioCacheDecode *decode = (AudioCacheDecode *)arg;
+  if (!decode->bytes) decode->bytes = (unsigned char *)loadfile(decode->path, &decode->size);
   decode->decoded = audio_decode_compressed(decode->bytes, decode->size, decode->float32, &decode->result);
   SDL_free(decode->bytes);
   decode->bytes = NULL;
@@ -65,7 +67,7 @@ static int audio_cache_decode_later(const char *path) {
       (PHYSFS_uint64)st.filesize < (PHYSFS_uint64)background_bytes) {
     return 0;
   }
-  return audio_file_looks_compressed(path);
+  return audio_file_compressed_kind(path) != AUDIO_FILE_NONE;
 }
 
 // Reads and probes entry's file and starts decoding it on a thread of its own, the
@@ -74,24 +76,24 @@ static int audio_cache_decode_later(const char *path) {
 static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
   if (!audio_cache_decode_later(entry->path)) return 0;
   size_t size = 0;
-  unsigned char *bytes = (unsigned char *)loadfile(entry->path, &size);
-  if (!bytes) return 0;  // decoding it at once says why
+  unsigned char *bytes = NULL;
   const int float32 = audio_al_float32();
   AudioProbe probe;
-  if (!audio_probe_compressed(bytes, size, float32, &probe)) {
-    SDL_free(bytes);
+  if (!audio_probe_file(entry->path, float32, &probe, &bytes, &size)) {
     audio_cache_log_unsupported(entry->path, AUDIO_DECODE_NO_DECODER);
     return -1;
   }
   AudioCacheDecode *decode = (AudioCacheDecode *)SDL_calloc(1, sizeof(*decode));
   if (decode) {
+    decode->path = SDL_strdup(entry->path);
     decode->bytes = bytes;
     decode->size = size;
     decode->float32 = float32;
-    decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
+    if (decode->path) decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
   }
   if (!decode || !decode->thread) {
     SDL_free(bytes);
+    if (decode) SDL_free(decode->path);
     SDL_free(decode);
     return 0;
   }
@@ -111,6 +113,7 @@ static int audio_cache_end_decode(AudioBufferCacheEntry *entry, AudioDecoded *re
   SDL_WaitThread(decode->thread, NULL);
   const int decoded = decode->decoded;
   if (decoded) *result = decode->result;
+  SDL_free(decode->path);
   SDL_free(decode);
   entry->decode = NULL;
   decodes_running--;

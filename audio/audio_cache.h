@@ -7,7 +7,9 @@
 //
 // A compressed file (Ogg or MP3) of AUDIO_CACHE_BACKGROUND_BYTES or more is
 // decoded on a thread of its own, since a song takes the better part of a
-// second to decode. It is read and probed first, on the caller's thread: a
+// second to decode. It is probed first, on the caller's thread (an Ogg file is
+// read whole, which its decode then takes over; of an MP3 file only the frame
+// headers are read, through a small buffer): a
 // file no decoder opens is refused there and then, and the entry of one that
 // opens is returned at once without a buffer but with the format and size
 // the probe found, so its length is known from the start. audio_cache_ready

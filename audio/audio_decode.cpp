@@ -51,15 +51,15 @@ int audio_decode_wav(const char *path, int float32, AudioDecoded *out) {
   return 1;
 }
 
-int audio_file_looks_compressed(const char *path) {
+AudioFileKind audio_file_compressed_kind(const char *path) {
   PHYSFS_File *file = PHYSFS_openRead(path);
-  if (!file) return 0;
+  if (!file) return AUDIO_FILE_NONE;
   unsigned char magic[4] = {0, 0, 0, 0};
   const PHYSFS_sint64 got = PHYSFS_readBytes(file, magic, sizeof(magic));
   PHYSFS_close(file);
-  if (got >= 4 && SDL_memcmp(magic, "OggS", 4) == 0) return 1;
-  if (got >= 3 && SDL_memcmp(magic, "ID3", 3) == 0) return 1;
-  return got >= 2 && magic[0] == 0xFF && (magic[1] & 0xE0) == 0xE0;
+  if (got >= 4 && SDL_memcmp(magic, "OggS", 4) == 0) return AUDIO_FILE_OGG;
+  if (got >= 3 && SDL_memcmp(magic, "ID3", 3) == 0) return AUDIO_FILE_MP3;
+  return got >= 2 && magic[0] == 0xFF && (magic[1] & 0xE0) == 0xE0 ? AUDIO_FILE_MP3 : AUDIO_FILE_NONE;
 }
 
 int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
@@ -79,7 +79,7 @@ int audio_decode_file(const char *path, int float32, AudioDecoded *out, const ch
     reason = "an empty file";
   } else if (audio_decode_wav(path, float32, out)) {
     decoded = 1;
-  } else if (audio_file_looks_compressed(path)) {
+  } else if (audio_file_compressed_kind(path) != AUDIO_FILE_NONE) {
     // Only then is the whole file worth reading.
     size_t size = 0;
     unsigned char *bytes = (unsigned char *)loadfile(path, &size);
@@ -91,7 +91,18 @@ int audio_decode_file(const char *path, int float32, AudioDecoded *out, const ch
   return decoded;
 }
 
-int audio_probe_compressed(const unsigned char *bytes, size_t size, int float32, AudioProbe *out) {
-  if (!bytes) return 0;
-  return audio_probe_ogg(bytes, size, out) || (float32 && audio_probe_mp3(bytes, size, out));
+int audio_probe_file(const char *path, int float32, AudioProbe *out, unsigned char **bytes, size_t *size) {
+  *bytes = NULL;
+  *size = 0;
+  switch (audio_file_compressed_kind(path)) {
+    case AUDIO_FILE_OGG:
+      *bytes = (unsigned char *)loadfile(path, size);
+      if (*bytes && audio_probe_ogg(*bytes, *size, out)) return 1;
+      SDL_free(*bytes);
+      *bytes = NULL;
+      *size = 0;
+      return 0;
+    case AUDIO_FILE_MP3: return float32 && audio_probe_mp3_file(path, out);
+    default: return 0;
+  }
 }

@@ -42,14 +42,18 @@ void audio_decoded_free(AudioDecoded *decoded);
 #define AUDIO_DECODE_NO_DECODER "no decoder reads it"
 
 // Probing
-// Whether the file at path opens like an Ogg or MP3 file (by its first bytes only): the
-// other files no decoder but the WAV one reads, so they need not be read whole.
-int audio_file_looks_compressed(const char *path);
-// Whether the Ogg or the MP3 decoder (the latter only with float32) opens bytes; 1 with
-// *out filled, else 0. Counting MP3 frames walks their headers; nothing is decoded.
-int audio_probe_compressed(const unsigned char *bytes, size_t size, int float32, AudioProbe *out);
+// AUDIO_FILE_OGG or AUDIO_FILE_MP3 when the file at path opens like one (by its first
+// bytes only), else AUDIO_FILE_NONE: such files no decoder but the WAV one reads, so they
+// need not be read whole.
+AudioFileKind audio_file_compressed_kind(const char *path);
+// Whether the Ogg or the MP3 decoder (the latter only with float32) opens the file at
+// path; 1 with *out filled, else 0. An Ogg file is read whole, and *bytes (SDL_malloc'd,
+// *size long; the caller's to free) holds it when the probe succeeded, so that it is
+// not read twice; an MP3 file is read through a small buffer, *bytes left NULL.
+int audio_probe_file(const char *path, int float32, AudioProbe *out, unsigned char **bytes, size_t *size);
 int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
-int audio_probe_mp3(const unsigned char *bytes, size_t size, AudioProbe *out);
+// Counting the frames walks their headers; nothing is decoded.
+int audio_probe_mp3_file(const char *path, AudioProbe *out);
 
 // The decoders, each on its own; 1 with *out filled, else 0 with *out untouched.
 int audio_decode_wav(const char *path, int float32, AudioDecoded *out);

@@ -1,8 +1,9 @@
 // The first play of a long MP3 and a long Ogg: what decoding each whole
 // costs the thread that does it, what the probe costs the simulation thread
-// (reading the file and finding its format and length, which the step that
-// plays it pays), and what the steps pay in all: the play request, the longest
-// per-step update and how many steps the song waits before it sounds.
+// (finding the format and length, reading the file as far as that needs:
+// the step that plays it pays this), and what the steps pay in all: the play
+// request, the longest per-step update and how many steps the song waits
+// before it sounds.
 //
 // The songs are made from the one-second test tones (44.1 kHz stereo, MP3 at
 // 128 kbit/s) put back to back until they last three minutes: for MP3 the
@@ -26,7 +27,6 @@
 #include "audio/audio.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_output.h"
-#include "services/fileutil.h"
 #include "services/log.h"
 
 namespace {
@@ -113,17 +113,15 @@ double median(std::vector<double> values) {
 
 // Probe and whole decode, five times each, then a first play stepped every 1/60 s of sound.
 bool measure(const char *name) {
-  std::vector<double> whole, reading, probe;
+  std::vector<double> whole, probe;
   double seconds = 0.0;
-  size_t bytes = 0;
   for (int i = 0; i < 5; i++) {
-    double a = now_ms();
-    unsigned char *file = (unsigned char *)loadfile(name, &bytes);
-    const double b = now_ms();
+    const double a = now_ms();
     AudioProbe found;
-    const int opened = file && audio_probe_compressed(file, bytes, 1, &found);
-    reading.push_back(b - a);
-    probe.push_back(now_ms() - b);
+    unsigned char *file = nullptr;
+    size_t read = 0;
+    const int opened = audio_probe_file(name, 1, &found, &file, &read);
+    probe.push_back(now_ms() - a);
     SDL_free(file);
     if (!opened) return false;
   }
@@ -135,9 +133,11 @@ bool measure(const char *name) {
     seconds = (double)(decoded.size / ((decoded.bits / 8) * decoded.channels)) / decoded.frequency;
     audio_decoded_free(&decoded);
   }
-  std::printf("%s: %.1f s, %.2f MiB\n", name, seconds, bytes / 1048576.0);
-  std::printf("  decoding it whole: median %.1f ms; reading it %.2f ms and probing it %.2f ms (medians of 5)\n",
-              median(whole), median(reading), median(probe));
+  PHYSFS_Stat st;
+  const double mib = PHYSFS_stat(name, &st) ? st.filesize / 1048576.0 : 0.0;
+  std::printf("%s: %.1f s, %.2f MiB\n", name, seconds, mib);
+  std::printf("  decoding it whole: median %.1f ms; probing it: median %.2f ms (of 5)\n", median(whole),
+              median(probe));
 
   AudioSource request;
   SDL_zero(request);

@@ -704,7 +704,8 @@ struct ProbeCase {
 };
 
 // Every compressed fixture that decodes, a song of copies of one file (a
-// length its first header does not tell), and data no decoder opens.
+// length its first header does not tell), and data no decoder opens or that
+// is no compressed sound (WAV data is read at once, never probed).
 const ProbeCase kProbeCases[] = {
     {"tone_mono.ogg", true},       {"tone_1s_stereo.ogg", true}, {"tone_mono.mp3", true},
     {"tone_id3.mp3", true},        {"tone_1s_stereo.mp3", true}, {"copies.mp3", true},
@@ -715,20 +716,28 @@ const ProbeCase kProbeCases[] = {
 }  // namespace
 
 TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
+  TempDir dir;
   std::string copies;
   for (int i = 0; i < 3; i++) copies += read_fixture("tone_1s_stereo.mp3");
+  dir.write("copies.mp3", copies);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
   for (const ProbeCase &c : kProbeCases) {
     SCOPED_TRACE(c.path);
-    const std::string bytes = c.path == std::string("copies.mp3") ? copies : read_fixture(c.path);
-    ASSERT_FALSE(bytes.empty());
-    const unsigned char *data = (const unsigned char *)bytes.data();
     AudioProbe probe;
     SDL_zero(probe);
+    unsigned char *bytes = nullptr;
+    size_t size = 0;
     AudioDecoded decoded;
     SDL_zero(decoded);
-    ASSERT_EQ(audio_probe_compressed(data, bytes.size(), 1, &probe), c.opens ? 1 : 0);
-    ASSERT_EQ(audio_decode_compressed(data, bytes.size(), 1, &decoded), c.opens ? 1 : 0);
+    ASSERT_EQ(audio_probe_file(c.path, 1, &probe, &bytes, &size), c.opens ? 1 : 0);
+    // Only an Ogg file is read whole, and then handed over to its decode.
+    EXPECT_EQ(bytes != nullptr, c.opens && probe.kind == AUDIO_FILE_OGG);
+    if (bytes) {
+      EXPECT_EQ(std::string((const char *)bytes, size), read_fixture(c.path));
+    }
+    SDL_free(bytes);
     if (!c.opens) continue;
+    ASSERT_EQ(audio_decode_file(c.path, 1, &decoded, nullptr), 1);
     EXPECT_EQ(probe.kind, decoded.kind);
     EXPECT_EQ(probe.bits, decoded.bits);
     EXPECT_EQ(probe.channels, decoded.channels);
@@ -736,6 +745,9 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
     EXPECT_EQ(probe.frames, decoded.size / ((decoded.bits / 8) * decoded.channels));
     audio_decoded_free(&decoded);
     // MP3 output needs float buffers.
-    EXPECT_EQ(audio_probe_compressed(data, bytes.size(), 0, &probe), probe.kind == AUDIO_FILE_OGG ? 1 : 0);
+    const bool ogg = probe.kind == AUDIO_FILE_OGG;
+    EXPECT_EQ(audio_probe_file(c.path, 0, &probe, &bytes, &size), ogg ? 1 : 0);
+    SDL_free(bytes);
   }
+  PHYSFS_unmount(dir.path().c_str());
 }
