@@ -70,7 +70,7 @@ static int audio_cache_decode_later(const char *path) {
   return audio_file_compressed_kind(path) != AUDIO_FILE_NONE;
 }
 
-// Reads and probes entry's file and starts decoding it on a thread of its own, the
+// Probes entry's file and starts decoding it on a thread of its own, the
 // entry telling meanwhile what the probe found: 1 when started; 0 when the file is
 // not one for a thread, or no thread could be had; -1 when no decoder takes it (logged).
 static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
