@@ -222,10 +222,12 @@ static void audio_prepare_file(AudioSource *source, AudioBufferCacheEntry *entry
     audio_attach_file(source, entry);
     return;
   }
-  // The file decodes in the background: nothing to play, seek or measure yet.
+  // The file decodes in the background: nothing to play or seek yet, but its
+  // probe told its format and length.
   source->waiting = 1;
-  source->channels = source->rate = 0;
-  source->duration = 0.0f;
+  source->channels = entry->channels;
+  source->rate = entry->frequency;
+  source->duration = audio_cache_duration(entry);
 }
 
 // A waiting source once its file has decoded: 1 when it now has its buffer,
@@ -238,8 +240,10 @@ static int audio_file_arrived(AudioSource *source) {
     source->finished = 1;
     return 0;
   }
+  const float probed = source->duration;
   audio_attach_file(source, source->source_data.entry);
-  source->length_changed = 1;
+  // A probe can be wrong (a header that lies); what decoded is what plays.
+  source->length_changed = source->duration != probed;
   return 1;
 }
 

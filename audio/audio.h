@@ -65,7 +65,7 @@ struct AudioSource {
   uint32_t paused;
   uint32_t finished;
   uint32_t waiting;         // file: its entry's file still decodes; the source starts once it has
-  uint32_t length_changed;  // set when a waiting source learnt its duration; the owner clears it
+  uint32_t length_changed;  // set when a waiting source's duration changed as it decoded; the owner clears it
   ALuint al_source;
   void *handle;                // the owner's handle for this record (owned through release)
   AudioSourceRelease release;  // NULL: nothing to let go of
@@ -97,9 +97,9 @@ void audio_quit(void);
 AudioSource *audio_play_source(const AudioSource *request);
 // Applies the record's parameters to its OpenAL source and reads its state back (streams
 // are refilled here); marks it finished when it stopped for good. A source whose file
-// decodes in the background waits, neither playing nor moving, and starts (with its
-// duration known and length_changed set) at the first update after the decode; a failed
-// decode finishes it.
+// decodes in the background waits, neither playing nor moving, with the duration its
+// probe told, and starts at the first update after the decode (length_changed set when
+// the decoded duration differs); a failed decode finishes it.
 void audio_update_source(AudioSource *source);
 // Stops, unlinks and frees one source; NULL is ignored.
 void audio_stop_source(AudioSource *source);

@@ -6,6 +6,7 @@
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_log.h"
+#include "services/fileutil.h"
 
 static AudioBufferCacheEntry *cache_head = NULL;
 
@@ -20,6 +21,8 @@ AudioBufferCacheEntry *audio_cache_find(const char *path) {
 // One background decode: what the thread needs and what it leaves.
 struct AudioCacheDecode {
   char *path;
+  unsigned char *bytes;  // the file when the probe read it, else the thread reads it; the thread frees it
+  size_t size;
   int float32;
   SDL_Thread *thread;
   SDL_atomic_t done;  // set by the thread once result and decoded are final
@@ -36,13 +39,27 @@ void audio_cache_set_background_bytes(size_t bytes) {
 
 static int audio_cache_decode_thread(void *arg) {
   AudioCacheDecode *decode = (AudioCacheDecode *)arg;
-  decode->decoded = audio_decode_file(decode->path, decode->float32, &decode->result);
+  if (!decode->bytes) decode->bytes = (unsigned char *)loadfile(decode->path, &decode->size);
+  decode->decoded = audio_decode_compressed(decode->bytes, decode->size, decode->float32, &decode->result);
+  SDL_free(decode->bytes);
+  decode->bytes = NULL;
   SDL_AtomicSet(&decode->done, 1);
   return 0;
 }
 
+// The log line of a file no decoder takes, with what is wrong with it.
+static void audio_cache_log_unsupported(const char *path, const char *why) {
+  AUDIO_LOG(LOG_WARN, "Unsupported or corrupted audio file. (%s: %s)", path, why);
+}
+
+static void audio_cache_log_loaded(const char *path, AudioFileKind kind) {
+  static const char *const names[] = {"", "a .wav", "an .ogg", "an .mp3"};
+  if (kind > AUDIO_FILE_NONE && kind <= AUDIO_FILE_MP3) AUDIO_LOG(LOG_DEBUG, "Loaded %s file: %s", names[kind], path);
+}
+
 // Whether the file at path is worth a thread: a compressed file of the
-// background size or more. WAV data only needs reading.
+// background size or more. WAV data only needs reading, and data no decoder
+// knows by its first bytes is refused by the decoders at once.
 static int audio_cache_decode_later(const char *path) {
   if (decodes_running >= AUDIO_CACHE_MAX_DECODES) return 0;
   PHYSFS_Stat st;
@@ -50,28 +67,43 @@ static int audio_cache_decode_later(const char *path) {
       (PHYSFS_uint64)st.filesize < (PHYSFS_uint64)background_bytes) {
     return 0;
   }
-  PHYSFS_File *file = PHYSFS_openRead(path);
-  if (!file) return 0;
-  char magic[4] = {0, 0, 0, 0};
-  const PHYSFS_sint64 got = PHYSFS_readBytes(file, magic, sizeof(magic));
-  PHYSFS_close(file);
-  return got == (PHYSFS_sint64)sizeof(magic) && SDL_memcmp(magic, "RIFF", 4) != 0;
+  return audio_file_compressed_kind(path) != AUDIO_FILE_NONE;
 }
 
-// Starts decoding entry's file on a thread of its own; 0 when no thread could be had.
+// Probes entry's file and starts decoding it on a thread of its own, the
+// entry telling meanwhile what the probe found: 1 when started; 0 when the file is
+// not one for a thread, or no thread could be had; -1 when no decoder takes it (logged).
 static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
+  if (!audio_cache_decode_later(entry->path)) return 0;
+  size_t size = 0;
+  unsigned char *bytes = NULL;
+  const int float32 = audio_al_float32();
+  AudioProbe probe;
+  if (!audio_probe_file(entry->path, float32, &probe, &bytes, &size)) {
+    audio_cache_log_unsupported(entry->path, AUDIO_DECODE_NO_DECODER);
+    return -1;
+  }
   AudioCacheDecode *decode = (AudioCacheDecode *)SDL_calloc(1, sizeof(*decode));
-  if (!decode) return 0;
-  decode->path = SDL_strdup(entry->path);
-  decode->float32 = audio_al_float32();
-  if (decode->path) decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
-  if (!decode->thread) {
-    SDL_free(decode->path);
+  if (decode) {
+    decode->path = SDL_strdup(entry->path);
+    decode->bytes = bytes;
+    decode->size = size;
+    decode->float32 = float32;
+    if (decode->path) decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
+  }
+  if (!decode || !decode->thread) {
+    SDL_free(bytes);
+    if (decode) SDL_free(decode->path);
     SDL_free(decode);
     return 0;
   }
   entry->decode = decode;
+  entry->bits = probe.bits;
+  entry->channels = probe.channels;
+  entry->frequency = probe.frequency;
+  entry->size = (size_t)probe.frames * (probe.bits / 8) * probe.channels;
   decodes_running++;
+  AUDIO_LOG(LOG_DEBUG, "Decoding audio file in the background: %s", entry->path);
   return 1;
 }
 
@@ -119,14 +151,12 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
   }
   AudioBufferCacheEntry *found = audio_cache_find(path);
   if (found && (found->buffer || found->decode)) return found;
-  // An entry whose background decode failed: the file is tried again.
-  if (found && audio_cache_decode_later(path) && audio_cache_start_decode(found)) return found;
 
+  // Otherwise a new entry, or one whose background decode failed: the file is tried again.
   AudioBufferCacheEntry *entry = found;
-  char *copy = NULL;
   if (!entry) {
     entry = (AudioBufferCacheEntry *)SDL_calloc(1, sizeof(*entry));
-    copy = SDL_strdup(path);
+    char *copy = SDL_strdup(path);
     if (!entry || !copy) {
       SDL_free(copy);
       SDL_free(entry);
@@ -134,18 +164,23 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
       return NULL;
     }
     entry->path = copy;
-    if (audio_cache_decode_later(path) && audio_cache_start_decode(entry)) {
-      AUDIO_LOG(LOG_DEBUG, "Decoding audio file in the background: %s", path);
-      audio_cache_push(entry);
-      return entry;
+  }
+  int ready = audio_cache_start_decode(entry);
+  if (ready == 0) {
+    AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
+    AudioDecoded decoded;
+    const char *why = NULL;
+    ready = audio_decode_file(path, audio_al_float32(), &decoded, &why) ? 1 : -1;
+    if (ready > 0) {
+      audio_cache_log_loaded(path, decoded.kind);
+      if (!audio_cache_fill(entry, &decoded)) ready = -1;
+    } else {
+      audio_cache_log_unsupported(path, why);
     }
   }
-
-  AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
-  AudioDecoded decoded;
-  if (!audio_decode_file(path, audio_al_float32(), &decoded) || !audio_cache_fill(entry, &decoded)) {
+  if (ready < 0) {
     if (!found) {
-      SDL_free(copy);
+      SDL_free(entry->path);
       SDL_free(entry);
     }
     AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", path);
@@ -160,11 +195,16 @@ int audio_cache_ready(AudioBufferCacheEntry *entry) {
   if (!entry->decode) return -1;
   if (!SDL_AtomicGet(&entry->decode->done)) return 0;
   AudioDecoded decoded;
-  if (!audio_cache_end_decode(entry, &decoded) || !audio_cache_fill(entry, &decoded)) {
-    AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
-    return -1;
+  // What the probe told no longer holds.
+  entry->size = 0;
+  if (!audio_cache_end_decode(entry, &decoded)) {
+    audio_cache_log_unsupported(entry->path, "its sound data does not decode");
+  } else {
+    audio_cache_log_loaded(entry->path, decoded.kind);
+    if (audio_cache_fill(entry, &decoded)) return 1;
   }
-  return 1;
+  AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
+  return -1;
 }
 
 void audio_cache_clear(void) {

@@ -7,12 +7,17 @@
 //
 // A compressed file (Ogg or MP3) of AUDIO_CACHE_BACKGROUND_BYTES or more is
 // decoded on a thread of its own, since a song takes the better part of a
-// second to decode: its entry is returned at once without a buffer, and
-// audio_cache_ready hands the buffer over once the decode has finished. A
-// background decode that fails leaves the entry without buffer; the next
-// request for its path decodes it again.
-// Thread: the one that owns the audio engine (the decoding threads touch only
-// their own job).
+// second to decode. It is probed first, on the caller's thread (an Ogg file is
+// read whole, which its decode then takes over; of an MP3 file only the frame
+// headers are read, through a small buffer): a
+// file no decoder opens is refused there and then, and the entry of one that
+// opens is returned at once without a buffer but with the format and size
+// the probe found, so its length is known from the start. audio_cache_ready
+// hands the buffer over once the decode has finished. A background decode
+// that fails leaves the entry without buffer or size; the next request for
+// its path tries it again.
+// Thread: the one that owns the audio engine, which also writes every log
+// line (the decoding threads touch only their own job).
 #include <AL/al.h>
 
 #include <cstddef>
@@ -22,7 +27,7 @@ struct AudioBufferCacheEntry {
   char *path;          // own copy
   ALuint buffer;       // 0 only while its file decodes in the background or after that failed
   uint32_t references; // sources that play it now
-  size_t size;         // bytes of sample data
+  size_t size;         // bytes of sample data (while decoding: what the probe expects)
   uint32_t bits;       // 8, 16 or 32
   uint32_t channels;
   uint32_t frequency;
@@ -39,8 +44,9 @@ struct AudioBufferCacheEntry {
 // when path is NULL or no decoder, allocation or buffer works (reason logged). An entry
 // whose file decodes in the background has no buffer yet (see audio_cache_ready).
 AudioBufferCacheEntry *audio_cache_get(const char *path);
-// 1 when the entry's buffer is there (taking it over from a finished background decode),
-// 0 while its file is still decoding, -1 when that decode failed (reason logged).
+// 1 when the entry's buffer is there (taking it over from a finished background decode,
+// whose size may differ from the probe's), 0 while its file is still decoding, -1 when
+// that decode failed (reason logged).
 int audio_cache_ready(AudioBufferCacheEntry *entry);
 // The size from which compressed files decode in the background (tests lower it); 0
 // restores AUDIO_CACHE_BACKGROUND_BYTES.

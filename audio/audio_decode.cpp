@@ -1,10 +1,10 @@
 #include "audio/audio_decode.h"
 
 #include <SDL.h>
+#include <physfs.h>
 
 #include <climits>
 
-#include "audio/audio_log.h"
 #include "audio/audio_samples.h"
 #include "services/fileutil.h"
 #include "services/physfs_rwops.h"
@@ -51,23 +51,58 @@ int audio_decode_wav(const char *path, int float32, AudioDecoded *out) {
   return 1;
 }
 
-int audio_decode_file(const char *path, int float32, AudioDecoded *out) {
-  if (!path) return 0;
-  if (audio_decode_wav(path, float32, out)) {
-    AUDIO_LOG(LOG_DEBUG, "Loaded a .wav file: %s", path);
-    return 1;
-  }
-  size_t size = 0;
-  unsigned char *bytes = (unsigned char *)loadfile(path, &size);
+AudioFileKind audio_file_compressed_kind(const char *path) {
+  PHYSFS_File *file = PHYSFS_openRead(path);
+  if (!file) return AUDIO_FILE_NONE;
+  unsigned char magic[4] = {0, 0, 0, 0};
+  const PHYSFS_sint64 got = PHYSFS_readBytes(file, magic, sizeof(magic));
+  PHYSFS_close(file);
+  if (got >= 4 && SDL_memcmp(magic, "OggS", 4) == 0) return AUDIO_FILE_OGG;
+  if (got >= 3 && SDL_memcmp(magic, "ID3", 3) == 0) return AUDIO_FILE_MP3;
+  return got >= 2 && magic[0] == 0xFF && (magic[1] & 0xE0) == 0xE0 ? AUDIO_FILE_MP3 : AUDIO_FILE_NONE;
+}
+
+int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
+  if (!bytes) return 0;
+  return audio_decode_ogg(bytes, size, out) || (float32 && audio_decode_mp3(bytes, size, out));
+}
+
+int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why) {
+  const char *reason = AUDIO_DECODE_NO_DECODER;
   int decoded = 0;
-  if (bytes && audio_decode_ogg(bytes, size, out)) {
-    AUDIO_LOG(LOG_DEBUG, "Loaded an .ogg file: %s", path);
+  PHYSFS_Stat st;
+  if (!path || !PHYSFS_stat(path, &st)) {
+    reason = "no such file";
+  } else if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) {
+    reason = "a directory";
+  } else if (st.filesize == 0) {
+    reason = "an empty file";
+  } else if (audio_decode_wav(path, float32, out)) {
     decoded = 1;
-  } else if (bytes && float32 && audio_decode_mp3(bytes, size, out)) {
-    AUDIO_LOG(LOG_DEBUG, "Loaded an .mp3 file: %s", path);
-    decoded = 1;
+  } else if (audio_file_compressed_kind(path) != AUDIO_FILE_NONE) {
+    // Only then is the whole file worth reading.
+    size_t size = 0;
+    unsigned char *bytes = (unsigned char *)loadfile(path, &size);
+    if (!bytes) reason = "cannot be read";
+    decoded = bytes && audio_decode_compressed(bytes, size, float32, out);
+    SDL_free(bytes);
   }
-  SDL_free(bytes);
-  if (!decoded) AUDIO_LOG(LOG_WARN, "Unsupported or corrupted audio file: %s", path);
+  if (!decoded && why) *why = reason;
   return decoded;
+}
+
+int audio_probe_file(const char *path, int float32, AudioProbe *out, unsigned char **bytes, size_t *size) {
+  *bytes = NULL;
+  *size = 0;
+  switch (audio_file_compressed_kind(path)) {
+    case AUDIO_FILE_OGG:
+      *bytes = (unsigned char *)loadfile(path, size);
+      if (*bytes && audio_probe_ogg(*bytes, *size, out)) return 1;
+      SDL_free(*bytes);
+      *bytes = NULL;
+      *size = 0;
+      return 0;
+    case AUDIO_FILE_MP3: return float32 && audio_probe_mp3_file(path, out);
+    default: return 0;
+  }
 }

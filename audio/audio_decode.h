@@ -3,7 +3,11 @@
 // the order WAV, Ogg Vorbis, MP3. Every result is whole frames, 1 or 2
 // channels, a nonzero frequency and at most INT32_MAX bytes; float data is
 // finite and within [-1, 1]. Files are read through the virtual file system.
-// Nothing here touches OpenAL; any one thread at a time.
+// Nothing here touches OpenAL or logs; any one thread at a time.
+//
+// A compressed file can also be probed: its headers (and for MP3 its frame
+// headers) tell whether a decoder takes it and how long it is, at a small part
+// of the cost of decoding it.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,10 +22,38 @@ struct AudioDecoded {
   AudioFileKind kind;  // the decoder that accepted the file
 };
 
+// What a probed file will decode to.
+struct AudioProbe {
+  AudioFileKind kind;  // AUDIO_FILE_OGG or AUDIO_FILE_MP3
+  uint32_t bits;       // as AudioDecoded
+  uint32_t channels;
+  uint32_t frequency;
+  uint64_t frames;     // per channel; 0 when the file does not tell
+};
+
 // The file at path (a virtual path); float32: whether float results may be made (the
-// WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it.
-int audio_decode_file(const char *path, int float32, AudioDecoded *out);
+// WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it,
+// *why (may be NULL) then saying what is wrong in a few words ("no such file").
+int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why);
+// Ogg Vorbis or MP3 data already read; 1 with *out filled, else 0.
+int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out);
 void audio_decoded_free(AudioDecoded *decoded);
+// Why audio_decode_compressed refused data.
+#define AUDIO_DECODE_NO_DECODER "no decoder reads it"
+
+// Probing
+// AUDIO_FILE_OGG or AUDIO_FILE_MP3 when the file at path opens like one (by its first
+// bytes only), else AUDIO_FILE_NONE: such files no decoder but the WAV one reads, so they
+// need not be read whole.
+AudioFileKind audio_file_compressed_kind(const char *path);
+// Whether the Ogg or the MP3 decoder (the latter only with float32) opens the file at
+// path; 1 with *out filled, else 0. An Ogg file is read whole, and *bytes (SDL_malloc'd,
+// *size long; the caller's to free) holds it when the probe succeeded, so that it is
+// not read twice; an MP3 file is read through a small buffer, *bytes left NULL.
+int audio_probe_file(const char *path, int float32, AudioProbe *out, unsigned char **bytes, size_t *size);
+int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
+// Counting the frames walks their headers; nothing is decoded.
+int audio_probe_mp3_file(const char *path, AudioProbe *out);
 
 // The decoders, each on its own; 1 with *out filled, else 0 with *out untouched.
 int audio_decode_wav(const char *path, int float32, AudioDecoded *out);

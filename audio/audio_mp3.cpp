@@ -4,10 +4,17 @@
 // which would then play as noise; so a file counts as MP3 only when a frame
 // header opens it (after an ID3v2 tag), its format never changes, and at
 // least one frame decodes.
+//
+// A probe reads the file through a seekable reader, so that libmpg123 scans
+// its frame headers (the count it then gives is the count its decoder gives,
+// encoder delay and padding taken off as a LAME or Xing header says); it
+// reads through a small buffer, never the whole file into memory.
 #include <SDL.h>
 #include <mpg123.h>
+#include <physfs.h>
 
 #include <climits>
+#include <cstdint>
 
 #include "audio/audio_decode.h"
 
@@ -22,27 +29,86 @@ static int mp3_frame_header(const unsigned char *p) {
   return 1;
 }
 
+// Where the first frame header must be, from the file's first bytes (head, at
+// least 10 of them when there are): after an ID3v2 tag when one opens the file;
+// SIZE_MAX when the tag's size is not one.
+static size_t mp3_frame_offset(const unsigned char *head, size_t size) {
+  if (size < 10 || head[0] != 'I' || head[1] != 'D' || head[2] != '3') return 0;
+  if ((head[6] | head[7] | head[8] | head[9]) & 0x80) return SIZE_MAX;  // not a syncsafe size
+  const size_t tag = ((size_t)head[6] << 21) | ((size_t)head[7] << 14) | ((size_t)head[8] << 7) | head[9];
+  return 10 + tag + ((head[5] & 0x10) ? 10 : 0);
+}
+
 int audio_mp3_starts_with_frame(const unsigned char *bytes, size_t size) {
-  size_t at = 0;
-  if (size >= 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {
-    if ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) return 0;  // not a syncsafe size
-    const size_t tag = ((size_t)bytes[6] << 21) | ((size_t)bytes[7] << 14) | ((size_t)bytes[8] << 7) | bytes[9];
-    at = 10 + tag + ((bytes[5] & 0x10) ? 10 : 0);
-  }
+  const size_t at = mp3_frame_offset(bytes, size);
   return at <= size && size - at >= 4 && mp3_frame_header(bytes + at);
 }
 
-int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out) {
-  if (!bytes || !audio_mp3_starts_with_frame(bytes, size) || size > (size_t)LONG_MAX) return 0;
+// A handle that gives only float samples, the way a buffer takes them; NULL when none.
+static mpg123_handle *mp3_new(void) {
   int error = MPG123_OK;
   mpg123_handle *mh = mpg123_new(NULL, &error);
-  if (!mh) return 0;
+  if (!mh) return NULL;
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
   mpg123_format_none(mh);
   const long *rates = NULL;
   size_t rate_count = 0;
   mpg123_rates(&rates, &rate_count);
   for (size_t i = 0; i < rate_count; i++) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  return mh;
+}
+
+// The probe's reader: a file of the virtual file system, read through a buffer.
+static mpg123_ssize_t mp3_file_read(void *handle, void *buffer, size_t count) {
+  const PHYSFS_sint64 got = PHYSFS_readBytes((PHYSFS_File *)handle, buffer, (PHYSFS_uint64)count);
+  return got < 0 ? -1 : (mpg123_ssize_t)got;
+}
+
+static off_t mp3_file_seek(void *handle, off_t offset, int whence) {
+  PHYSFS_File *file = (PHYSFS_File *)handle;
+  const PHYSFS_sint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? PHYSFS_tell(file) : PHYSFS_fileLength(file);
+  if (base < 0 || (offset < 0 && -offset > base)) return -1;
+  const PHYSFS_uint64 target = (PHYSFS_uint64)(base + offset);
+  return PHYSFS_seek(file, target) ? (off_t)target : -1;
+}
+
+// Whether the file's first frame header is where the decoder wants it.
+static int mp3_file_starts_with_frame(PHYSFS_File *file) {
+  unsigned char head[10];
+  const PHYSFS_sint64 got = PHYSFS_readBytes(file, head, sizeof(head));
+  if (got < 4) return 0;
+  const size_t at = mp3_frame_offset(head, (size_t)got);
+  unsigned char header[4];
+  return at != SIZE_MAX && PHYSFS_seek(file, at) && PHYSFS_readBytes(file, header, 4) == 4 &&
+         mp3_frame_header(header) && PHYSFS_seek(file, 0);
+}
+
+int audio_probe_mp3_file(const char *path, AudioProbe *out) {
+  PHYSFS_File *file = PHYSFS_openRead(path);
+  if (!file) return 0;
+  // The scan reads frame by frame: a buffer turns that into a few large reads.
+  PHYSFS_setBuffer(file, 64 * 1024);
+  mpg123_handle *mh = mp3_file_starts_with_frame(file) ? mp3_new() : NULL;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  const int opened = mh && mpg123_replace_reader_handle(mh, mp3_file_read, mp3_file_seek, NULL) == MPG123_OK &&
+                     mpg123_open_handle(mh, file) == MPG123_OK &&
+                     mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK &&
+                     encoding == MPG123_ENC_FLOAT_32 && (channels == 1 || channels == 2) && rate > 0 &&
+                     rate <= INT32_MAX;
+  // Without a header that tells the length, the scan counts the frames.
+  const off_t frames = opened && mpg123_scan(mh) == MPG123_OK ? mpg123_length(mh) : 0;
+  if (mh) mpg123_delete(mh);
+  PHYSFS_close(file);
+  if (!opened) return 0;
+  *out = {AUDIO_FILE_MP3, 32, (uint32_t)channels, (uint32_t)rate, frames > 0 ? (uint64_t)frames : 0};
+  return 1;
+}
+
+int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out) {
+  if (!bytes || !audio_mp3_starts_with_frame(bytes, size) || size > (size_t)LONG_MAX) return 0;
+  mpg123_handle *mh = mp3_new();
+  if (!mh) return 0;
 
   unsigned char *samples = NULL;
   size_t used = 0, capacity = 0;

@@ -1,5 +1,6 @@
 // Ogg Vorbis through stb_vorbis (Debian's libstb), decoded whole from memory
-// into interleaved 16-bit samples.
+// into interleaved 16-bit samples, or probed: opening a stream reads only its
+// headers, and its length is the position the last page gives.
 #include <SDL.h>
 
 #include <climits>
@@ -10,17 +11,37 @@
 #define STB_VORBIS_NO_STDIO
 #include <stb/stb_vorbis.h>
 
-int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out) {
-  if (!bytes || size == 0 || size > (size_t)INT_MAX) return 0;
+// The stream in bytes when it has a format a buffer takes, else NULL.
+static stb_vorbis *ogg_open(const unsigned char *bytes, size_t size, stb_vorbis_info *info) {
+  if (!bytes || size == 0 || size > (size_t)INT_MAX) return NULL;
   int error = 0;
   stb_vorbis *vorbis = stb_vorbis_open_memory(bytes, (int)size, &error, NULL);
-  if (!vorbis) return 0;
-  const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-  const int channels = info.channels;
-  if ((channels != 1 && channels != 2) || info.sample_rate == 0) {
+  if (!vorbis) return NULL;
+  *info = stb_vorbis_get_info(vorbis);
+  if ((info->channels != 1 && info->channels != 2) || info->sample_rate == 0 ||
+      info->sample_rate > (unsigned)INT32_MAX) {
     stb_vorbis_close(vorbis);
-    return 0;
+    return NULL;
   }
+  return vorbis;
+}
+
+int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out) {
+  stb_vorbis_info info;
+  stb_vorbis *vorbis = ogg_open(bytes, size, &info);
+  if (!vorbis) return 0;
+  // A stream whose end tells no position still opens; it is measured once decoded.
+  const unsigned int frames = stb_vorbis_stream_length_in_samples(vorbis);
+  stb_vorbis_close(vorbis);
+  *out = {AUDIO_FILE_OGG, 16, (uint32_t)info.channels, info.sample_rate, frames};
+  return 1;
+}
+
+int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out) {
+  stb_vorbis_info info;
+  stb_vorbis *vorbis = ogg_open(bytes, size, &info);
+  if (!vorbis) return 0;
+  const int channels = info.channels;
   size_t capacity = (size_t)channels * 4096;  // samples
   size_t used = 0;
   short *samples = (short *)SDL_malloc(capacity * sizeof(short));

@@ -12,6 +12,7 @@
 #include "audio/audio_decode.h"
 #include "audio/audio_samples.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using namespace audio_test;
 
@@ -54,7 +55,7 @@ TEST_F(AudioEngine, DecodersAcceptTheFormatsTheyShouldAndTheTonesSoundAsRecorded
     SCOPED_TRACE(c.path);
     AudioDecoded decoded;
     SDL_zero(decoded);
-    const int accepted = audio_decode_file(c.path, 1, &decoded);
+    const int accepted = audio_decode_file(c.path, 1, &decoded, nullptr);
     ASSERT_EQ(accepted == 1, c.accepted);
     AudioSource request = file_request(c.path);
     AudioSource *source = audio_play_source(&request);
@@ -95,14 +96,14 @@ TEST_F(AudioEngine, DamagedFilesAreNeverTakenForMp3AndNonFiniteFloatDataIsCleane
     EXPECT_EQ(audio_decode_mp3(bytes.data(), size, &decoded), 0);
   }
   // A damaged Ogg is refused, by name in the log, and nothing of it is cached or played.
-  ASSERT_EQ(audio_decode_file("damaged.ogg", 1, &decoded), 0);
+  ASSERT_EQ(audio_decode_file("damaged.ogg", 1, &decoded, nullptr), 0);
   EXPECT_EQ(decoded.data, nullptr);
   AudioSource damaged = file_request("damaged.ogg");
   EXPECT_EQ(audio_play_source(&damaged), nullptr);
   EXPECT_EQ(audio_cache_find("damaged.ogg"), nullptr);
-  EXPECT_NE(logged().find("Unsupported or corrupted audio file: damaged.ogg"), std::string::npos);
+  EXPECT_NE(logged().find("Unsupported or corrupted audio file. (damaged.ogg: no decoder reads it)"), std::string::npos);
 
-  ASSERT_EQ(audio_decode_file("nonfinite_f32.wav", 1, &decoded), 1);
+  ASSERT_EQ(audio_decode_file("nonfinite_f32.wav", 1, &decoded, nullptr), 1);
   const float *samples = (const float *)decoded.data;
   for (size_t i = 0; i < decoded.size / sizeof(float); i++) {
     ASSERT_TRUE(std::isfinite(samples[i]) && samples[i] >= -1.0f && samples[i] <= 1.0f) << i;
@@ -116,7 +117,7 @@ TEST_F(AudioEngine, DamagedFilesAreNeverTakenForMp3AndNonFiniteFloatDataIsCleane
 TEST_F(AudioEngine, FailuresAreLoggedAndNotCachedSoTheNextRequestTriesAgain) {
   AudioSource request = file_request("later.wav");
   EXPECT_EQ(audio_play_source(&request), nullptr);
-  EXPECT_NE(logged().find("Unsupported or corrupted audio file: later.wav"), std::string::npos);
+  EXPECT_NE(logged().find("Unsupported or corrupted audio file. (later.wav: no such file)"), std::string::npos);
   EXPECT_EQ(audio_cache_find("later.wav"), nullptr);
   // The file appears: the same path now plays.
   std::string copy = fixtures_dir() + "/tone_s16_mono.wav";
@@ -141,6 +142,31 @@ TEST_F(AudioEngine, FailuresAreLoggedAndNotCachedSoTheNextRequestTriesAgain) {
     std::remove(target.c_str());
     rmdir(dir);
   }
+}
+
+TEST_F(AudioEngine, ARefusedFileIsLoggedWithWhatIsWrongWithIt) {
+  TempDir dir;
+  dir.write("folder.ogg/inside.txt", "x");
+  dir.write("empty.mp3", "");
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  const struct {
+    const char *path, *why;
+  } cases[] = {
+      {"sounds/missing.ogg", "no such file"},
+      {"folder.ogg", "a directory"},
+      {"empty.mp3", "an empty file"},
+      {"text.wav", "no decoder reads it"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    AudioSource request = file_request(c.path);
+    EXPECT_EQ(audio_play_source(&request), nullptr);
+    const std::string log = logged();
+    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.path + ": " + c.why + ")\n"),
+              std::string::npos)
+        << log;
+  }
+  PHYSFS_unmount(dir.path().c_str());
 }
 
 TEST_F(AudioEngine, TwoSourcesShareOneCachedBufferThatOutlivesThem) {
@@ -576,6 +602,7 @@ TEST_F(AudioEngine, CompressedFilesDecodeInTheBackgroundAndThenPlayFromTheirStar
     AudioSource *s = audio_play_source(&request);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->waiting, 1u) << "decoded on the caller's thread";
+    EXPECT_NEAR(s->duration, file.seconds, 0.01) << "the probe's length";
     AudioBufferCacheEntry *entry = audio_cache_find(file.path);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->buffer, 0u);
@@ -589,7 +616,7 @@ TEST_F(AudioEngine, CompressedFilesDecodeInTheBackgroundAndThenPlayFromTheirStar
 
     wait_for_file(s);
     EXPECT_EQ(s->finished, 0u);
-    EXPECT_EQ(s->length_changed, 1u);
+    EXPECT_EQ(s->length_changed, 0u) << "the probe's length was not what decoded";
     EXPECT_NEAR(s->duration, file.seconds, 0.01);
     Mix mix = render(0.2);
     EXPECT_GT(goertzel(mix, 0, 440, 2400, 3000), 0.2) << "the tone is missing";
@@ -610,19 +637,117 @@ TEST_F(AudioEngine, CompressedFilesDecodeInTheBackgroundAndThenPlayFromTheirStar
   audio_cache_set_background_bytes(0);
 }
 
-TEST_F(AudioEngine, AFailedBackgroundDecodeFinishesItsSourceAndTheNextRequestTriesAgain) {
+namespace {
+
+// The Vorbis headers of an Ogg file without its audio pages (those with a position).
+std::string ogg_headers_only(const std::string &ogg) {
+  size_t at = 0;
+  while (at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0) {
+    uint64_t granule = 0;
+    for (int i = 7; i >= 0; i--) granule = (granule << 8) | (unsigned char)ogg[at + 6 + i];
+    if (granule != 0) break;
+    const size_t segments = (unsigned char)ogg[at + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; i++) body += (unsigned char)ogg[at + 27 + i];
+    at += 27 + segments + body;
+  }
+  return ogg.substr(0, at);
+}
+
+}  // namespace
+
+TEST_F(AudioEngine, AFileNoDecoderOpensIsRefusedAtItsPlayAndOneThatFailsToDecodeFinishesItsSource) {
   audio_cache_set_background_bytes(1);
-  AudioSource request = file_request("false_frames.ogg");
+  // Refused at the request, as a small file is, and not cached.
+  for (const char *path : {"false_frames.ogg", "damaged.ogg", "text.wav", "missing.mp3"}) {
+    SCOPED_TRACE(path);
+    AudioSource request = file_request(path);
+    EXPECT_EQ(audio_play_source(&request), nullptr);
+    EXPECT_EQ(audio_cache_find(path), nullptr);
+    EXPECT_NE(logged().find(std::string("Unsupported or corrupted audio file. (") + path), std::string::npos);
+  }
+  // Headers a decoder opens but no sound after them: the probe cannot tell, the decode does.
+  TempDir dir;
+  const std::string headers = ogg_headers_only(read_fixture("tone_mono.ogg"));
+  ASSERT_GT(headers.size(), 0u);
+  ASSERT_LT(headers.size(), read_fixture("tone_mono.ogg").size());
+  dir.write("silent.ogg", headers);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  AudioSource request = file_request("silent.ogg");
   for (int attempt = 0; attempt < 2; attempt++) {
     SCOPED_TRACE(attempt);
     AudioSource *s = audio_play_source(&request);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->waiting, 1u);
+    EXPECT_EQ(s->duration, 0.0f);
     wait_for_file(s);
     EXPECT_EQ(s->finished, 1u);
-    EXPECT_EQ(s->length_changed, 0u);
-    EXPECT_NE(logged().find("Unsupported or corrupted audio file: false_frames.ogg"), std::string::npos);
+    const std::string log = logged();
+    // The second time the line is one too many for the log's limit on repeats.
+    if (attempt == 0) {
+      EXPECT_NE(log.find("Unsupported or corrupted audio file. (silent.ogg: its sound data does not decode)"),
+                std::string::npos)
+          << log;
+    }
+    EXPECT_NE(log.find("get_buffer failed! (silent.ogg)"), std::string::npos) << log;
     audio_stop_source(s);
   }
+  PHYSFS_unmount(dir.path().c_str());
   audio_cache_set_background_bytes(0);
+}
+
+namespace {
+
+struct ProbeCase {
+  const char *path;
+  bool opens;
+};
+
+// Every compressed fixture that decodes, a song of copies of one file (a
+// length its first header does not tell), and data no decoder opens or that
+// is no compressed sound (WAV data is read at once, never probed).
+const ProbeCase kProbeCases[] = {
+    {"tone_mono.ogg", true},       {"tone_1s_stereo.ogg", true}, {"tone_mono.mp3", true},
+    {"tone_id3.mp3", true},        {"tone_1s_stereo.mp3", true}, {"copies.mp3", true},
+    {"damaged.ogg", false},        {"false_frames.ogg", false},  {"false_frames.wav", false},
+    {"tone_s16_mono.wav", false},  {"text.wav", false},
+};
+
+}  // namespace
+
+TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
+  TempDir dir;
+  std::string copies;
+  for (int i = 0; i < 3; i++) copies += read_fixture("tone_1s_stereo.mp3");
+  dir.write("copies.mp3", copies);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  for (const ProbeCase &c : kProbeCases) {
+    SCOPED_TRACE(c.path);
+    AudioProbe probe;
+    SDL_zero(probe);
+    unsigned char *bytes = nullptr;
+    size_t size = 0;
+    AudioDecoded decoded;
+    SDL_zero(decoded);
+    ASSERT_EQ(audio_probe_file(c.path, 1, &probe, &bytes, &size), c.opens ? 1 : 0);
+    // Only an Ogg file is read whole, and then handed over to its decode.
+    EXPECT_EQ(bytes != nullptr, c.opens && probe.kind == AUDIO_FILE_OGG);
+    if (bytes) {
+      EXPECT_EQ(std::string((const char *)bytes, size), read_fixture(c.path));
+    }
+    SDL_free(bytes);
+    if (!c.opens) continue;
+    ASSERT_EQ(audio_decode_file(c.path, 1, &decoded, nullptr), 1);
+    EXPECT_EQ(probe.kind, decoded.kind);
+    EXPECT_EQ(probe.bits, decoded.bits);
+    EXPECT_EQ(probe.channels, decoded.channels);
+    EXPECT_EQ(probe.frequency, decoded.frequency);
+    EXPECT_EQ(probe.frames, decoded.size / ((decoded.bits / 8) * decoded.channels));
+    audio_decoded_free(&decoded);
+    // MP3 output needs float buffers.
+    const bool ogg = probe.kind == AUDIO_FILE_OGG;
+    EXPECT_EQ(audio_probe_file(c.path, 0, &probe, &bytes, &size), ogg ? 1 : 0);
+    SDL_free(bytes);
+  }
+  PHYSFS_unmount(dir.path().c_str());
 }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,12 @@ namespace audio_test {
 inline std::string fixtures_dir() {
   const char *source = std::getenv("HV_SOURCE_DIR");
   return std::string(source ? source : ".") + "/tests/audio/fixtures";
+}
+
+// The bytes of a fixture; "" when it cannot be read.
+inline std::string read_fixture(const char *name) {
+  std::ifstream in(fixtures_dir() + "/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Interleaved stereo frames of the mix.

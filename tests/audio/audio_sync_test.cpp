@@ -11,6 +11,7 @@
 #include "bridge/cptr.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/support/mruby_eval.h"
+#include "tests/support/temp_dir.h"
 
 using namespace audio_test;
 
@@ -130,18 +131,69 @@ TEST_F(AudioSync, EntryShapesStartSourcesOrAreDeleted) {
   EXPECT_EQ(reports, 0);
 }
 
-TEST_F(AudioSync, ALengthUnknownWhileTheFileDecodesIsSetOnceItHas) {
-  audio_cache_set_background_bytes(1);
-  eval("$rt.audio = {song: {input: 'tone_mono.mp3'}}; nil");
+namespace {
+
+// Data no decoder reads, 16 KiB or more of it, under names a game might give it.
+struct ForeignData {
+  const char *path;
+  std::string head;
+};
+
+std::string ogg_with_opus_head() {
+  std::string ogg = read_fixture("tone_mono.ogg");
+  return ogg.replace(28, 8, "OpusHead");  // the first packet of the first page
+}
+
+std::vector<ForeignData> foreign_data() {
+  return {
+      {"flac.ogg", std::string("fLaC\0\0\0\x22", 8)},
+      {"aiff.mp3", std::string("FORM\0\0\x50\0AIFFCOMM", 16)},
+      {"opus.ogg", ogg_with_opus_head()},
+      {"aac.mp3", std::string("\xff\xf1\x50\x80\x02\x1f\xfc", 7)},  // ADTS, its sync bits those of MPEG audio
+  };
+}
+
+}  // namespace
+
+// A song decodes on a thread of its own, yet the step after its play reads its
+// length; data no decoder reads is refused in that step, with its reason.
+TEST_F(AudioSync, ASongsLengthIsThereTheStepAfterItsPlayAndForeignDataIsRefusedThen) {
+  TempDir dir;
+  const std::vector<ForeignData> foreign_files = foreign_data();
+  for (const ForeignData &foreign : foreign_files) {
+    std::string bytes = foreign.head;
+    bytes.resize(20 * 1024, '\x5a');
+    dir.write(foreign.path, bytes);
+  }
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  eval("$rt.audio = {mp3: {input: 'tone_1s_stereo.mp3'}, ogg: {input: 'tone_1s_stereo.ogg'}, "
+       "flac: {input: 'flac.ogg'}, aiff: {input: 'aiff.mp3'}, opus: {input: 'opus.ogg'}, aac: {input: 'aac.mp3'}}; nil");
   sync();
-  EXPECT_EQ(eval("audio[:song][:length]"), "0.0");
-  EXPECT_EQ(eval("audio[:song][:playtime]"), "0.0");
-  while (eval("audio.key?(:song) && audio[:song][:length] == 0.0") == "true") {
+  EXPECT_EQ(eval("audio.keys"), "[:mp3, :ogg]");
+  const std::string log = logged();
+  for (const ForeignData &foreign : foreign_files) {
+    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + foreign.path + ": no decoder reads it)"),
+              std::string::npos)
+        << foreign.path << " in\n" << log;
+  }
+  size_t waiting = 0;
+  for (AudioSource *s = audio_live_sources(); s; s = s->next) waiting += s->waiting;
+  EXPECT_EQ(waiting, 2u) << "the songs did not decode in the background";
+  for (const char *key : {"mp3", "ogg"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(eval("audio[:" + std::string(key) + "][:length].round(4)"), "1.0");
+    EXPECT_EQ(eval("audio[:" + std::string(key) + "][:playtime]"), "0.0");
+  }
+  // Once decoded they play, their length as it was.
+  while (waiting > 0) {
     SDL_Delay(1);
     sync();
+    waiting = 0;
+    for (AudioSource *s = audio_live_sources(); s; s = s->next) waiting += s->waiting;
   }
-  EXPECT_EQ(eval("(audio[:song][:length] - 0.37).abs < 0.01"), "true");  // with the encoder's padding
-  audio_cache_set_background_bytes(0);
+  EXPECT_EQ(eval("audio.keys"), "[:mp3, :ogg]");
+  EXPECT_EQ(eval("[audio[:mp3][:length].round(4), audio[:ogg][:length].round(4)]"), "[1.0, 1.0]");
+  PHYSFS_unmount(dir.path().c_str());
 }
 
 TEST_F(AudioSync, ValuesReachTheRecordAndBadOnesAreCleaned) {

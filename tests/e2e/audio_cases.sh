@@ -2,7 +2,7 @@
 # End-to-end cases of audio: the real program plays a fixture game under
 # Xvfb with SDL's disk audio driver, which writes the final mix to a file;
 # audio_probe measures it and compares it with the render stream's audio
-# records.
+# records. The songs case reads only what its game logged.
 #   audio_cases.sh CASE DIST_DIR PROBE
 # Prints PASS, or FAIL with the program's output, and exits 0 or 1.
 set -uo pipefail
@@ -185,6 +185,22 @@ case $case_name in
     fi
     [ "$(tones 880 | wc -l)" -eq 1 ] || fail "the legacy one-shot should sound once"
     [ "$(tones 1100 | wc -l)" -eq 1 ] || fail "the music should sound in one stretch"
+    ;;
+  songs)
+    # Two songs of 16 KiB or more decode on threads of their own, yet the
+    # tick after their play reads their lengths; a file no decoder reads is
+    # gone by then, its reason logged.
+    game=$work/game
+    cp -r "$games/audio_songs" "$game"
+    mkdir -p "$game/sounds"
+    cp "$here/../audio/fixtures/tone_1s_stereo.mp3" "$game/sounds/song.mp3"
+    cp "$here/../audio/fixtures/tone_1s_stereo.ogg" "$game/sounds/song.ogg"
+    { printf 'fLaC\0\0\0\042'; head -c 20480 /dev/zero; } >"$game/sounds/flac.ogg"
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 480 ./halvane "$game" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    expect_out "song lengths 1.000 1.000 keys mp3 ogg"
+    expect_out "Unsupported or corrupted audio file. (sounds/flac.ogg: no decoder reads it)"
     ;;
   *)
     echo "FAIL: unknown case $case_name"
