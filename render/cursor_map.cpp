@@ -1,6 +1,7 @@
 #include "render/cursor_map.h"
 
 #include "render/image.h"
+#include "render/image_report.h"
 #include "render/render_context.h"
 #include "render/texture_map.h"
 
@@ -54,15 +55,16 @@ cursor_map_entry *lookup_cursor_no_fallback(RenderContext *rc, const char *key) 
 static SDL_Cursor *cursor_map_load(const char *path, int hot_x, int hot_y) {
   int width = 0, height = 0;
   uint8_t *pixels = load_image(path, &width, &height);
-  if (!pixels) return NULL;
   SDL_Cursor *cursor = NULL;
   SDL_Surface *surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_ABGR8888);
+      pixels ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_ABGR8888)
+             : NULL;
   if (surface) {
     cursor = SDL_CreateColorCursor(surface, hot_x, hot_y);
     SDL_FreeSurface(surface);
   }
   free_image(pixels);
+  image_report_result(path, cursor != NULL);
   return cursor;
 }
 

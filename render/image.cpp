@@ -3,14 +3,12 @@
 #include "render/image_data.h"
 #include "render/jpeg_tables.h"
 #include "render/texture_storage.h"
-#include "services/log.h"
 
 #include <physfs.h>
 #include <stb/stb_image.h>
 #include <lodepng.h>
 
 #include <climits>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,58 +47,69 @@ static int image_is_16_bit_pnm(PHYSFS_File *file) {
   return wide;
 }
 
-// Refusals are logged only so many times: a sprite whose image is refused is
-// loaded again every frame, from any thread.
-enum { IMAGE_REFUSALS_LOGGED = 30 };
-static SDL_atomic_t image_refusals_logged;
-
-static void image_log_refusal(SDL_PRINTF_FORMAT_STRING const char *fmt, ...) SDL_PRINTF_VARARG_FUNC(1);
-static void image_log_refusal(const char *fmt, ...) {
-  if (SDL_AtomicAdd(&image_refusals_logged, 1) >= IMAGE_REFUSALS_LOGGED) return;
-  char text[512];
-  va_list ap;
-  va_start(ap, fmt);
-  SDL_vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  log_warn("Render", "%s", text);
-}
-
 static int image_within_limits(int w, int h) {
   return w > 0 && h > 0 && w <= IMAGE_MAX_SIDE && h <= IMAGE_MAX_SIDE && (int64_t)w * h <= IMAGE_MAX_PIXELS;
+}
+
+// Why the header at the file's start refuses the image, or NULL when it
+// does not (also when no format knows it: the decoder then says why). Leaves
+// the file at its start; reasons that hold numbers are formatted into buffer.
+static const char *image_header_refusal(PHYSFS_File *file, char *buffer, size_t size) {
+  if (!jpeg_tables_check(file, 0)) return "Corrupt JPEG: its Huffman tables or markers are damaged";
+  if (image_is_16_bit_pnm(file)) return "PNM of 16 bits a sample, which the decoder misreads";
+  int w = 0, h = 0, channels = 0;
+  const int known = stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels);
+  PHYSFS_seek(file, 0);
+  if (!known) return NULL;
+  // The decoder would refuse a side of zero, or hand back a buffer with no
+  // image in it (a PNM header without digits).
+  if (w < 1 || h < 1) return "its header declares no pixels";
+  if (!image_within_limits(w, h)) {
+    SDL_snprintf(buffer, size, "%d x %d pixels is more than the %d a side and %d in all that are loaded", w, h,
+                 IMAGE_MAX_SIDE, IMAGE_MAX_PIXELS);
+    return buffer;
+  }
+  if (!image_data_check(file, w, h)) {
+    SDL_snprintf(buffer, size, "cut short: its data cannot hold the %d x %d pixels its header declares", w, h);
+    return buffer;
+  }
+  return NULL;
 }
 
 uint8_t *load_image(const char *path, int *width, int *height) {
   if (width) *width = 0;
   if (height) *height = 0;
-  if (!path) return NULL;
-  PHYSFS_File *file = PHYSFS_openRead(path);
-  if (!file) return NULL;
-  int w = 0, h = 0, channels = 0;
-  // The header first: the size decides whether the image is decoded at all.
-  int refused = !jpeg_tables_check(file, 0) || image_is_16_bit_pnm(file);
-  if (!refused && stbi_info_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels)) {
-    refused = !image_within_limits(w, h);
-    PHYSFS_seek(file, 0);
-    if (!refused && !image_data_check(file, w, h)) {
-      refused = 1;
-      image_log_refusal("Image '%s' is cut short: its data cannot hold the %d x %d pixels its header declares", path,
-                        w, h);
-    }
+  if (!path) {
+    SDL_InvalidParamError("path");
+    return NULL;
   }
-  PHYSFS_seek(file, 0);
-  if (refused) {
+  PHYSFS_File *file = PHYSFS_openRead(path);
+  if (!file) {
+    const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
+    SDL_SetError("%s", code == PHYSFS_ERR_NOT_FOUND ? "no such file" : PHYSFS_getErrorByCode(code));
+    return NULL;
+  }
+  // The header first: the size decides whether the image is decoded at all.
+  char reason[160];
+  const char *refusal = image_header_refusal(file, reason, sizeof reason);
+  if (refusal) {
     PHYSFS_close(file);
+    SDL_SetError("%s", refusal);
     return NULL;
   }
   // With 4 channels requested, 16-bit images come back as 8 bits per sample
   // holding each sample's high byte.
+  int w = 0, h = 0, channels = 0;
   stbi_uc *pixels = stbi_load_from_callbacks(&image_stream_callbacks, file, &w, &h, &channels, 4);
   PHYSFS_close(file);
-  if (!pixels) return NULL;
-  // The decoder hands back a buffer for a header of zero width or height
-  // (a PNM header without digits); there is no image in it.
-  if (w < 1 || h < 1) {
+  if (!pixels) {
+    const char *why = stbi_failure_reason();
+    SDL_SetError("%s", why ? why : "not an image the decoder knows");
+    return NULL;
+  }
+  if (w < 1 || h < 1) {  // a header the size check above could not read
     stbi_image_free(pixels);
+    SDL_SetError("its header declares no pixels");
     return NULL;
   }
   if (width) *width = w;

@@ -22,8 +22,10 @@
 // Decodes the image at a virtual path into 8-bit RGBA (16-bit samples keep their
 // high byte); the pixels, or NULL when the file is missing, not a decodable image,
 // larger than the limits above, a PNM of 16 bits a sample (which the decoder
-// misreads), or cut short of the pixels its header declares (render/image_data.h;
-// logged, the first few times).
+// misreads), or cut short of the pixels its header declares (render/image_data.h).
+// NULL leaves the reason in SDL's error: "no such file", the file system's or the
+// decoder's words, or the limit or check that refused it. Logs nothing: the
+// callers that stand something in for the image tell it (render/image_report.h).
 // width and height may be NULL.
 uint8_t *load_image(const char *path, int *width, int *height);
 // Frees what load_image returned; NULL is fine.

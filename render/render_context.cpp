@@ -4,10 +4,13 @@
 #include "render/font_atlas.h"
 #include "render/font_map.h"
 #include "render/image.h"
+#include "render/image_report.h"
 #include "render/scene_batch.h"
 #include "render/screenshot_writer.h"
 #include "render/texture_map.h"
 #include "services/cvar.h"
+
+#include <physfs.h>
 
 static const char *render_context_string_cvar(const char *name) {
   CvarType type;
@@ -30,11 +33,13 @@ static void render_context_fit_to_display(float *w, float *h) {
 }
 
 // The game's icon, when it names one that loads; the default icon otherwise.
+// Most games keep the default name without the file: only a file that is
+// there and does not load is told.
 static void render_context_set_icon(SDL_Window *window) {
   const char *icon = render_context_string_cvar("game_metadata.icon");
-  if (!*icon) return;
+  if (!*icon || !PHYSFS_exists(icon)) return;
   int w = 0, h = 0;
-  uint8_t *pixels = load_image(icon, &w, &h);
+  uint8_t *pixels = image_report_load(icon, &w, &h);
   if (!pixels) return;
   SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
   if (surface) {
@@ -186,6 +191,7 @@ void render_context_delete(RenderContext *rc) {
   font_map_delete(rc->fonts);
   texture_map_delete(rc->textures);
   cursor_map_delete(rc->cursors);
+  image_report_quit();  // a new context tells each image that fails to load again
   fontatlas_delete(rc->default_font);
   if (rc->fallback_texture) SDL_DestroyTexture(rc->fallback_texture);
   if (rc->canvas) SDL_DestroyTexture(rc->canvas);

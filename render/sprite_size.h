@@ -5,6 +5,9 @@
 // clear code), and such an image is drawn as the fallback texture: so each
 // file is decoded in full once, and the answer is kept while the file keeps
 // its place in the virtual file system, its modification time and its length.
+// Nothing is logged of a file that does not load: a name measured may be a
+// pixel array or render target the main thread has not made yet, and an image
+// drawn is told by drawing it (render/image_report.h).
 //
 // Any thread: the kept answers have a lock of their own, held only to read or
 // store one; decoding runs outside it.

@@ -3,6 +3,7 @@
 #include "render/texture_storage.h"
 
 #include "render/image.h"
+#include "render/image_report.h"
 #include "render/render_context.h"
 #include "render/render_target.h"
 
@@ -67,13 +68,14 @@ texture_map_entry *lookup_texture_no_fallback(RenderContext *rc, const char *pat
   return texture_map_get(rc->textures, path);
 }
 
-// A static texture holding the image at path; NULL when it cannot be had.
+// A static texture holding the image at path; NULL when it cannot be had,
+// told once until it loads: the lookup comes back every frame.
 static SDL_Texture *texture_map_load(SDL_Renderer *renderer, const char *path) {
   int width = 0, height = 0;
   uint8_t *pixels = load_image(path, &width, &height);
-  if (!pixels) return NULL;
-  SDL_Texture *texture = texture_storage_create(renderer, pixels, width, height);
+  SDL_Texture *texture = pixels ? texture_storage_create(renderer, pixels, width, height) : NULL;
   free_image(pixels);
+  image_report_result(path, texture != NULL);
   return texture;
 }
 

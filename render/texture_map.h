@@ -2,9 +2,10 @@
 // Textures by path: a chained hash map in the render context that loads an
 // image into a texture on its first lookup and answers with the fallback
 // texture while it cannot. A failed load leaves the entry without texture, so
-// the next lookup tries the file again. Render targets and pixel arrays live
-// here too, under their names; entries are never removed while the context
-// lives (unloading a sprite only destroys the entry's texture).
+// the next lookup tries the file again; the failure is logged with its reason
+// once until the image loads (render/image_report.h). Render targets and pixel
+// arrays live here too, under their names; entries are never removed while
+// the context lives (unloading a sprite only destroys the entry's texture).
 //
 // The context-level lookups use these RenderContext fields:
 //   SDL_Renderer *renderer;         creates the textures

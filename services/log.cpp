@@ -279,11 +279,25 @@ static int log_register_cvars(const char *default_filename, int production) {
                             &log_cvar_stdout_color, isatty(fileno(stdout)) ? 1 : 0);
 }
 
+// The level names as a list to pick from: "'spam', 'debug', ... or 'nothing'".
+static void log_level_choices(char *out, size_t size) {
+  const size_t count = SDL_arraysize(log_levels);
+  out[0] = '\0';
+  for (size_t i = 0; i < count; i++) {
+    const char *separator = i == 0 ? "" : i + 1 == count ? ", or " : ", ";
+    const size_t used = SDL_strlen(out);
+    SDL_snprintf(out + used, size - used, "%s'%s'", separator, log_levels[i].name);
+  }
+}
+
 static uint32_t log_parse_level(const char *text, const char *default_level) {
   for (const LogLevelInfo &info : log_levels) {
     if (text && SDL_strcmp(text, info.name) == 0) return info.level;
   }
-  log_error("Engine", "Cvar log.level value '%s' is unknown. Defaulting to '%s'.", text ? text : "", default_level);
+  char choices[128];
+  log_level_choices(choices, sizeof choices);
+  log_error("Engine", "Cvar log.level value '%s' is unknown (try %s). Defaulting to '%s'.", text ? text : "", choices,
+            default_level);
   return SDL_strcmp(default_level, "info") == 0 ? LOG_INFO : LOG_DEBUG;
 }
 

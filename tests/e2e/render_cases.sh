@@ -77,6 +77,46 @@ case $case_name in
     expect_probe "pixel 10 10 255 255 255 255"
     expect_probe "pixel 60 10 0 0 0 255"
     ;;
+  unloadable_images)
+    # The game writes sprites/late.png below its folder: run a copy of it.
+    run 480 sh -c "cp -r '$games/unloadable_images' game && exec ./halvane game"
+    expect_status 0
+    log=$copy/logs/unloadable_images.log
+    [ -f "$log" ] || fail "no log file at logs/unloadable_images.log"
+    ! grep -qF "gave up waiting for the screenshots" "$log" || fail "the game's screenshots never appeared"
+    told_about() { grep -nF -- "Image '$1' can't be loaded: " "$log"; }
+    line_of() { grep -nF -- "$1" "$log" | cut -d: -f1; }
+    # Drawn every tick, each told once: the missing file as such, the other
+    # with the decoder's reason.
+    [ "$(told_about sprites/missing.png | wc -l)" -eq 1 ] &&
+      told_about sprites/missing.png | grep -qF "can't be loaded: no such file." ||
+      fail "sprites/missing.png was not told once as missing"
+    [ "$(told_about sprites/broken.png | wc -l)" -eq 1 ] || fail "sprites/broken.png was not told once"
+    ! told_about sprites/broken.png | grep -qF "no such file" || fail "sprites/broken.png was told missing"
+    # sprites/late.png: told missing before it was written, then told again
+    # once it had loaded and was damaged, and no more.
+    for line in "late.png written" "late.png damaged"; do
+      [ "$(grep -cF -- "$line" "$log")" -eq 1 ] || fail "not logged exactly once: $line"
+    done
+    late=$(told_about sprites/late.png)
+    [ "$(echo "$late" | wc -l)" -eq 2 ] || fail "sprites/late.png was not told twice: $late"
+    first=$(echo "$late" | head -n 1); second=$(echo "$late" | tail -n 1)
+    case $first in *"no such file.") ;; *) fail "sprites/late.png was not first told missing: $first" ;; esac
+    case $second in *"no such file.") fail "sprites/late.png damaged was told missing: $second" ;; esac
+    [ "${first%%:*}" -lt "$(line_of "late.png written")" ] && [ "${second%%:*}" -gt "$(line_of "late.png damaged")" ] ||
+      fail "sprites/late.png was told out of order: $late"
+    # Nothing else: not the good image, the render target, the pixel array,
+    # nor what the game only measured or loaded itself.
+    told=$(grep -c "can't be loaded" "$log")
+    [ "$told" -eq 4 ] || fail "$told images told, expected 4"
+    # The fallback picture stands in for the missing sprite; late.png drew its own pixels.
+    "$probe" png "$copy/game/shots/missing.png" 0 0 255 255 20 20 20 5 5 20 >"$work/probe" || fail "no screenshot"
+    "$probe" png "$copy/game/shots/late.png" 10 10 >>"$work/probe" || fail "no screenshot of late.png"
+    for pixel in "0 0 255 0 0 255" "255 255 255 0 0 255" "20 20 0 0 0 255" "20 5 255 255 255 255" \
+                 "5 20 255 255 255 255" "10 10 0 200 0 255"; do
+      expect_probe "pixel $pixel"
+    done
+    ;;
   *)
     echo "FAIL: unknown case $case_name"
     exit 1

@@ -73,7 +73,8 @@ TEST_F(ImageTest, SixteenBitPnmIsRefusedAndEightBitPnmLoads) {
   free_image(pixels);
 }
 
-TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
+// The reason is left in SDL's error for the caller to tell (render/image_report.h).
+TEST_F(ImageTest, MissingAndBrokenFilesGiveNothingAndSayWhy) {
   const std::string png = make_png(coordinate_pixels(16, 16), 16, 16);
   dir.write("empty.png", "");
   dir.write("text.png", "not an image at all");
@@ -82,12 +83,26 @@ TEST_F(ImageTest, MissingAndBrokenFilesGiveNothing) {
   dir.write("folder/inside.txt", "x");
   dir.write("no_width.ppm", std::string("P6\0\0\0\0\0\0\5\0\3\0\x18\0\xc8\4'\5\6\7\10\11\12\13", 24));
   dir.write("zero_height.ppm", "P6\n2 0\n255\n");
-  for (const char *path :
-       {"missing.png", "empty.png", "text.png", "cut.png", "headless.png", "folder", "no_width.ppm", "zero_height.ppm"}) {
+  const char *const not_an_image = "Image not of any known type, or corrupt";
+  const struct {
+    const char *path, *reason;
+  } cases[] = {
+      {"missing.png", "no such file"},
+      {"empty.png", not_an_image},
+      {"text.png", not_an_image},
+      {"cut.png", "cut short: its data cannot hold the 16 x 16 pixels its header declares"},
+      {"headless.png", not_an_image},
+      {"folder", not_an_image},
+      {"no_width.ppm", "its header declares no pixels"},
+      {"zero_height.ppm", "its header declares no pixels"},
+  };
+  for (const auto &c : cases) {
+    SDL_ClearError();
     int w = 5, h = 5;
-    EXPECT_EQ(load_image(path, &w, &h), nullptr) << path;
-    EXPECT_EQ(w, 0) << path;
-    EXPECT_EQ(h, 0) << path;
+    EXPECT_EQ(load_image(c.path, &w, &h), nullptr) << c.path;
+    EXPECT_STREQ(SDL_GetError(), c.reason) << c.path;
+    EXPECT_EQ(w, 0) << c.path;
+    EXPECT_EQ(h, 0) << c.path;
   }
   EXPECT_EQ(load_image(nullptr, nullptr, nullptr), nullptr);
 }
@@ -243,8 +258,8 @@ TEST_F(ImageTest, ImagesBeyondTheLargestSideOrPixelCountAreRefusedFromTheirHeade
 // read past the end (the fuzzer's 38-byte TGA files declare 10240 x 4598 and
 // took seconds each), or memory left as it was in place of missing data. A
 // file that cannot hold its pixels in the fewest bytes its format allows, or
-// a PNG data chunk longer than the file, is refused with a line in the log;
-// one that just can is decoded.
+// a PNG data chunk longer than the file, is refused and says so; one that
+// just can is decoded.
 TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
   auto u16le = [](uint32_t v) { return std::string{(char)(v & 0xFF), (char)(v >> 8 & 0xFF)}; };
   auto u32le = [&](uint32_t v) { return u16le(v & 0xFFFF) + u16le(v >> 16); };
@@ -322,12 +337,12 @@ TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
       {"HDR of 8192 x 8192 without pixels", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n", 0, 0},
   };
   ASSERT_EQ(log_init(), 1);
+  take_log();
   for (const auto &c : cases) {
     dir.write("image", c.bytes);
-    take_log();
     int w = -1, h = -1;
     uint8_t *pixels = load_image("image", &w, &h);
-    const std::vector<CapturedLine> lines = take_log();
+    const std::string why = SDL_GetError();
     EXPECT_EQ(w, c.w) << c.name;
     EXPECT_EQ(h, c.h) << c.name;
     if (c.w) {
@@ -335,15 +350,13 @@ TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
       // The last pixel is the file's, not the decoder's zeros.
       const uint8_t *last = pixels + ((size_t)c.w * c.h - 1) * 4;
       EXPECT_NE(last[0], 0) << c.name;
-      EXPECT_TRUE(lines.empty()) << c.name;
     } else {
       EXPECT_EQ(pixels, nullptr) << c.name;
       int header_w = 0, header_h = 0;
       ASSERT_EQ(image_size("image", &header_w, &header_h), 1) << c.name;
-      const std::string expected = "Image 'image' is cut short: its data cannot hold the " +
-                                   std::to_string(header_w) + " x " + std::to_string(header_h) +
-                                   " pixels its header declares";
-      EXPECT_TRUE(has_line(lines, LOG_WARN, "Render", expected)) << c.name;
+      EXPECT_EQ(why, "cut short: its data cannot hold the " + std::to_string(header_w) + " x " +
+                         std::to_string(header_h) + " pixels its header declares")
+          << c.name;
     }
     free_image(pixels);
   }
@@ -354,6 +367,7 @@ TEST_F(ImageTest, AnImageCutShortOfItsPixelsIsRefused) {
     EXPECT_NE(pixels, nullptr) << name;
     free_image(pixels);
   }
+  // Told by whoever stands something in for the image, not here.
   EXPECT_TRUE(take_log().empty());
   log_quit();
 }

@@ -16,6 +16,7 @@
 #include "render/font_atlas.h"
 #include "render/font_map.h"
 #include "render/image.h"
+#include "render/image_report.h"
 #include "render/render_context.h"
 #include "render/texture_map.h"
 #include "render/cursor_map.h"
@@ -63,6 +64,7 @@ inline void test_render_context_delete(RenderContext *rc) {
   font_map_delete(rc->fonts);
   texture_map_delete(rc->textures);
   cursor_map_delete(rc->cursors);
+  image_report_quit();
   fontatlas_delete(rc->default_font);
   if (rc->fallback_texture) SDL_DestroyTexture(rc->fallback_texture);
   if (rc->renderer) SDL_DestroyRenderer(rc->renderer);

@@ -258,9 +258,11 @@ TEST_F(LogTest, ThresholdFollowsLogLevel) {
 }
 
 TEST_F(LogTest, UnknownLevelFallsBackToTheDefault) {
-  ready_with({{"log.level", "loud"}});
+  ready_with({{"log.level", "0"}});  // a level's number is no name
   const auto lines = take_log();
-  EXPECT_TRUE(has_line(lines, LOG_ERROR, "Engine", "Cvar log.level value 'loud' is unknown. Defaulting to 'debug'."));
+  EXPECT_TRUE(has_line(lines, LOG_ERROR, "Engine",
+                       "Cvar log.level value '0' is unknown (try 'spam', 'debug', 'info', 'warn', 'error', "
+                       "'unfiltered', or 'nothing'). Defaulting to 'debug'."));
   log_spam("Engine", "dropped");
   log_debug("Engine", "kept");
   EXPECT_EQ(texts_of(take_log()), std::vector<std::string>{"kept"});
