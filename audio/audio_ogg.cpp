@@ -1,4 +1,4 @@
-// Ogg Vorbis through stb_vorbis (Debian's libstb), decoded whole from memory
+// Ogg Vorbis through Debian's stb_vorbis.h (compiled in stb_vorbis_impl.cpp), decoded whole from memory
 // into interleaved 16-bit samples, or probed: opening a stream reads only its
 // headers, and its length is the position the last page gives.
 #include <SDL.h>

@@ -93,6 +93,10 @@ case $case_name in
       fail "sprites/missing.png was not told once as missing"
     [ "$(told_about sprites/broken.png | wc -l)" -eq 1 ] || fail "sprites/broken.png was not told once"
     ! told_about sprites/broken.png | grep -qF "no such file" || fail "sprites/broken.png was told missing"
+    # In the words of the renderer's own decoder, the patched one: a program
+    # that took the image decoder from a shared library says "unknown image type".
+    told_about sprites/broken.png | grep -qF "can't be loaded: Image not of any known type, or corrupt." ||
+      fail "sprites/broken.png was not told by the renderer's own decoder: $(told_about sprites/broken.png)"
     # sprites/late.png: told missing before it was written, then told again
     # once it had loaded and was damaged, and no more.
     for line in "late.png written" "late.png damaged"; do
