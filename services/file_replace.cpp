@@ -149,7 +149,8 @@ static bool file_write_all(int fd, const void *data, size_t len) {
 static bool file_sync_directory(const std::string &directory) {
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
+  // A file system that flushes no folders (EINVAL) has nothing more to do.
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
   const int err = errno;
   close(fd);
   errno = err;
