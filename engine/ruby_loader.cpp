@@ -10,21 +10,23 @@
 #include "services/fileutil.h"
 
 // The file's code raised: write it, then let the runtime export it and
-// pause the game, as it does for an exception in the game's tick.
-static void ruby_loader_hand_exception_to_runtime(mrb_state *mrb, mrb_value runtime) {
+// pause the game, as it does for an exception in the game's tick. The
+// pause names the file, which the runtime shows until a fix loads.
+static void ruby_loader_hand_exception_to_runtime(mrb_state *mrb, mrb_value runtime, const char *path) {
   const int arena = mrb_gc_arena_save(mrb);
   mrb_value exc = ruby_exception_report(mrb);
   mrb_sym export_sym = mrb_intern_lit(mrb, "pretty_print_exception_and_export!");
   if (!mrb_nil_p(runtime) && mrb_respond_to(mrb, runtime, export_sym)) {
     ruby_call_checked(mrb, runtime, export_sym, 1, &exc);
-    ruby_call_checked(mrb, runtime, "pause!", 0, NULL);
+    mrb_value pause_args[2] = {exc, mrb_str_new_cstr(mrb, path)};
+    ruby_call_checked(mrb, runtime, "pause_for_error!", 2, pause_args);
   }
   mrb_gc_arena_restore(mrb, arena);
 }
 
-static int ruby_loader_finish_run(mrb_state *mrb, mrb_value runtime) {
+static int ruby_loader_finish_run(mrb_state *mrb, mrb_value runtime, const char *path) {
   if (!mrb->exc) return 1;
-  ruby_loader_hand_exception_to_runtime(mrb, runtime);
+  ruby_loader_hand_exception_to_runtime(mrb, runtime, path);
   return 0;
 }
 
@@ -62,7 +64,7 @@ int ruby_loader_run_source(mrb_state *mrb, mrb_value runtime, const char *path, 
     mrb_parser_free(parser);
   } else {
     mrb_load_exec(mrb, parser, context);  // frees the parser
-    ok = ruby_loader_finish_run(mrb, runtime);
+    ok = ruby_loader_finish_run(mrb, runtime, path);
   }
   mrbc_context_free(mrb, context);
   mrb_gc_arena_restore(mrb, arena);
@@ -110,7 +112,7 @@ int ruby_loader_run_bytecode(mrb_state *mrb, mrb_value runtime, const char *path
     SDL_Log("* Failed to load %s: the bytecode is damaged or cut short.", path);
   } else {
     mrb_top_run(mrb, mrb_proc_ptr(proc), mrb_top_self(mrb), 0);
-    ok = ruby_loader_finish_run(mrb, runtime);
+    ok = ruby_loader_finish_run(mrb, runtime, path);
   }
   mrb_gc_arena_restore(mrb, arena);
   return ok;

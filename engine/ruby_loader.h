@@ -8,9 +8,9 @@
 // "line %d:%d: %s\n" lines for source that does not compile, and a line
 // naming the file for bytecode of another VM version or damaged bytecode.
 // An exception raised by the file's code is written and cleared, then
-// handed to the runtime (`pretty_print_exception_and_export!`, `pause!`)
-// so the game stops as it does for an exception in its tick, and the load
-// does not count as clean.
+// handed to the runtime (`pretty_print_exception_and_export!`, then
+// `pause_for_error!` with the exception and the path) so the game stops as
+// it does for an exception in its tick, and the load does not count as clean.
 #include <mruby.h>
 
 #include <cstddef>

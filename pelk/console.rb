@@ -147,6 +147,11 @@ module TARVIK
       !@visible
     end
 
+    # Any part of the panel on screen, also while it slides away.
+    def drawn?
+      !@disabled && @slide_progress != 0
+    end
+
     def ready?
       @visible && !@toggled_at_step.nil? && @steps - @toggled_at_step > @animation_duration
     end

@@ -745,21 +745,27 @@ module GuidesDocs
     <<~'DOCS'
       * How Hot Reload And Errors Work
       ** Hot Reload Keeps The Game Running
-      The engine looks at =app/main.rb= and every file it loaded with
-      ~require~ about once a second. A saved change is checked and loaded
-      while the game runs: methods take their new form and ~args.state~
-      stays as it was. A file with a syntax error is not loaded; the error
-      shows in the Console, and the game keeps running the code it had.
-      ~$tarvik.reset~ (or a method ~reset~ of your own, which it calls)
-      starts the game over when a change needs fresh state. A method ~boot
-      args~, when the game defines it, runs once before the first ~tick~.
+      The engine looks at =app/main.rb=, every file it loaded with
+      ~require~ and the file given to ~--eval~ about once a second. A saved
+      change is checked and loaded while the game runs: methods take their
+      new form and ~args.state~ stays as it was. A file with a syntax error
+      is not loaded: the game pauses and the Console opens with the error,
+      as for an error in ~tick~ (below). ~$tarvik.reset~ (or a method
+      ~reset~ of your own, which it calls) starts the game over when a
+      change needs fresh state. A method ~boot args~, when the game defines
+      it, runs once before the first ~tick~.
       ** When A Tick Raises An Error
-      An exception in ~tick~ pauses the game, opens the Console with the
+      An exception in ~tick~, in ~boot~ or in a file as it loads (the
+      ~--eval~ file too) pauses the game, opens the Console with the
       message, the line it came from and, for a misspelt name, the names it
       may have meant, and writes the report with the game's state to
       =logs/exceptions/= (the latest as =logs/exceptions/current.txt=). The
-      engine keeps running: save the fixed file and the game continues where
-      it stopped.
+      engine keeps running: save the fixed file, or any file the engine
+      looks at, and once it loads without an error the game continues where
+      it stopped (or starts, when the error came before its first tick).
+      While the game waits and the Console is closed, a line across the top
+      of the window says that an error paused it, names the file and tells
+      you to save the fix; the backtick key shows the error again.
       ** Tracing Calls (~trace!~)
       ~trace!(object)~ records every call of the object's methods to
       =logs/trace.txt=, to see what the game did just before something went

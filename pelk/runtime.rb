@@ -63,6 +63,7 @@ module TARVIK
     include AsyncRequire
     include Autocomplete
     include GameFiles
+    include ErrorPause
     include Benchmark
     include SaveStateLoadState
     include LegacySounds
@@ -221,6 +222,7 @@ module TARVIK
     # in here reaches the host: every exception is exported, shown in the
     # console and pauses the game.
     def __sdl_tick__(sdl_tick)
+      held_back_file = nil
       GC.start
       @last_sdl_tick = sdl_tick if @last_sdl_tick.nil?
       @sdl_tick = sdl_tick
@@ -236,11 +238,12 @@ module TARVIK
       if @main_rb_load_exception && args.tick_count == 0
         failed = @main_rb_load_exception
         @main_rb_load_exception = nil
+        held_back_file = failed[:file]
         raise "** Failed to reload #{failed[:file]}.\n#{failed[:error]}\n\n"
       end
       nil
     rescue Exception => e
-      handle_tick_exception(e)
+      handle_tick_exception(e, held_back_file)
     end
 
     # At most one pipeline run per 15 ms, so a step that catches up does not
@@ -255,15 +258,15 @@ module TARVIK
       elapsed >= TICK_GATE_MS
     end
 
-    def handle_tick_exception(e)
+    def handle_tick_exception(e, file = nil)
       @last_tick_exception_global_at = Kernel.global_tick_count
       log_info("Game state and exception will be written to #{exception_export_file_name} and #{CURRENT_EXCEPTION_FILE}.")
       pretty_print_exception_and_export!(e)
-      pause!
+      pause_for_error!(e, file)
       nil
     rescue Exception => report_failure
       # The report itself failed: say both, so the host never gets an exception to handle.
-      pause!
+      pause_for_error!(e, file)
       log_error("* EXCEPTION: #{e.inspect}\n* EXCEPTION WHILE REPORTING IT: #{report_failure.inspect}", "Engine")
       nil
     end
@@ -299,6 +302,7 @@ module TARVIK
       tick_console
       tick_notification
       draw_game_files_screen
+      draw_paused_by_error_line
       @controller_config.tick(args) unless @platform == "iOS"
       @recording.tick
       render_replay_mouse
@@ -487,7 +491,7 @@ module TARVIK
       $top_level.boot(args) if $top_level.respond_to?(:boot)
     rescue Exception => e
       pretty_print_exception_and_export!(e)
-      pause!
+      pause_for_error!(e)
     end
 
     # A white 1280 x 1280 target that solids drawn as sprites are cut from.
@@ -585,6 +589,7 @@ module TARVIK
       clear_draw_passes
       reset_framerate_calculation
       @paused = false
+      @paused_by_error_in = nil
     end
 
     # No reset before the game has ticked once.

@@ -40,9 +40,12 @@ module TARVIK
         CORE_FILES
       end
 
-      # A development install also watches the engine's own sources.
+      # A development install also watches the engine's own sources. The
+      # --eval file is watched too: when it raised, saving it fixed is how
+      # the developer goes on.
       def files_to_reload
         files = core_files_to_reload + @required_files
+        files += [@eval_path] if @eval_path && !files.include?(@eval_path)
         @rcb_release_mode ? files : ENGINE_SOURCE_FILES + files
       end
 
@@ -53,8 +56,12 @@ module TARVIK
         @file_mtimes[path] = { current: mtime, last: mtime }
       end
 
+      # Not before the game's first tick nor between a reset and the next
+      # tick, unless an error paused the game before it ticked (an --eval
+      # file or `boot` that raised): the fix must still load, or nothing
+      # would ever tick.
       def hotload_if_needed
-        return if Kernel.tick_count < 0
+        return if Kernel.tick_count < 0 && !(@load_status == :ready && paused_by_error_in && !@no_tick)
 
         hotload_source_files
         check_mailbox
@@ -146,7 +153,7 @@ module TARVIK
         end
       rescue Exception => e
         pretty_print_exception_and_export!(e)
-        pause!
+        pause_for_error!(e, path)
         @console.show(:exception)
         false
       end

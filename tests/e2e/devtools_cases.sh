@@ -70,6 +70,30 @@ case $case_name in
     [ "${black_closed:-1}" -eq 0 ] || fail "console still on screen after closing: $black_closed black pixels"
     note="(black pixels with the console open: $black_open, closed: $black_closed)"
     ;;
+  paused_by_error_line)
+    # After an exception in tick, and after a syntax error found on reload,
+    # a line over the paused game names the file while the console is off
+    # screen; it goes once the fix loads. Read from the recorded scenes:
+    # one letter per scene, repeats squeezed, scenes without any left out.
+    run 480 "$here/halvane_driver.sh" error_line "$here/games/paused_by_error"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    "$probe" texts "$copy/capture.hvr" "Paused by an error in app/step.rb" "Paused by an error in app/main.rb" \
+      "Press CTRL+g or ESCAPE to clear the prompt." "game ticking" >"$work/scenes" || fail "no render stream"
+    # s: the line naming step.rb, m: naming main.rb, g: the game drawing,
+    # !: the line together with the console or the game.
+    seen=$(awk '{
+        s = substr($0, 1, 1) == "1"; m = substr($0, 2, 1) == "1"
+        c = substr($0, 3, 1) == "1"; g = substr($0, 4, 1) == "1"
+        if ((s || m) && (c || g || (s && m))) print "!"
+        else if (s) print "s"
+        else if (m) print "m"
+        else if (g) print "g"
+      }' "$work/scenes" | tr -d '\n' | tr -s 'smg!')
+    [ "$seen" = "gsmg" ] || fail "scenes in order: $seen (expected gsmg)"
+    grep -qF "Paused by an error in app/step.rb: save the fix to go on, or press \` (backtick) to see the error." \
+      "$copy/capture.hvr" || fail "the line's text differs"
+    note="($(wc -l <"$work/scenes") scenes)"
+    ;;
   test_runner_mixed)
     run 480 ./halvane "$here/games/test_runner" --test app/tests_mixed.rb
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"

@@ -3,6 +3,8 @@
 #   export: the documentation files land below the install folder, and a
 #     browser's parser (html5lib) reads the page without errors, scripts or
 #     dangling table-of-contents links.
+#   export_from_eval: `export_docs!` at the top level of an --eval file
+#     writes them too.
 #   itch_wizard: the Itch wizard rewrites the game's metadata in place and
 #     reports the missing packaging tool as a failure.
 #   ios_wizard: without Xcode the iOS wizard stops at its first check, shows
@@ -50,6 +52,17 @@ case $case_name in
       *) fail "docs.html: $verdict" ;;
     esac
     echo "PASS ($verdict)"
+    ;;
+  export_from_eval)
+    # The call as the README names it, at the top level of an --eval file.
+    HV_E2E_COPY=$copy "$here/run_e2e.sh" "$dist" 480 ./halvane "$here/games/docs_export" \
+      --eval app/export_at_top_level.rb --no-tick >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    grep -qF "All docs have been exported to docs/docs.txt." "$work/out" || fail "the export did not run"
+    grep -qiF "undefined method" "$work/out" && fail "the call is unknown at the top level"
+    [ -s "$copy/docs/docs.txt" ] || fail "docs/docs.txt was not written"
+    echo PASS
     ;;
   itch_wizard)
     cp -R "$here/games/itch_wizard" "$work/game"

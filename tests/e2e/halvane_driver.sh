@@ -14,6 +14,14 @@
 #   halvane_driver.sh install_folder GAME_DIR   (the game copied into the install folder, no argument)
 #   halvane_driver.sh inputs GAME_DIR   (keys, text, mouse and wheel sent with xdotool, each once the
 #                                        game wrote the last to GAME_DIR/inputs.txt; Escape quits)
+#   halvane_driver.sh eval_fix GAME_DIR FILE   (a copy run with --eval app/setup.rb, which raises; once the
+#                                              game is ready, FILE is saved with a fix, and the game must
+#                                              tick and end itself)
+#   halvane_driver.sh error_line GAME_DIR   (a copy run recording its scenes to capture.hvr; after the
+#                                           game's exception in tick, and again after app/main.rb is saved
+#                                           with a syntax error, the backtick closes the console and the
+#                                           driver waits for the paused line among the scenes; then
+#                                           app/main.rb is saved whole and the game must end itself)
 set -uo pipefail
 mode=$1; game=$2
 
@@ -28,6 +36,24 @@ wait_for() {
     sleep 0.1
     waited=$((waited + 1))
   done
+}
+
+# Saves FILE (a path in the edited copy) with the text on standard input,
+# as an editor does: written beside it, then renamed over it, with a
+# modification time of its own (now plus the minutes given), so that two
+# saves within one second are still two changes.
+save() {
+  local file=$1 minutes=$2
+  cat >"$file.new"
+  touch -d "+$minutes minutes" "$file.new"
+  mv "$file.new" "$file"
+  echo "driver: saved $file"
+}
+
+# An editable copy of the game whose files look old.
+edited_copy() {
+  cp -r "$game" edited_game
+  find edited_game -exec touch -d '-1 minute' {} +
 }
 
 stop() {
@@ -160,6 +186,57 @@ case $mode in
     act 'mouse up buttons=0$' mouseup 3
     act 'wheel y=1$' click 4
     xdotool key Escape
+    wait "$pid"
+    status=$?
+    echo "driver: halvane exited with $status"
+    exit $status
+    ;;
+  eval_fix)
+    saved=$3
+    edited_copy
+    ./halvane "$PWD/edited_game" --eval app/setup.rb >halvane.out 2>halvane.err &
+    pid=$!
+    wait_for 'setup breaks' 300 || stop
+    wait_for 'load_status~ set to ~:ready~' 300 || stop
+    echo "driver: ticks logged before the fix: $(grep -c 'game ticks' halvane.out)"
+    case $saved in
+      app/setup.rb) echo '$tarvik.log_info("setup fixed")' | save edited_game/app/setup.rb 1 ;;
+      *) { cat "edited_game/$saved"; echo "# saved again"; } | save "edited_game/$saved" 1 ;;
+    esac
+    wait_for 'game ticks: 5' 300 || stop
+    wait "$pid"
+    status=$?
+    echo "driver: halvane exited with $status"
+    exit $status
+    ;;
+  error_line)
+    edited_copy
+    ./halvane --set renderstream.filename capture.hvr "$PWD/edited_game" >halvane.out 2>halvane.err &
+    pid=$!
+    # The backtick closes the console the error opened; the newest scenes
+    # must then show the line. Only the end of the stream is read: while the
+    # console is open every scene carries its whole log, and the file grows
+    # by megabytes a second.
+    close_console_until_drawn() {
+      local text=$1 deadline=$((SECONDS + 300))
+      xdotool keydown grave sleep 0.1 keyup grave
+      until tail -c 1000000 capture.hvr 2>/dev/null | grep -aqF -- "$text"; do
+        if ! kill -0 "$pid" 2>/dev/null; then echo "driver: halvane ended before drawing: $text"; return 1; fi
+        if [ "$SECONDS" -ge "$deadline" ]; then echo "driver: gave up waiting for the scenes to draw: $text"; return 1; fi
+        sleep 0.1
+      done
+      echo "driver: drawn: $text"
+    }
+    wait_for 'Game state and exception will be written' 300 || stop
+    wid=$(xdotool search --sync --name "Paused by error" | head -n 1)
+    # No window manager runs, so focus is given to the window directly.
+    xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
+    close_console_until_drawn 'Paused by an error in app/step.rb' || stop
+    printf 'def tick args\n' | save edited_game/app/main.rb 1
+    wait_for 'Failed to reload app/main.rb' 300 || stop
+    close_console_until_drawn 'Paused by an error in app/main.rb' || stop
+    save edited_game/app/main.rb 2 <"$game/app/main.rb"
+    wait_for 'stepped 40' 300 || stop
     wait "$pid"
     status=$?
     echo "driver: halvane exited with $status"

@@ -229,6 +229,27 @@ case $case_name in
     [ $((first - edited)) -le 120 ] || fail "the edit took $((first - edited)) ticks to show"
     grep -qE "v1 tick $((first))\$" "$copy/halvane.out" && fail "both versions ran tick $first"
     ;;
+  eval_raises)
+    # An --eval file that raises is reported and pauses the game before its
+    # first tick; saving the fixed file, or any watched file, lets it tick.
+    for saved in app/setup.rb app/main.rb; do
+      run 480 "$here/halvane_driver.sh" eval_fix "$games/eval_raises" "$saved"
+      expect_status 0
+      grep -qxF "driver: ticks logged before the fix: 0" "$work/out" || fail "$saved: the game ticked before the fix"
+      in_order "$copy/halvane.out" "setup starts" "setup breaks" "load_status~ set to ~:ready~" "game ticks: 0" \
+        "game ticks: 5"
+      [ -f "$copy/logs/exceptions/current.txt" ] && grep -qF "setup breaks" "$copy/logs/exceptions/current.txt" ||
+        fail "$saved: the exception was not exported"
+      if [ "$saved" = app/setup.rb ]; then
+        in_order "$copy/halvane.out" "setup breaks" "setup fixed" "game ticks: 0"
+      fi
+    done
+    # With --no-tick the program still ends once the file has loaded.
+    run 480 ./halvane "$games/eval_raises" --eval app/setup.rb --no-tick
+    expect_status 0
+    in_order "$work/out" "--no-tick switch found" "setup breaks" "Quit requested" "Logging shutting down"
+    grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
+    ;;
   install_folder)
     run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
     expect_status 0

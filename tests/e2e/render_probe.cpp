@@ -6,6 +6,10 @@
 //     "last scene HEX" (the newest scene's bytes after its time stamp).
 //   render_probe png FILE x y [x y ...]
 //     prints "size W H", then "pixel X Y R G B A" for each point (rows from the top).
+//   render_probe texts FILE TEXT [TEXT ...]
+//     prints one line per scene of the render stream, in order: one "1" or
+//     "0" per TEXT, whether the scene's draw commands hold it (a label's text
+//     is written into the scene as it is).
 //   render_probe count FILE x0 y0 x1 y1 R G B A
 //     prints "count N": the pixels of exactly that colour in [x0, x1) x [y0, y1).
 //   render_probe compare EXPECTED ACTUAL TOLERANCE
@@ -35,35 +39,68 @@ static uint32_t u32(const std::string &bytes, size_t offset) {
   return v;
 }
 
-static int probe_stream(const char *path) {
-  std::string file;
-  if (!read_file(path, &file)) {
+struct Record {
+  size_t at, length;  // the record's bytes after its length field: time stamp, kind, content
+  bool scene;
+};
+
+// The records of a render-stream file in order: 1, or, after saying why,
+// -1 when the file is missing and 0 when its header is not the stream's.
+// *end is where the walk stopped: the file's size when the last record
+// ends it exactly.
+static int read_records(const char *path, std::string *file, std::vector<Record> *records, size_t *end) {
+  if (!read_file(path, file)) {
     std::printf("missing %s\n", path);
-    return 1;
+    return -1;
   }
-  if (file.size() < 12 || file.compare(0, 8, "HVRENDER") != 0 || u32(file, 8) != 3) {
+  if (file->size() < 12 || file->compare(0, 8, "HVRENDER") != 0 || u32(*file, 8) != 3) {
     std::printf("bad header\n");
     return 0;
   }
-  size_t at = 12, records = 0, scenes = 0, audio = 0, last_scene = 0, last_length = 0;
-  while (at + 4 <= file.size()) {
-    const uint32_t n = u32(file, at);
-    if (at + 4 + n > file.size() || n < 8) break;
-    records++;
-    if (u32(file, at + 8) == 1) {
-      scenes++;
-      last_scene = at + 4;
-      last_length = n;
-    } else {
-      audio++;
-    }
+  size_t at = 12;
+  while (at + 4 <= file->size()) {
+    const uint32_t n = u32(*file, at);
+    if (at + 4 + n > file->size() || n < 8) break;
+    records->push_back({at + 4, n, u32(*file, at + 8) == 1});
     at += 4 + n;
   }
-  std::printf("records %zu scenes %zu audio %zu\n", records, scenes, audio);
-  std::printf("end %s\n", at == file.size() ? "exact" : "overrun");
-  if (scenes) {
+  *end = at;
+  return 1;
+}
+
+static int probe_stream(const char *path) {
+  std::string file;
+  std::vector<Record> records;
+  size_t end = 0;
+  const int read = read_records(path, &file, &records, &end);
+  if (read <= 0) return read < 0 ? 1 : 0;
+  size_t scenes = 0;
+  const Record *last_scene = nullptr;
+  for (const Record &record : records) {
+    if (!record.scene) continue;
+    scenes++;
+    last_scene = &record;
+  }
+  std::printf("records %zu scenes %zu audio %zu\n", records.size(), scenes, records.size() - scenes);
+  std::printf("end %s\n", end == file.size() ? "exact" : "overrun");
+  if (last_scene) {
     std::printf("last scene ");
-    for (size_t i = last_scene + 4; i < last_scene + last_length; i++) std::printf("%02x", (unsigned char)file[i]);
+    for (size_t i = last_scene->at + 4; i < last_scene->at + last_scene->length; i++)
+      std::printf("%02x", (unsigned char)file[i]);
+    std::printf("\n");
+  }
+  return 0;
+}
+
+static int probe_texts(const char *path, int count, char **texts) {
+  std::string file;
+  std::vector<Record> records;
+  size_t end = 0;
+  if (read_records(path, &file, &records, &end) <= 0) return 1;
+  for (const Record &record : records) {
+    if (!record.scene) continue;
+    const std::string scene = file.substr(record.at, record.length);
+    for (int i = 0; i < count; i++) std::printf("%d", scene.find(texts[i]) != std::string::npos ? 1 : 0);
     std::printf("\n");
   }
   return 0;
@@ -85,6 +122,7 @@ static bool load_png(const char *path, Image *image) {
 
 int main(int argc, char **argv) {
   if (argc >= 3 && std::strcmp(argv[1], "stream") == 0) return probe_stream(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "texts") == 0) return probe_texts(argv[2], argc - 3, argv + 3);
   if (argc >= 3 && std::strcmp(argv[1], "png") == 0) {
     Image image;
     if (!load_png(argv[2], &image)) return 1;
@@ -142,6 +180,6 @@ int main(int argc, char **argv) {
     }
     return 0;
   }
-  std::printf("usage: render_probe stream FILE | png FILE x y... | count FILE x0 y0 x1 y1 r g b a | compare A B TOL\n");
+  std::printf("usage: render_probe stream FILE | texts FILE TEXT... | png FILE x y... | count FILE x0 y0 x1 y1 r g b a | compare A B TOL\n");
   return 1;
 }

@@ -30,7 +30,7 @@ class Loader : public VfsTest {
     mrb_load_string(mrb,
                     "class FakeRuntime\n"
                     "  def pretty_print_exception_and_export!(e); $exported = e.message; end\n"
-                    "  def pause!; $paused = true; end\n"
+                    "  def pause_for_error!(e, file); $paused_in = file; end\n"
                     "end\n");
     ASSERT_EQ(mrb->exc, nullptr);
     runtime = mrb_obj_new(mrb, mrb_class_get(mrb, "FakeRuntime"), 0, nullptr);
@@ -108,7 +108,7 @@ TEST_F(Loader, AnExceptionFromTheFilesCodeGoesToTheRuntimeNotLeftPending) {
   EXPECT_TRUE(mrb_integer_p(global("$before")));
   EXPECT_TRUE(mrb_nil_p(global("$after")));
   EXPECT_EQ(global_text("$exported"), "boom at load");
-  EXPECT_TRUE(mrb_true_p(global("$paused")));
+  EXPECT_EQ(global_text("$paused_in"), "app/raises.rb");
   EXPECT_NE(log.all().find("boom at load"), std::string::npos) << log.all();
 
   // Without a runtime the exception is still written and cleared.

@@ -41,7 +41,7 @@ class FakeRuntime
   # Defined one by one: this VM passes wrong arguments to a method_missing
   # reached from native code.
   %i[current_fps __sdl_tick__ reload_complete pixel_arrays passes draw_screenshots audio new_log_entry
-     pause!].each { |name| define_method(name) { |*args| record(name, *args); nil } }
+     pause_for_error!].each { |name| define_method(name) { |*args| record(name, *args); nil } }
   (1..4).each do |player|
     %w[left_analog_x left_analog_y right_analog_x right_analog_y].each do |axis|
       name = :"#{axis}_player_#{player}"
@@ -221,6 +221,7 @@ TEST_F(Step, AFileThatFailsToLoadDoesNotStopTheOthers) {
   EXPECT_EQ(simulation_step(), 1);
   EXPECT_EQ(eval_text("$order"), "[:fine]");
   EXPECT_EQ(eval_text("$runtime.calls.find { |call| call[0] == :export }"), "[:export, \"load failure\"]");
+  EXPECT_EQ(eval_text("$runtime.calls.find { |call| call[0] == :pause_for_error! }.last"), "\"app/raises.rb\"");
   EXPECT_NE(log.all().find("* Failed to reload app/broken.rb\n"), std::string::npos) << log.all();
 }
 

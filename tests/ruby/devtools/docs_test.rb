@@ -272,3 +272,16 @@ class DocsHtmlTest < HvTest
     assert log.last.start_with?("* ERROR: Failed to parse line: ~x < ~y~~, boom"), log.last
   end
 end
+
+class TopLevelDocsCallsTest < HvTest
+  # An --eval file runs at the top level, where the README's calls must work.
+  def test_export_docs_and_docs_search_work_without_a_receiver
+    calls = []
+    Kernel.define_singleton_method(:export_docs!) { calls << :export }
+    Kernel.define_singleton_method(:docs_search) { |words = nil, &block| calls << [:search, words] }
+    $top_level.instance_eval("export_docs!\ndocs_search 'render target'\n")
+    assert_equal [:export, [:search, "render target"]], calls
+  ensure
+    [:export_docs!, :docs_search].each { |name| Kernel.singleton_class.send(:remove_method, name) }
+  end
+end

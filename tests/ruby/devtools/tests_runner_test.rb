@@ -90,15 +90,6 @@ class TestsRunnerTest < HvTest
   end
 end
 
-# Like the host, a file that raises while it loads is reported to the runtime.
-def top_level_eval(text)
-  eval(text)
-rescue Exception => e
-  raise e unless $tarvik
-
-  $tarvik.pretty_print_exception_and_export!(e)
-end
-
 # `--test FILE` through the runtime: the exit status tells the outcome.
 class TestOptionStatusTest < HvTest
   def run_option(test_file_text, main: "x = 1")

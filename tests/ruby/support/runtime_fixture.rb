@@ -300,7 +300,8 @@ end
 
 # What the host's simulation step does with the runtime, minus drawing and
 # input: load what is queued (running each file's text at top level unless
-# it holds a syntax error), call __sdl_tick__, then reload_complete.
+# it holds a syntax error, and handing what a file raises to the runtime as
+# the native loader does), call __sdl_tick__, then reload_complete.
 class StepDriver
   attr_reader :runtime, :ms
 
@@ -317,7 +318,12 @@ class StepDriver
       path = list.shift
       $loaded_files << path
       text = @runtime.ffi_file.files[path]
-      top_level_eval(text) if text && !path.end_with?(".rbc") && !text.include?("SYNTAX ERROR")
+      begin
+        top_level_eval(text, path) if text && !path.end_with?(".rbc") && !text.include?("SYNTAX ERROR")
+      rescue Exception => e
+        @runtime.pretty_print_exception_and_export!(e)
+        @runtime.pause_for_error!(e, path)
+      end
     end
     @runtime.__sdl_tick__(@ms)
     @runtime.reload_complete if had_files
@@ -338,8 +344,9 @@ class StepDriver
   end
 end
 
-def top_level_eval(text)
-  eval(text)
+# Backtraces name the file, as they do for a file the host loads.
+def top_level_eval(text, file = "(eval)")
+  eval(text, nil, file)
 end
 
 # The game's tick: records the tick count and runs what the test asks for.

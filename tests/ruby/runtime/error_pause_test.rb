@@ -1,0 +1,167 @@
+eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "runtime_fixture.rb")))
+
+# The label of the paused-by-error line in what the last step drew, or nil.
+def paused_line_label(rt)
+  rt.args.outputs.reserved.find { |primitive| primitive[:text].to_s.start_with?("Paused by an error") }
+end
+
+# A game is paused by an error before or after its first tick; saving a fix
+# must always get it going again.
+class ErrorBeforeTheFirstTickTest < HvTest
+  RAISING_EVAL = "$game_events << :eval_started\nraise 'eval file breaks'\n"
+
+  # An --eval file (or boot) raised: the game is ready and paused before it ever ticked.
+  def start_with_raising_eval(extra_argv = "")
+    rt = RuntimeFixture.create(argv: "halvane mygame --eval app/e.rb #{extra_argv}",
+                               files: { "app/main.rb" => "x = 1", "app/e.rb" => RAISING_EVAL })
+    [rt, StepDriver.new(rt).steps(3)]
+  end
+
+  def test_eval_file_that_raises_is_reported_and_a_saved_fix_lets_the_game_tick
+    [["the eval file fixed", "app/e.rb", "$game_events << :eval_fixed\n"],
+     ["app/main.rb saved", "app/main.rb", "x = 2"]].each do |name, path, text|
+      rt, driver = start_with_raising_eval
+      assert_equal :ready, rt.load_status, name
+      assert rt.paused?, name
+      assert rt.ffi_file.root["logs/exceptions/current.txt"].include?("eval file breaks"), name
+      assert_equal :exception_on_load, rt.console.show_reason, name
+      assert_equal "app/e.rb", rt.paused_by_error_in, name
+      driver.steps(130)
+      assert_equal [:eval_started], $game_events, "#{name}: paused, nothing ticks before the fix"
+      assert_equal(-1, Kernel.tick_count, name)
+
+      rt.ffi_file.put(path, text)
+      driver.steps(130)
+      assert !rt.paused?, name
+      assert_nil rt.paused_by_error_in, name
+      assert !rt.console.visible?, "#{name}: the console that the error opened closes"
+      assert $game_events.include?([:tick, 0]), "#{name}: #{$game_events.inspect}"
+      assert_equal path == "app/e.rb", $game_events.include?(:eval_fixed), name
+    end
+  end
+
+  def test_no_tick_still_ends_after_an_eval_file_that_raises
+    rt, driver = start_with_raising_eval("--no-tick")
+    driver.steps(2)
+    assert rt.quit_requested?
+    assert rt.ffi_file.root["logs/exceptions/current.txt"].include?("eval file breaks")
+    assert_equal [:eval_started], $game_events
+  end
+
+  def test_boot_that_raised_is_left_by_a_saved_fix
+    rt = RuntimeFixture.create(files: { "app/main.rb" => "x = 1" })
+    Object.define_method(:boot) { |args| raise "no assets" }
+    driver = StepDriver.new(rt).boot.steps(70)
+    assert rt.paused?
+    assert_equal [], $game_events
+    rt.ffi_file.put("app/main.rb", "x = 2")
+    driver.steps(70)
+    assert !rt.paused?, "a saved fix unpauses"
+    assert $game_events.include?([:tick, 0]), $game_events.inspect
+  ensure
+    Object.send(:remove_method, :boot)
+  end
+end
+
+class PausedByErrorLineTest < HvTest
+  # Measures text as the engine's font at size 0 about does: 9 pixels a character.
+  def runtime(files = {})
+    rt = RuntimeFixture.create(files: files)
+    rt.define_singleton_method(:calcstringbox) { |text, size_enum, font| [text.length * 9, 22] }
+    rt
+  end
+
+  def ready_game
+    files = { "app/main.rb" => "require 'app/player.rb'\n",
+              "app/player.rb" => "def player_moves(args)\n  raise 'player breaks' if args.state.tick_count == 3\nend\n" }
+    rt = runtime(files)
+    $game_tick_body = lambda { |args| player_moves(args) }
+    [rt, StepDriver.new(rt).boot]
+  end
+
+  # Closes the console and lets its slide finish.
+  def close_console(rt, driver)
+    rt.console.toggle
+    driver.steps(61)
+  end
+
+  def test_line_names_the_file_only_while_the_console_is_off_screen_and_goes_with_the_fix
+    [["an exception in tick", nil],
+     ["a syntax error found by hot reload", "def player_moves(args)\n SYNTAX ERROR"]].each do |name, broken|
+      rt, driver = ready_game
+      if broken
+        $game_tick_body = nil
+        driver.steps(70)
+        rt.ffi_file.put("app/player.rb", broken)
+        driver.steps(60)
+      else
+        driver.steps(4)
+      end
+      assert rt.paused?, name
+      assert rt.console.visible?, name
+      assert_nil paused_line_label(rt), "#{name}: not while the console is open"
+
+      rt.console.toggle
+      driver.steps(30)
+      assert_nil paused_line_label(rt), "#{name}: not while the console slides away"
+      driver.steps(31)
+      label = paused_line_label(rt)
+      assert label, name
+      assert_equal "Paused by an error in app/player.rb: save the fix to go on, or press ` (backtick) to see the error.",
+                   label[:text], name
+      strip = rt.args.outputs.reserved.any? do |primitive|
+        primitive[:primitive_marker] == :solid && primitive[:h] == 40 && primitive[:w] == 1280 &&
+          primitive[:y] + primitive[:h] == rt.args.grid.top
+      end
+      assert strip, "#{name}: a strip across the top, under the text"
+
+      rt.console.toggle
+      driver.steps(2)
+      assert_nil paused_line_label(rt), "#{name}: the backtick brings the console back instead"
+      close_console(rt, driver)
+      assert paused_line_label(rt), name
+
+      $game_tick_body = nil
+      rt.ffi_file.put("app/player.rb", "def player_moves(args)\nend\n")
+      driver.steps(130)
+      assert !rt.paused?, name
+      assert_nil paused_line_label(rt), "#{name}: gone once the fix loaded"
+    end
+  end
+
+  # The host hands what a loaded file raised to the runtime with the file's path.
+  def test_file_comes_from_the_failed_file_or_the_first_game_frame
+    rt = runtime
+    error = RuntimeError.new("x")
+    [["given", "app/given.rb", ["pelk/runtime.rb:3:in tick"], "app/given.rb"],
+     ["first frame outside the engine", nil, ["pelk/outputs.rb:9:in <<", "(unknown):0", "app/main.rb:5:in tick"],
+      "app/main.rb"],
+     ["only engine frames", nil, ["pelk/runtime.rb:3:in __sdl_tick__"], ""],
+     ["no backtrace", nil, nil, ""]].each do |name, file, backtrace, expected|
+      error.define_singleton_method(:backtrace) { backtrace }
+      rt.pause_for_error!(error, file)
+      assert_equal expected, rt.paused_by_error_in, name
+      rt.unpause!
+      assert_nil rt.paused_by_error_in, "#{name}: unpaused"
+    end
+  end
+
+  def test_text_fits_one_line_for_any_file
+    rt = runtime
+    error = RuntimeError.new("x")
+    rt.pause_for_error!(error, "app/" + "deeply/" * 20 + "nested.rb")
+    text = rt.paused_line_text
+    assert text.include?(" in ...ly/deeply/deeply/deeply/nested.rb: "), text
+    # Wide letters: the path gives up more of its front until the line fits.
+    rt.define_singleton_method(:calcstringbox) { |text, size_enum, font| [text.length * 13, 22] }
+    path = "lib/" + "wide/" * 20 + "name.rb"
+    rt.pause_for_error!(error, path)
+    text = rt.paused_line_text
+    assert text.length * 13 <= 1240, text
+    assert((1240 - text.length * 13) < 13, "#{text}: no more than it must")
+    tail = text[(text.index(" in ...") + 7)...text.index(": save the fix")]
+    assert !tail.empty? && path.end_with?(tail), text
+    rt.pause_for_error!(error, "")
+    assert_equal "Paused by an error: save the fix to go on, or press ` (backtick) to see the error.", rt.paused_line_text
+  end
+end
