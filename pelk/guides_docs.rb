@@ -846,7 +846,8 @@ module GuidesDocs
       - ~--record --seed N~, ~--replay FILE~: records or replays input (see
         ~TARVIK::ReadMe.docs_recording_and_replay~).
       - ~--eval FILE~: runs a Ruby file of the game's folder before the first
-        tick; with ~--no-tick~ the program ends once it has run.
+        tick; with ~--no-tick~ the program ends once it has run, with exit
+        status 1 when the file raised or could not be read, 0 otherwise.
       - ~--test FILE~: runs the game's tests and ends (see
         ~TARVIK::ReadMe.docs_testing~).
 

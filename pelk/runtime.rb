@@ -1194,7 +1194,8 @@ module TARVIK
           mark_ruby_file_for_reload(@eval_path)
         elsif reload_completed?(@eval_path) && quit_after_startup_eval?
           @eval_path = nil
-          request_quit
+          # A script run for its effect says whether it had it.
+          @exception_occured || paused? ? request_quit_with_failure : request_quit
         end
       end
 

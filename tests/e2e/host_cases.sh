@@ -244,9 +244,10 @@ case $case_name in
         in_order "$copy/halvane.out" "setup breaks" "setup fixed" "game ticks: 0"
       fi
     done
-    # With --no-tick the program still ends once the file has loaded.
+    # With --no-tick the program still ends once the file has loaded, and
+    # its status says that the file raised.
     run 480 ./halvane "$games/eval_raises" --eval app/setup.rb --no-tick
-    expect_status 0
+    expect_status 1
     in_order "$work/out" "--no-tick switch found" "setup breaks" "Quit requested" "Logging shutting down"
     grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
     ;;

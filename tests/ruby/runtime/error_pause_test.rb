@@ -44,6 +44,7 @@ class ErrorBeforeTheFirstTickTest < HvTest
     rt, driver = start_with_raising_eval("--no-tick")
     driver.steps(2)
     assert rt.quit_requested?
+    assert_equal 1, rt.exit_status, "the run says that its file raised"
     assert rt.ffi_file.root["logs/exceptions/current.txt"].include?("eval file breaks")
     assert_equal [:eval_started], $game_events
   end
