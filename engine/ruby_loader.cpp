@@ -30,7 +30,21 @@ static int ruby_loader_finish_run(mrb_state *mrb, mrb_value runtime, const char 
   return 0;
 }
 
-static void ruby_loader_report_syntax_errors(const char *path, const struct mrb_parser_state *parser) {
+// Source that does not compile and that nothing checked before it was
+// queued (an --eval or --test file) is an error like one its code raises:
+// the runtime reports it, pauses and names the file.
+static void ruby_loader_hand_syntax_errors_to_runtime(mrb_state *mrb, mrb_value runtime, const char *path,
+                                                      const char *report) {
+  mrb_sym handler = mrb_intern_lit(mrb, "syntax_error_on_load!");
+  if (mrb_nil_p(runtime) || !mrb_respond_to(mrb, runtime, handler)) return;
+  const int arena = mrb_gc_arena_save(mrb);
+  mrb_value args[2] = {mrb_str_new_cstr(mrb, path), mrb_str_new_cstr(mrb, report)};
+  ruby_call_checked(mrb, runtime, handler, 2, args);
+  mrb_gc_arena_restore(mrb, arena);
+}
+
+static void ruby_loader_report_syntax_errors(mrb_state *mrb, mrb_value runtime, const char *path,
+                                             const struct mrb_parser_state *parser) {
   char report[RUBY_LOADER_REPORT_SIZE] = "";
   size_t used = 0;
   // nerr counts every error met, but only the first few were kept.
@@ -47,6 +61,7 @@ static void ruby_loader_report_syntax_errors(const char *path, const struct mrb_
     used += length;
   }
   SDL_Log("* Failed to reload %s\n%s", path, report);
+  ruby_loader_hand_syntax_errors_to_runtime(mrb, runtime, path, report);
 }
 
 int ruby_loader_run_source(mrb_state *mrb, mrb_value runtime, const char *path, const char *text, size_t length) {
@@ -60,7 +75,7 @@ int ruby_loader_run_source(mrb_state *mrb, mrb_value runtime, const char *path, 
   if (!parser) {
     SDL_Log("* Failed to reload %s\n%s", path, "");
   } else if (parser->nerr > 0 || !parser->tree) {
-    ruby_loader_report_syntax_errors(path, parser);
+    ruby_loader_report_syntax_errors(mrb, runtime, path, parser);
     mrb_parser_free(parser);
   } else {
     mrb_load_exec(mrb, parser, context);  // frees the parser

@@ -7,6 +7,9 @@
 // Reports go through SDL's log: "* Failed to reload %s\n%s" with up to ten
 // "line %d:%d: %s\n" lines for source that does not compile, and a line
 // naming the file for bytecode of another VM version or damaged bytecode.
+// The compile report is handed to the runtime as well
+// (`syntax_error_on_load!` with the path and the report), which reports and
+// pauses for a file nothing checked before it was queued.
 // An exception raised by the file's code is written and cleared, then
 // handed to the runtime (`pretty_print_exception_and_export!`, then
 // `pause_for_error!` with the exception and the path) so the game stops as

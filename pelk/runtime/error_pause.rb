@@ -29,6 +29,20 @@ module TARVIK
         @paused_by_error_in = file || game_file_of(e) || ""
       end
 
+      # The loader found that a queued file does not compile. The game's
+      # files are checked before they are queued, and main.rb's error at
+      # start-up is held back for the first tick; a file queued unchecked
+      # (an --eval or --test file) is an error like one its code raises.
+      def syntax_error_on_load!(path, report)
+        held = @main_rb_load_exception
+        return nil if held && held[:file] == path
+
+        e = RuntimeError.new("** Failed to reload #{path}.\n#{report}\n\n")
+        pretty_print_exception_and_export!(e)
+        pause_for_error!(e, path)
+        nil
+      end
+
       def paused_by_error_in
         @paused ? @paused_by_error_in : nil
       end

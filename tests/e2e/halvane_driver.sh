@@ -192,15 +192,16 @@ case $mode in
     exit $status
     ;;
   eval_fix)
-    saved=$3
+    # eval_fix GAME SAVED [EVAL_FILE FAILURE]: FAILURE is what the log says of the eval file.
+    saved=$3 eval_file=${4:-app/setup.rb} failure=${5:-setup breaks}
     edited_copy
-    ./halvane "$PWD/edited_game" --eval app/setup.rb >halvane.out 2>halvane.err &
+    ./halvane "$PWD/edited_game" --eval "$eval_file" >halvane.out 2>halvane.err &
     pid=$!
-    wait_for 'setup breaks' 300 || stop
+    wait_for "$failure" 300 || stop
     wait_for 'load_status~ set to ~:ready~' 300 || stop
     echo "driver: ticks logged before the fix: $(grep -c 'game ticks' halvane.out)"
     case $saved in
-      app/setup.rb) echo '$tarvik.log_info("setup fixed")' | save edited_game/app/setup.rb 1 ;;
+      "$eval_file") echo '$tarvik.log_info("setup fixed")' | save "edited_game/$eval_file" 1 ;;
       *) { cat "edited_game/$saved"; echo "# saved again"; } | save "edited_game/$saved" 1 ;;
     esac
     wait_for 'game ticks: 5' 300 || stop

@@ -244,12 +244,23 @@ case $case_name in
         in_order "$copy/halvane.out" "setup breaks" "setup fixed" "game ticks: 0"
       fi
     done
+    # One that does not compile is reported and exported the same way, and
+    # its saved fix lets the game tick.
+    run 480 "$here/halvane_driver.sh" eval_fix "$games/eval_raises" app/setup_syntax.rb app/setup_syntax.rb \
+      "Failed to reload app/setup_syntax.rb"
+    expect_status 0
+    grep -qxF "driver: ticks logged before the fix: 0" "$work/out" || fail "the game ticked before the syntax fix"
+    grep -qF "Failed to reload app/setup_syntax.rb" "$copy/logs/exceptions/current.txt" 2>/dev/null ||
+      fail "the syntax error was not exported"
+    in_order "$copy/halvane.out" "Failed to reload app/setup_syntax.rb" "setup fixed" "game ticks: 0" "game ticks: 5"
     # With --no-tick the program still ends once the file has loaded, and
-    # its status says that the file raised.
-    run 480 ./halvane "$games/eval_raises" --eval app/setup.rb --no-tick
-    expect_status 1
-    in_order "$work/out" "--no-tick switch found" "setup breaks" "Quit requested" "Logging shutting down"
-    grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
+    # its status says that the file raised or did not compile.
+    for eval_file in app/setup.rb app/setup_syntax.rb; do
+      run 480 ./halvane "$games/eval_raises" --eval "$eval_file" --no-tick
+      expect_status 1
+      in_order "$work/out" "--no-tick switch found" "$eval_file" "Quit requested" "Logging shutting down"
+      grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
+    done
     ;;
   install_folder)
     run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
