@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "render/measure.h"
@@ -171,21 +170,35 @@ TEST_F(ImageReportTest, ThreadsTellingAtOnceTellEachPathOnce) {
   const int kPaths = 64, kThreads = 4;
   std::vector<std::string> paths;
   for (int p = 0; p < kPaths; p++) paths.push_back("threads/" + std::to_string(p) + ".png");
-  SDL_atomic_t waiting;
-  SDL_AtomicSet(&waiting, kThreads);
-  std::vector<std::thread> threads;
+  struct Shared {
+    SDL_atomic_t waiting;
+    const std::vector<std::string> *paths;
+  } shared;
+  SDL_AtomicSet(&shared.waiting, kThreads);
+  shared.paths = &paths;
+  // SDL's threads, since SDL frees a thread's error text only for its own.
+  auto tell = [](void *data) -> int {
+    Shared *shared = static_cast<Shared *>(data);
+    SDL_SetError("gone");  // each thread has its own
+    SDL_AtomicAdd(&shared->waiting, -1);
+    while (SDL_AtomicGet(&shared->waiting) > 0) {
+    }
+    for (int round = 0; round < 2000; round++) {
+      for (const std::string &path : *shared->paths) image_report_result(path.c_str(), 0);
+    }
+    return 0;
+  };
+  std::vector<SDL_Thread *> threads;
   for (int t = 0; t < kThreads; t++) {
-    threads.emplace_back([&] {
-      SDL_SetError("gone");  // each thread has its own
-      SDL_AtomicAdd(&waiting, -1);
-      while (SDL_AtomicGet(&waiting) > 0) {
-      }
-      for (int round = 0; round < 2000; round++) {
-        for (const std::string &path : paths) image_report_result(path.c_str(), 0);
-      }
-    });
+    SDL_Thread *thread = SDL_CreateThread(tell, "teller", &shared);
+    if (!thread) {
+      SDL_AtomicSet(&shared.waiting, 0);  // the ones started go on
+      for (SDL_Thread *started : threads) SDL_WaitThread(started, NULL);
+      FAIL() << "no thread: " << SDL_GetError();
+    }
+    threads.push_back(thread);
   }
-  for (std::thread &thread : threads) thread.join();
+  for (SDL_Thread *thread : threads) SDL_WaitThread(thread, NULL);
   const std::vector<std::string> lines = told();
   std::set<std::string> expected;
   for (const std::string &path : paths) expected.insert(told_line(path, "gone"));
