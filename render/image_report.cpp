@@ -2,13 +2,18 @@
 
 #include <SDL.h>
 
+#include <mutex>
+
 #include "render/image.h"
 #include "services/log.h"
 
 static uint64_t image_report_told[IMAGE_REPORT_PATHS];
 static int image_report_count;
 static int image_report_full_told;
-static SDL_SpinLock image_report_lock;
+// A mutex rather than SDL's spinlock: the thread checker sees no ordering
+// in what SDL's uninstrumented library does, and reports each path's
+// record as raced.
+static std::mutex image_report_lock;
 
 // 64-bit FNV-1a: wide enough that two paths a game uses never meet.
 static uint64_t image_report_hash(const char *path) {
@@ -26,26 +31,26 @@ static int image_report_find(uint64_t hash) {
 }
 
 void image_report_quit(void) {
-  SDL_AtomicLock(&image_report_lock);
+  std::lock_guard<std::mutex> hold(image_report_lock);
   image_report_count = 0;
   image_report_full_told = 0;
-  SDL_AtomicUnlock(&image_report_lock);
 }
 
 // Tells path's failure for reason unless it was told since it last loaded.
 static void image_report_failure(const char *path, const char *reason) {
   const uint64_t hash = image_report_hash(path);
   int tell = 0, full = 0;
-  SDL_AtomicLock(&image_report_lock);
-  if (image_report_find(hash) < 0) {
-    if (image_report_count < IMAGE_REPORT_PATHS) {
-      image_report_told[image_report_count++] = hash;
-      tell = 1;
-    } else if (!image_report_full_told) {
-      image_report_full_told = full = 1;
+  {
+    std::lock_guard<std::mutex> hold(image_report_lock);
+    if (image_report_find(hash) < 0) {
+      if (image_report_count < IMAGE_REPORT_PATHS) {
+        image_report_told[image_report_count++] = hash;
+        tell = 1;
+      } else if (!image_report_full_told) {
+        image_report_full_told = full = 1;
+      }
     }
   }
-  SDL_AtomicUnlock(&image_report_lock);
   if (tell) {
     // Some of the decoder's reasons end in a full stop of their own.
     const size_t length = SDL_strlen(reason);
@@ -60,11 +65,10 @@ static void image_report_failure(const char *path, const char *reason) {
 
 static void image_report_loaded(const char *path) {
   const uint64_t hash = image_report_hash(path);
-  SDL_AtomicLock(&image_report_lock);
+  std::lock_guard<std::mutex> hold(image_report_lock);
   const int i = image_report_find(hash);
   // Order does not matter: the last one takes the place of the one dropped.
   if (i >= 0) image_report_told[i] = image_report_told[--image_report_count];
-  SDL_AtomicUnlock(&image_report_lock);
 }
 
 void image_report_result(const char *path, int loaded) {
