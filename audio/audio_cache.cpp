@@ -57,29 +57,31 @@ static void audio_cache_log_loaded(const char *path, AudioFileKind kind) {
   if (kind > AUDIO_FILE_NONE && kind <= AUDIO_FILE_MP3) AUDIO_LOG(LOG_DEBUG, "Loaded %s file: %s", names[kind], path);
 }
 
-// Whether the file at path is worth a thread: a compressed file of the
-// background size or more. WAV data only needs reading, and data no decoder
-// knows by its first bytes is refused by the decoders at once.
-static int audio_cache_decode_later(const char *path) {
-  if (decodes_running >= AUDIO_CACHE_MAX_DECODES) return 0;
+// The kind of the file at path when it is worth a thread: a compressed file
+// of the background size or more; else AUDIO_FILE_NONE. WAV data only needs
+// reading, and data no decoder knows by its first bytes is refused by the
+// decoders at once.
+static AudioFileKind audio_cache_decode_later(const char *path) {
+  if (decodes_running >= AUDIO_CACHE_MAX_DECODES) return AUDIO_FILE_NONE;
   PHYSFS_Stat st;
   if (!PHYSFS_stat(path, &st) || st.filetype != PHYSFS_FILETYPE_REGULAR || st.filesize < 0 ||
       (PHYSFS_uint64)st.filesize < (PHYSFS_uint64)background_bytes) {
-    return 0;
+    return AUDIO_FILE_NONE;
   }
-  return audio_file_compressed_kind(path) != AUDIO_FILE_NONE;
+  return audio_file_compressed_kind(path);
 }
 
 // Probes entry's file and starts decoding it on a thread of its own, the
 // entry telling meanwhile what the probe found: 1 when started; 0 when the file is
 // not one for a thread, or no thread could be had; -1 when no decoder takes it (logged).
 static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
-  if (!audio_cache_decode_later(entry->path)) return 0;
+  const AudioFileKind kind = audio_cache_decode_later(entry->path);
+  if (kind == AUDIO_FILE_NONE) return 0;
   size_t size = 0;
   unsigned char *bytes = NULL;
   const int float32 = audio_al_float32();
   AudioProbe probe;
-  if (!audio_probe_file(entry->path, float32, &probe, &bytes, &size)) {
+  if (!audio_probe_file(entry->path, kind, float32, &probe, &bytes, &size)) {
     audio_cache_log_unsupported(entry->path, AUDIO_DECODE_NO_DECODER);
     return -1;
   }

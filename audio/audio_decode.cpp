@@ -91,10 +91,11 @@ int audio_decode_file(const char *path, int float32, AudioDecoded *out, const ch
   return decoded;
 }
 
-int audio_probe_file(const char *path, int float32, AudioProbe *out, unsigned char **bytes, size_t *size) {
+int audio_probe_file(const char *path, AudioFileKind kind, int float32, AudioProbe *out, unsigned char **bytes,
+                     size_t *size) {
   *bytes = NULL;
   *size = 0;
-  switch (audio_file_compressed_kind(path)) {
+  switch (kind) {
     case AUDIO_FILE_OGG:
       *bytes = (unsigned char *)loadfile(path, size);
       if (*bytes && audio_probe_ogg(*bytes, *size, out)) return 1;

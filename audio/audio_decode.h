@@ -47,10 +47,12 @@ void audio_decoded_free(AudioDecoded *decoded);
 // need not be read whole.
 AudioFileKind audio_file_compressed_kind(const char *path);
 // Whether the Ogg or the MP3 decoder (the latter only with float32) opens the file at
-// path; 1 with *out filled, else 0. An Ogg file is read whole, and *bytes (SDL_malloc'd,
-// *size long; the caller's to free) holds it when the probe succeeded, so that it is
-// not read twice; an MP3 file is read through a small buffer, *bytes left NULL.
-int audio_probe_file(const char *path, int float32, AudioProbe *out, unsigned char **bytes, size_t *size);
+// path, of the kind audio_file_compressed_kind told; 1 with *out filled, else 0 (always
+// for AUDIO_FILE_NONE). An Ogg file is read whole, and *bytes (SDL_malloc'd, *size long;
+// the caller's to free) holds it when the probe succeeded, so that it is not read twice;
+// an MP3 file is read through a small buffer, *bytes left NULL.
+int audio_probe_file(const char *path, AudioFileKind kind, int float32, AudioProbe *out, unsigned char **bytes,
+                     size_t *size);
 int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
 // Counting the frames walks their headers; nothing is decoded.
 int audio_probe_mp3_file(const char *path, AudioProbe *out);

@@ -1,6 +1,7 @@
-// Ogg Vorbis through Debian's stb_vorbis.h (compiled in stb_vorbis_impl.cpp), decoded whole from memory
-// into interleaved 16-bit samples, or probed: opening a stream reads only its
-// headers, and its length is the position the last page gives.
+// Ogg Vorbis through Debian's stb_vorbis.h (compiled in stb_vorbis_impl.cpp),
+// decoded whole from memory into interleaved 16-bit samples, or probed:
+// opening a stream reads only its headers, and its length is the position the
+// last page gives.
 #include <SDL.h>
 
 #include <climits>

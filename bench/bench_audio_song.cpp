@@ -120,7 +120,8 @@ bool measure(const char *name) {
     AudioProbe found;
     unsigned char *file = nullptr;
     size_t read = 0;
-    const int opened = audio_probe_file(name, 1, &found, &file, &read);
+    // What the step pays: the first bytes that tell the kind, then the probe.
+    const int opened = audio_probe_file(name, audio_file_compressed_kind(name), 1, &found, &file, &read);
     probe.push_back(now_ms() - a);
     SDL_free(file);
     if (!opened) return false;

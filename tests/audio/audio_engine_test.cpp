@@ -729,7 +729,7 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
     size_t size = 0;
     AudioDecoded decoded;
     SDL_zero(decoded);
-    ASSERT_EQ(audio_probe_file(c.path, 1, &probe, &bytes, &size), c.opens ? 1 : 0);
+    ASSERT_EQ(audio_probe_file(c.path, audio_file_compressed_kind(c.path), 1, &probe, &bytes, &size), c.opens ? 1 : 0);
     // Only an Ogg file is read whole, and then handed over to its decode.
     EXPECT_EQ(bytes != nullptr, c.opens && probe.kind == AUDIO_FILE_OGG);
     if (bytes) {
@@ -746,7 +746,7 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
     audio_decoded_free(&decoded);
     // MP3 output needs float buffers.
     const bool ogg = probe.kind == AUDIO_FILE_OGG;
-    EXPECT_EQ(audio_probe_file(c.path, 0, &probe, &bytes, &size), ogg ? 1 : 0);
+    EXPECT_EQ(audio_probe_file(c.path, audio_file_compressed_kind(c.path), 0, &probe, &bytes, &size), ogg ? 1 : 0);
     SDL_free(bytes);
   }
   PHYSFS_unmount(dir.path().c_str());
