@@ -10,6 +10,8 @@ module TARVIK
                     "  locals[__console_local__] = eval(__console_local__.to_s) unless __console_local__.to_s.start_with?(\"__console_\")\n" \
                     "end\n_\n"
 
+    extend DocsCalls
+
     class << self
       def locals
         @locals ||= {}
@@ -45,16 +47,8 @@ module TARVIK
         Kernel.docs
       end
 
-      def docs_search(words = nil, &block)
-        Kernel.docs_search(words, &block)
-      end
-
       def search(words = nil, &block)
         Kernel.docs_search(words, &block)
-      end
-
-      def export_docs!
-        Kernel.export_docs!
       end
     end
   end

@@ -1177,9 +1177,9 @@ module TARVIK
     # The path when it can be read, else nil after logging why.
     def readable_option_file(path)
       path = game_relative_option_path(path)
-      raise option_file_missing_message(path) unless option_file_readable?(path)
-      too_large = option_file_too_large_message(path)
-      raise too_large if too_large
+      size = option_file_size(path)
+      raise option_file_missing_message(path) unless size
+      raise format(OPTION_FILE_TOO_LARGE_MESSAGE, path, size, OPTION_FILE_MAX_BYTES) if size > OPTION_FILE_MAX_BYTES
 
       path
     rescue Exception => e

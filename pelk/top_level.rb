@@ -142,22 +142,7 @@ module TARVIK
       PALETTE.map { |colour| colour.dup }
     end
   end
-
-  # The documentation calls the README and ~Kernel.docs~ name, without a
-  # receiver at the top level of a game file (an --eval file, say) as at
-  # the console's prompt. Only the top-level object gets them: the VM does
-  # not keep private methods private, and on Object every value would
-  # answer them.
-  module TopLevelDocs
-    def export_docs!
-      Kernel.export_docs!
-    end
-
-    def docs_search(words = nil, &block)
-      Kernel.docs_search(words, &block)
-    end
-  end
 end
 
 $top_level.extend(TARVIK::TickEntry)
-$top_level.extend(TARVIK::TopLevelDocs)
+$top_level.extend(TARVIK::DocsCalls)

@@ -116,16 +116,14 @@ module TARVIK
 
       # Told from the file's size, so that finding the file reads none of it.
       def option_file_readable?(path)
-        file_size(path) ? true : false
-      rescue Exception
-        false
+        option_file_size(path) ? true : false
       end
 
-      def option_file_too_large_message(path)
-        size = file_size(path)
-        return nil unless size && size > OPTION_FILE_MAX_BYTES
-
-        format(OPTION_FILE_TOO_LARGE_MESSAGE, path, size, OPTION_FILE_MAX_BYTES)
+      # The size in bytes, or nil when there is no such file.
+      def option_file_size(path)
+        file_size(path)
+      rescue Exception
+        nil
       end
 
       # How to replay a recording of this game from the command line: this
