@@ -847,7 +847,8 @@ module GuidesDocs
         ~TARVIK::ReadMe.docs_recording_and_replay~).
       - ~--eval FILE~: runs a Ruby file of the game's folder before the first
         tick; with ~--no-tick~ the program ends once it has run, with exit
-        status 1 when the file raised or could not be read, 0 otherwise.
+        status 1 when the file raised, did not compile or could not be read,
+        0 otherwise.
       - ~--test FILE~: runs the game's tests and ends (see
         ~TARVIK::ReadMe.docs_testing~).
 
