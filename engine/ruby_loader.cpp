@@ -1,6 +1,7 @@
 #include "engine/ruby_loader.h"
 
 #include <SDL.h>
+#include <physfs.h>
 #include <mruby/compile.h>
 #include <mruby/dump.h>
 #include <mruby/irep.h>
@@ -86,6 +87,34 @@ int ruby_loader_run_source(mrb_state *mrb, mrb_value runtime, const char *path, 
   return ok;
 }
 
+static const char RUBY_LOADER_DAMAGED_BYTECODE[] = "the bytecode is damaged or cut short.";
+
+// A file that is there but did not load (it cannot be read, or it is
+// bytecode this VM cannot run) is an error like one its code raises: the
+// runtime reports it, pauses and names the file, and a run that was only
+// to run it ends as a failure. Always 0, the loader's result for it.
+static int ruby_loader_not_loaded(mrb_state *mrb, mrb_value runtime, const char *path, const char *reason) {
+  SDL_Log("* Failed to load %s: %s", path, reason);
+  mrb_sym handler = mrb_intern_lit(mrb, "file_not_loaded!");
+  if (mrb_nil_p(runtime) || !mrb_respond_to(mrb, runtime, handler)) return 0;
+  const int arena = mrb_gc_arena_save(mrb);
+  mrb_value args[2] = {mrb_str_new_cstr(mrb, path), mrb_str_new_cstr(mrb, reason)};
+  ruby_call_checked(mrb, runtime, handler, 2, args);
+  mrb_gc_arena_restore(mrb, arena);
+  return 0;
+}
+
+// Why the path cannot be loaded although it is there, or NULL: a folder,
+// or a socket, pipe or device (a pipe would hold the open until something
+// writes to it, so nothing tries).
+static const char *ruby_loader_not_a_file(const char *path) {
+  PHYSFS_Stat st;
+  if (!PHYSFS_stat(path, &st)) return NULL;
+  if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) return "it is a folder, not a file.";
+  if (st.filetype != PHYSFS_FILETYPE_REGULAR) return "it is not a regular file (a socket, a pipe or a device).";
+  return NULL;
+}
+
 // "RITE", then the format version the image was written with.
 static int ruby_loader_is_foreign_version(const uint8_t *data, size_t length) {
   const struct rite_binary_header *header = (const struct rite_binary_header *)data;
@@ -101,17 +130,17 @@ static size_t ruby_loader_header_size(const struct rite_binary_header *header) {
 
 int ruby_loader_run_bytecode(mrb_state *mrb, mrb_value runtime, const char *path, const uint8_t *data, size_t length) {
   if (ruby_loader_is_foreign_version(data, length)) {
-    SDL_Log("* Failed to load %s: it is bytecode of VM version %.4s, this engine runs %s.", path,
-            (const char *)data + 4, "RITE" RITE_BINARY_FORMAT_VER);
-    return 0;
+    char reason[96];
+    SDL_snprintf(reason, sizeof(reason), "it is bytecode of VM version %.4s, this engine runs %s.",
+                 (const char *)data + 4, "RITE" RITE_BINARY_FORMAT_VER);
+    return ruby_loader_not_loaded(mrb, runtime, path, reason);
   }
   // The VM's reader trusts the size the header states once it fits the
   // buffer; one smaller than the header itself would send it past the end.
   const struct rite_binary_header *header = (const struct rite_binary_header *)data;
   if (length < sizeof(*header) || SDL_memcmp(header->binary_ident, RITE_BINARY_IDENT, 4) != 0 ||
       ruby_loader_header_size(header) < sizeof(*header) || ruby_loader_header_size(header) > length) {
-    SDL_Log("* Failed to load %s: the bytecode is damaged or cut short.", path);
-    return 0;
+    return ruby_loader_not_loaded(mrb, runtime, path, RUBY_LOADER_DAMAGED_BYTECODE);
   }
   const int arena = mrb_gc_arena_save(mrb);
   mrbc_context *context = mrbc_context_new(mrb);
@@ -124,7 +153,7 @@ int ruby_loader_run_bytecode(mrb_state *mrb, mrb_value runtime, const char *path
   int ok = 0;
   if (mrb->exc || !mrb_proc_p(proc)) {
     ruby_exception_take(mrb);
-    SDL_Log("* Failed to load %s: the bytecode is damaged or cut short.", path);
+    ruby_loader_not_loaded(mrb, runtime, path, RUBY_LOADER_DAMAGED_BYTECODE);
   } else {
     mrb_top_run(mrb, mrb_proc_ptr(proc), mrb_top_self(mrb), 0);
     ok = ruby_loader_finish_run(mrb, runtime, path);
@@ -138,10 +167,26 @@ int ruby_loader_is_bytecode_path(const char *path) {
   return dot && SDL_strcasecmp(dot, ".rbc") == 0;
 }
 
+// loadfile gave nothing for the path: say why, unless the path went away
+// since it was queued, which is skipped quietly.
+static int ruby_loader_report_unreadable(mrb_state *mrb, mrb_value runtime, const char *path, PHYSFS_ErrorCode error) {
+  if (!path_exists(path)) return 0;
+  char reason[160];
+  if (error == PHYSFS_ERR_OK) {
+    SDL_strlcpy(reason, "it cannot be read.", sizeof(reason));
+  } else {
+    SDL_snprintf(reason, sizeof(reason), "it cannot be read (%s).", PHYSFS_getErrorByCode(error));
+  }
+  return ruby_loader_not_loaded(mrb, runtime, path, reason);
+}
+
 int ruby_loader_load(mrb_state *mrb, mrb_value runtime, const char *path) {
+  const char *not_a_file = ruby_loader_not_a_file(path);
+  if (not_a_file) return ruby_loader_not_loaded(mrb, runtime, path, not_a_file);
+  PHYSFS_getLastErrorCode();  // forget an older error, so the one after the read is its own
   size_t length = 0;
   char *contents = loadfile(path, &length);
-  if (!contents) return 0;
+  if (!contents) return ruby_loader_report_unreadable(mrb, runtime, path, PHYSFS_getLastErrorCode());
   // The VM copies what it reads, so the buffer can go in every case.
   const int ok = ruby_loader_is_bytecode_path(path)
                      ? ruby_loader_run_bytecode(mrb, runtime, path, (const uint8_t *)contents, length)

@@ -6,8 +6,12 @@
 //
 // Reports go through SDL's log: "* Failed to reload %s\n%s" with up to ten
 // "line %d:%d: %s\n" lines for source that does not compile, and a line
-// naming the file for bytecode of another VM version or damaged bytecode.
-// The compile report is handed to the runtime as well
+// naming the file and why for bytecode of another VM version, damaged
+// bytecode, and a file that is there but cannot be read (a folder, a
+// socket or pipe, a read that fails); a path that is not there at all is
+// skipped quietly. Those files did not load: the runtime is told
+// (`file_not_loaded!` with the path and the reason) and treats it as an
+// error. The compile report is handed to the runtime as well
 // (`syntax_error_on_load!` with the path and the report), which reports and
 // pauses for a file nothing checked before it was queued.
 // An exception raised by the file's code is written and cleared, then
@@ -25,8 +29,9 @@ enum {
   RUBY_LOADER_MAX_ERRORS = 10      // the compiler keeps no more messages than this
 };
 
-// Loads a virtual path. 1 when its code ran without an exception; 0 when the file cannot
-// be read (silently), does not compile, is unusable bytecode, or raised. runtime may be nil.
+// Loads a virtual path. 1 when its code ran without an exception; 0 when the file is not
+// there (silently), cannot be read, does not compile, is unusable bytecode, or raised.
+// runtime may be nil.
 int ruby_loader_load(mrb_state *mrb, mrb_value runtime, const char *path);
 // The same for source already in memory (length given: no NUL needed); path names it in
 // backtraces and reports.

@@ -81,6 +81,8 @@ module TARVIK
           next if @reload_list.include?(path)
 
           record_reload_event(path, :reload_completed)
+          next if not_loaded_in_this_step?(path)
+
           log_info("* INFO: =#{path}= reloaded. (#{Kernel.global_tick_count}, #{Kernel.tick_count})", "Engine")
         end
 

@@ -34,10 +34,33 @@ module TARVIK
       # start-up is held back for the first tick; a file queued unchecked
       # (an --eval or --test file) is an error like one its code raises.
       def syntax_error_on_load!(path, report)
+        not_loaded_in_this_step(path)
         held = @main_rb_load_exception
         return nil if held && held[:file] == path
 
-        e = RuntimeError.new("** Failed to reload #{path}.\n#{report}\n\n")
+        pause_for_load_failure!(path, "** Failed to reload #{path}.\n#{report}\n\n")
+      end
+
+      # The loader found a queued file that is there but did not load: it
+      # cannot be read, or it is bytecode this VM cannot run. Nothing of it
+      # ran, so it is an error like a syntax error, whoever queued it.
+      def file_not_loaded!(path, reason)
+        not_loaded_in_this_step(path)
+        pause_for_load_failure!(path, "** Failed to load #{path}: #{reason}\n\n")
+      end
+
+      # Whether the loader reported, in the step that is ending, that the
+      # path did not load (asked once per path: the answer is forgotten).
+      def not_loaded_in_this_step?(path)
+        !(@not_loaded_in_this_step || []).delete(path).nil?
+      end
+
+      def not_loaded_in_this_step(path)
+        (@not_loaded_in_this_step ||= []) << path
+      end
+
+      def pause_for_load_failure!(path, message)
+        e = RuntimeError.new(message)
         pretty_print_exception_and_export!(e)
         pause_for_error!(e, path)
         nil

@@ -262,6 +262,32 @@ case $case_name in
       grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
     done
     ;;
+  eval_not_loaded)
+    # An --eval file that is there but does not load (bytecode that cannot
+    # be read, a file that cannot be read) is an error like one that raises.
+    cp -r "$games/eval_raises" "$work/game"
+    printf 'RITE0300 is all this file has in common with bytecode' >"$work/game/app/garbage.rbc"
+    # Without --no-tick it pauses the game before its first tick; saving a
+    # watched file lets it tick.
+    run 480 "$here/halvane_driver.sh" eval_fix "$work/game" app/main.rb app/garbage.rbc "Failed to load app/garbage.rbc"
+    expect_status 0
+    grep -qxF "driver: ticks logged before the fix: 0" "$work/out" || fail "the game ticked before the fix"
+    grep -qF "Failed to load app/garbage.rbc: the bytecode is damaged" "$copy/logs/exceptions/current.txt" 2>/dev/null ||
+      fail "the failure was not exported"
+    # With --no-tick the program ends with status 1 and never says the file reloaded.
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/game/app/socket.rb" ||
+      fail "could not make the socket"
+    for row in "app/garbage.rbc:the bytecode is damaged or cut short." \
+               "app/socket.rb:it is not a regular file (a socket, a pipe or a device)."; do
+      file=${row%%:*} reason=${row#*:}
+      run 480 ./halvane "$work/game" --eval "$file" --no-tick
+      expect_status 1
+      in_order "$work/out" "--no-tick switch found" "* Failed to load $file: $reason" "Quit requested" \
+        "Logging shutting down"
+      grep -qF "=$file= reloaded" "$work/out" && fail "$file is said to have reloaded"
+      grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
+    done
+    ;;
   install_folder)
     run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
     expect_status 0

@@ -1,16 +1,25 @@
 // The native loader of queued files: Ruby source compiled at top level with
 // its syntax errors reported, bytecode read within its length, foreign or
-// damaged bytecode reported, and an exception from a file's code handed to
+// damaged bytecode and files that are there but cannot be read reported to
+// the log and to the runtime, and an exception from a file's code handed to
 // the runtime instead of left pending.
 #include <gtest/gtest.h>
 
 #include <mruby.h>
+#include <mruby/array.h>
 #include <mruby/compile.h>
 #include <mruby/dump.h>
 #include <mruby/proc.h>
 #include <mruby/string.h>
 #include <mruby/variable.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +40,7 @@ class Loader : public VfsTest {
                     "class FakeRuntime\n"
                     "  def pretty_print_exception_and_export!(e); $exported = e.message; end\n"
                     "  def pause_for_error!(e, file); $paused_in = file; end\n"
+                    "  def file_not_loaded!(path, reason); ($not_loaded ||= []) << \"#{path}: #{reason}\"; end\n"
                     "end\n");
     ASSERT_EQ(mrb->exc, nullptr);
     runtime = mrb_obj_new(mrb, mrb_class_get(mrb, "FakeRuntime"), 0, nullptr);
@@ -47,6 +57,18 @@ class Loader : public VfsTest {
   }
 
   std::string compile(const std::string &source) { return compile_ruby(mrb, source); }
+
+  // What the runtime was told did not load, one "path: reason" each.
+  std::vector<std::string> not_loaded() {
+    std::vector<std::string> told;
+    mrb_value list = global("$not_loaded");
+    if (!mrb_array_p(list)) return told;
+    for (mrb_int i = 0; i < RARRAY_LEN(list); i++) {
+      mrb_value entry = mrb_ary_ref(mrb, list, i);
+      told.push_back(std::string(RSTRING_PTR(entry), RSTRING_LEN(entry)));
+    }
+    return told;
+  }
 
   mrb_state *mrb = nullptr;
   mrb_value runtime;
@@ -78,6 +100,41 @@ TEST_F(Loader, AnEmptyFileLoadsAndAMissingOneIsSkippedSilently) {
   EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/missing.rb"), 0);
   EXPECT_EQ(mrb->exc, nullptr);
   EXPECT_TRUE(log.lines().empty()) << log.all();
+  EXPECT_TRUE(not_loaded().empty());
+}
+
+// A Unix socket at the path: there, but opening it for reading fails.
+static void make_socket(const std::string &path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  memcpy(address.sun_path, path.c_str(), path.size());
+  const int bound = bind(fd, (const struct sockaddr *)&address, sizeof(address));
+  close(fd);
+  ASSERT_EQ(bound, 0) << path;
+}
+
+TEST_F(Loader, AFileThatIsThereButCannotBeReadIsReportedAndHandedToTheRuntime) {
+  dir.write("app/keep.txt", "");
+  ASSERT_NO_FATAL_FAILURE(make_socket(dir.file("app/socket.rb")));
+  ASSERT_EQ(mkdir(dir.file("app/folder.rbc").c_str(), 0755), 0);
+  const struct {
+    const char *path;
+    const char *reason;
+  } cases[] = {
+      {"app/socket.rb", "it is not a regular file (a socket, a pipe or a device)."},
+      {"app/folder.rbc", "it is a folder, not a file."},
+  };
+  for (const auto &c : cases) {
+    SdlLogCapture log;
+    EXPECT_EQ(ruby_loader_load(mrb, runtime, c.path), 0) << c.path;
+    EXPECT_EQ(mrb->exc, nullptr);
+    EXPECT_EQ(log.all(), std::string("* Failed to load ") + c.path + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(not_loaded(), (std::vector<std::string>{std::string("app/socket.rb: ") + cases[0].reason,
+                                                    std::string("app/folder.rbc: ") + cases[1].reason}));
 }
 
 TEST_F(Loader, SyntaxErrorsAreReportedAtMostTenAndNothingRuns) {
@@ -137,7 +194,9 @@ TEST_F(Loader, BytecodeOfAnotherVmVersionIsReportedNotSkippedSilently) {
   EXPECT_EQ(mrb->exc, nullptr);
   EXPECT_TRUE(mrb_nil_p(global("$foreign")));
   ASSERT_EQ(log.lines().size(), 1u) << log.all();
-  EXPECT_EQ(log.lines()[0], "* Failed to load app/old.rbc: it is bytecode of VM version 0200, this engine runs RITE0300.");
+  const std::string reason = "it is bytecode of VM version 0200, this engine runs RITE0300.";
+  EXPECT_EQ(log.lines()[0], "* Failed to load app/old.rbc: " + reason);
+  EXPECT_EQ(not_loaded(), std::vector<std::string>{"app/old.rbc: " + reason});
 }
 
 TEST_F(Loader, DamagedBytecodeIsReportedAndNeverReadPastItsEnd) {
@@ -158,6 +217,7 @@ TEST_F(Loader, DamagedBytecodeIsReportedAndNeverReadPastItsEnd) {
     EXPECT_EQ(log.all(), "* Failed to load app/damaged.rbc: the bytecode is damaged or cut short.\n");
   }
   EXPECT_TRUE(mrb_nil_p(global("$damaged")));
+  EXPECT_EQ(not_loaded(), std::vector<std::string>(std::size(cases), "app/damaged.rbc: the bytecode is damaged or cut short."));
 }
 
 TEST(LoaderPath, BytecodeIsChosenByTheLastExtensionIgnoringCase) {

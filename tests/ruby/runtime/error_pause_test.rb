@@ -64,6 +64,54 @@ class ErrorBeforeTheFirstTickTest < HvTest
   end
 end
 
+# A file that is there but that the loader cannot load (it cannot be read,
+# or its bytecode cannot run) is an error like one its code raises.
+class FileNotLoadedTest < HvTest
+  # Path given to --eval -> the reason the loader gives.
+  NOT_LOADING = { "app/e.rbc" => "the bytecode is damaged or cut short.",
+                  "app/e.rb" => "it is not a regular file (a socket, a pipe or a device)." }
+
+  def start(path, extra_argv = "")
+    rt = RuntimeFixture.create(argv: "halvane mygame --eval #{path} #{extra_argv}",
+                               files: { "app/main.rb" => "x = 1", path => "not loadable" })
+    driver = StepDriver.new(rt)
+    driver.not_loading[path] = NOT_LOADING[path]
+    [rt, driver.steps(3)]
+  end
+
+  def test_with_no_tick_the_run_ends_as_a_failure_and_no_reload_is_claimed
+    NOT_LOADING.each do |path, reason|
+      rt, driver = start(path, "--no-tick")
+      driver.steps(2)
+      assert rt.quit_requested?, path
+      assert_equal 1, rt.exit_status, path
+      texts = rt.ffi_misc.texts
+      assert !texts.any? { |text| text.start_with?("* INFO: =#{path}= reloaded.") }, "#{path}: #{texts.inspect}"
+      assert texts.any? { |text| text.start_with?("* INFO: =app/main.rb= reloaded.") }, "#{path}: the file that loaded says so"
+      assert rt.ffi_file.root["logs/exceptions/current.txt"].include?("** Failed to load #{path}: #{reason}"), path
+    end
+  end
+
+  def test_otherwise_the_game_pauses_naming_the_file_until_it_is_saved_loadable
+    NOT_LOADING.each_key do |path|
+      rt, driver = start(path)
+      assert_equal :ready, rt.load_status, path
+      assert rt.paused?, path
+      assert_equal path, rt.paused_by_error_in, path
+      assert_equal :exception_on_load, rt.console.show_reason, path
+      driver.steps(70)
+      assert_equal [], $game_events, "#{path}: nothing ticks before the fix"
+
+      driver.not_loading.clear
+      rt.ffi_file.put(path, "x = 2")
+      driver.steps(130)
+      assert !rt.paused?, path
+      assert $game_events.include?([:tick, 0]), "#{path}: #{$game_events.inspect}"
+      assert rt.ffi_misc.texts.any? { |text| text.start_with?("* INFO: =#{path}= reloaded.") }, path
+    end
+  end
+end
+
 class PausedByErrorLineTest < HvTest
   # Measures text as the engine's font at size 0 about does: 9 pixels a character.
   def runtime(files = {})

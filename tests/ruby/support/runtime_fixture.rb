@@ -300,14 +300,18 @@ end
 
 # What the host's simulation step does with the runtime, minus drawing and
 # input: load what is queued (running each file's text at top level unless
-# it holds a syntax error, and handing what a file raises to the runtime as
-# the native loader does), call __sdl_tick__, then reload_complete.
+# it holds a syntax error, and handing what a file raises, or that a file of
+# `not_loading` did not load, to the runtime as the native loader does),
+# call __sdl_tick__, then reload_complete.
 class StepDriver
-  attr_reader :runtime, :ms
+  attr_reader :runtime, :ms, :not_loading
 
   def initialize(runtime, ms = 1000)
     @runtime = runtime
     @ms = ms
+    # Path -> the reason the loader gives for not loading it (it cannot be
+    # read, or its bytecode cannot run).
+    @not_loading = {}
   end
 
   def step(advance = 17)
@@ -318,11 +322,15 @@ class StepDriver
       path = list.shift
       $loaded_files << path
       text = @runtime.ffi_file.files[path]
-      begin
-        top_level_eval(text, path) if text && !path.end_with?(".rbc") && !text.include?("SYNTAX ERROR")
-      rescue Exception => e
-        @runtime.pretty_print_exception_and_export!(e)
-        @runtime.pause_for_error!(e, path)
+      if @not_loading.key?(path)
+        @runtime.file_not_loaded!(path, @not_loading[path])
+      else
+        begin
+          top_level_eval(text, path) if text && !path.end_with?(".rbc") && !text.include?("SYNTAX ERROR")
+        rescue Exception => e
+          @runtime.pretty_print_exception_and_export!(e)
+          @runtime.pause_for_error!(e, path)
+        end
       end
     end
     @runtime.__sdl_tick__(@ms)
