@@ -101,7 +101,8 @@ void command_line_usage(FILE *out) {
         "  --speed N                run the game's tick N times per frame\n"
         "  --record [--seed N]      record input until the program ends (seed 100 unless given)\n"
         "  --replay [FILE]          replay a recording (last_replay.txt unless given)\n"
-        "  --eval FILE [--no-tick]  load FILE before the first tick; with --no-tick, quit once it loaded\n"
+        "  --eval FILE [--no-tick]  load FILE before the first tick; with --no-tick, never tick the\n"
+        "                           game and quit once FILE and its scheduled callbacks ran\n"
         "  --test FILE              run the tests in FILE without a window, then exit (1 when one failed)\n"
         "Files are looked for in the game folder; other options after GAME_DIR are the game's own\n"
         "($tarvik.cli_arguments).\n",

@@ -846,9 +846,13 @@ module GuidesDocs
       - ~--record --seed N~, ~--replay FILE~: records or replays input (see
         ~TARVIK::ReadMe.docs_recording_and_replay~).
       - ~--eval FILE~: runs a Ruby file of the game's folder before the first
-        tick; with ~--no-tick~ the program ends once it has run, with exit
-        status 1 when the file raised, did not compile or could not be read,
-        0 otherwise.
+        tick; with ~--no-tick~ the game never ticks and the program ends once
+        the file has run and the callbacks it scheduled with
+        ~$tarvik.schedule_callback~ have run at their ticks, with exit status
+        1 when the file or a callback raised, or the file did not compile or
+        could not be loaded (unreadable, or bytecode that cannot run), 0
+        otherwise. Without ~--no-tick~ such a failure pauses the game until a
+        fix is saved, as an exception does.
       - ~--test FILE~: runs the game's tests and ends (see
         ~TARVIK::ReadMe.docs_testing~).
 

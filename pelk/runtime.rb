@@ -227,7 +227,9 @@ module TARVIK
       @last_sdl_tick = sdl_tick if @last_sdl_tick.nil?
       @sdl_tick = sdl_tick
       eval_or_create_main_rb
-      hotload_if_needed
+      # A --no-tick script's tick count moves for its callbacks, but it runs
+      # the files as they were when it started.
+      hotload_if_needed unless @no_tick
       process_argsv
       return nil unless tick_gate_open?(sdl_tick)
 
@@ -310,6 +312,12 @@ module TARVIK
       @remote_hotload_client_wrapper.tick
       return if skip_tick_usr_engine?
 
+      advance_tick_count
+    end
+
+    # The game's tick count moves on, and what was scheduled for the new
+    # count runs.
+    def advance_tick_count
       Kernel.tick_count += 1
       args.state.tick_count = Kernel.tick_count
       callback = @scheduled_callbacks[Kernel.tick_count]
@@ -1192,10 +1200,8 @@ module TARVIK
       if @eval_path
         if @reload_list_history[@eval_path].nil?
           mark_ruby_file_for_reload(@eval_path)
-        elsif reload_completed?(@eval_path) && quit_after_startup_eval?
-          @eval_path = nil
-          # A script run for its effect says whether it had it.
-          @exception_occured || paused? ? request_quit_with_failure : request_quit
+        elsif reload_completed?(@eval_path)
+          tick_no_tick_script if @no_tick
         end
       end
 
@@ -1206,6 +1212,21 @@ module TARVIK
           @test_path = nil
           run_tests_and_quit
         end
+      end
+    end
+
+    # A script run with --no-tick, once it has loaded: no game ticks, but
+    # the tick count moves on so that what the script scheduled runs at its
+    # tick, and the run ends after the last of it. It says whether it had
+    # its effect: a failure (the file did not load or raised, or a callback
+    # raised) ends it at once with status 1.
+    def tick_no_tick_script
+      failed = @exception_occured || paused?
+      if failed || quit_after_startup_eval?
+        @eval_path = nil
+        failed ? request_quit_with_failure : request_quit
+      else
+        advance_tick_count
       end
     end
 

@@ -288,6 +288,17 @@ case $case_name in
       grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
     done
     ;;
+  no_tick_callbacks)
+    # A --no-tick script's callbacks run at their ticks, then the program
+    # ends by itself. The script writes into the game folder: a copy here.
+    cp -r "$games/no_tick_script" "$work/game"
+    run 480 ./halvane "$work/game" --eval app/callbacks.rb --no-tick
+    expect_status 0
+    in_order "$work/out" "--no-tick switch found" "script scheduled its callback" "callback ran at tick 3" \
+      "Quit requested" "Logging shutting down"
+    [ "$(cat "$work/game/callback.txt" 2>/dev/null)" = "callback at tick 3" ] || fail "callback.txt does not hold the note"
+    grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
+    ;;
   install_folder)
     run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
     expect_status 0

@@ -169,14 +169,41 @@ class CliOptionsTest < HvTest
     end
   end
 
-  def test_no_tick_with_scheduled_callbacks_waits_for_them
-    rt = RuntimeFixture.create(argv: "halvane mygame --eval app/e.rb --no-tick", files: { "app/e.rb" => "" })
-    rt.process_argsv
-    assert_equal true, rt.quit_after_startup_eval?
-    rt.schedule_callback(5) {}
-    Kernel.tick_count = 6
-    assert_equal false, rt.quit_after_startup_eval?
-    Kernel.tick_count = 7
-    assert_equal true, rt.quit_after_startup_eval?
+  # A --no-tick script over a game that would tick: [what, script, what ran (in order), exit status].
+  # Callbacks run at their ticks and the run ends after the last; a failure ends it at once.
+  NO_TICK_SCRIPTS = [
+    ["a callback at tick 3",
+     "$tarvik.schedule_callback(3) { $game_events << [:callback, Kernel.tick_count] }\n",
+     [[:callback, 3]], 0],
+    ["a callback that schedules a later one",
+     "$tarvik.schedule_callback(2) do\n  $game_events << [:callback, Kernel.tick_count]\n" \
+     "  $tarvik.schedule_callback(9) { $game_events << [:callback, Kernel.tick_count] }\nend\n",
+     [[:callback, 2], [:callback, 9]], 0],
+    ["a callback that raises, with another still to come",
+     "$tarvik.schedule_callback(3) { $game_events << [:callback, 3]; raise 'callback breaks' }\n" \
+     "$tarvik.schedule_callback(20) { $game_events << :too_late }\n",
+     [[:callback, 3]], 1],
+    ["a script that raises after scheduling a callback",
+     "$tarvik.schedule_callback(3) { $game_events << :never }\nraise 'script breaks'\n",
+     [], 1]
+  ]
+
+  def test_no_tick_script_runs_its_callbacks_at_their_ticks_then_ends
+    NO_TICK_SCRIPTS.each do |name, script, ran, status|
+      rt, driver = start("--eval app/e.rb --no-tick", "app/main.rb" => "x = 1", "app/e.rb" => script)
+      steps = 0
+      until rt.quit_requested? || steps == 60
+        driver.step
+        steps += 1
+      end
+      assert rt.quit_requested?, "#{name}: the run never ended (events #{$game_events.inspect})"
+      assert_equal ran, $game_events, "#{name}: the game never ticks, the callbacks run at their ticks"
+      assert_equal status, rt.exit_status, name
+      next unless status == 0
+
+      last = ran.last[1]
+      assert Kernel.tick_count > last, "#{name}: ended at tick #{Kernel.tick_count}, before its last callback"
+      assert Kernel.tick_count <= last + 3, "#{name}: ran on to tick #{Kernel.tick_count} after its last callback"
+    end
   end
 end
