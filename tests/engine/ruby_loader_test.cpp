@@ -12,6 +12,7 @@
 #include <mruby/proc.h>
 #include <mruby/string.h>
 #include <mruby/variable.h>
+#include <physfs.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -135,6 +136,70 @@ TEST_F(Loader, AFileThatIsThereButCannotBeReadIsReportedAndHandedToTheRuntime) {
   }
   EXPECT_EQ(not_loaded(), (std::vector<std::string>{std::string("app/socket.rb: ") + cases[0].reason,
                                                     std::string("app/folder.rbc: ") + cases[1].reason}));
+}
+
+static void put_u16(std::string &out, unsigned value) {
+  out += (char)(value & 0xFF);
+  out += (char)((value >> 8) & 0xFF);
+}
+
+static void put_u32(std::string &out, unsigned long value) {
+  put_u16(out, (unsigned)(value & 0xFFFF));
+  put_u16(out, (unsigned)((value >> 16) & 0xFFFF));
+}
+
+// A zip archive with one deflated entry whose data does not inflate: the
+// entry is listed with its size, but every read of it fails.
+static std::string zip_with_broken_entry(const std::string &name) {
+  const std::string data(16, (char)0xFF);  // a final block of the reserved type
+  std::string fields;                      // the part both headers share
+  put_u16(fields, 20);                     // version needed
+  put_u16(fields, 0);                      // flags
+  put_u16(fields, 8);                      // deflated
+  put_u16(fields, 0);                      // time
+  put_u16(fields, 0x21);                   // date
+  put_u32(fields, 0x12345678);             // CRC-32
+  put_u32(fields, data.size());
+  put_u32(fields, 100);  // uncompressed size
+  put_u16(fields, (unsigned)name.size());
+  put_u16(fields, 0);  // extra field
+  std::string zip;
+  put_u32(zip, 0x04034b50);
+  zip += fields + name + data;
+  const size_t directory_at = zip.size();
+  put_u32(zip, 0x02014b50);
+  put_u16(zip, 20);  // made by
+  zip += fields;
+  put_u16(zip, 0);  // comment
+  put_u16(zip, 0);  // disk
+  put_u16(zip, 0);  // internal attributes
+  put_u32(zip, 0);  // external attributes
+  put_u32(zip, 0);  // local header offset
+  zip += name;
+  const size_t directory_size = zip.size() - directory_at;
+  put_u32(zip, 0x06054b50);
+  put_u16(zip, 0);
+  put_u16(zip, 0);
+  put_u16(zip, 1);
+  put_u16(zip, 1);
+  put_u32(zip, directory_size);
+  put_u32(zip, directory_at);
+  put_u16(zip, 0);
+  return zip;
+}
+
+TEST_F(Loader, AFileWhoseReadFailsIsReportedWithTheReason) {
+  TempDir archive_dir;
+  archive_dir.write("packed.zip", zip_with_broken_entry("broken.rb"));
+  ASSERT_NE(PHYSFS_mount(archive_dir.file("packed.zip").c_str(), "packed", 1), 0)
+      << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+  ASSERT_EQ(PHYSFS_exists("packed/broken.rb"), 1);
+  SdlLogCapture log;
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "packed/broken.rb"), 0);
+  EXPECT_EQ(mrb->exc, nullptr);
+  const std::string reason = std::string("it cannot be read (") + PHYSFS_getErrorByCode(PHYSFS_ERR_CORRUPT) + ").";
+  EXPECT_EQ(log.all(), "* Failed to load packed/broken.rb: " + reason + "\n");
+  EXPECT_EQ(not_loaded(), std::vector<std::string>{"packed/broken.rb: " + reason});
 }
 
 TEST_F(Loader, SyntaxErrorsAreReportedAtMostTenAndNothingRuns) {
