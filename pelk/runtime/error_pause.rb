@@ -34,7 +34,7 @@ module TARVIK
       # start-up is held back for the first tick; a file queued unchecked
       # (an --eval or --test file) is an error like one its code raises.
       def syntax_error_on_load!(path, report)
-        not_loaded_in_this_step(path)
+        note_not_loaded(path)
         held = @main_rb_load_exception
         return nil if held && held[:file] == path
 
@@ -45,7 +45,7 @@ module TARVIK
       # cannot be read, or it is bytecode this VM cannot run. Nothing of it
       # ran, so it is an error like a syntax error, whoever queued it.
       def file_not_loaded!(path, reason)
-        not_loaded_in_this_step(path)
+        note_not_loaded(path)
         pause_for_load_failure!(path, "** Failed to load #{path}: #{reason}\n\n")
       end
 
@@ -55,7 +55,7 @@ module TARVIK
         !(@not_loaded_in_this_step || []).delete(path).nil?
       end
 
-      def not_loaded_in_this_step(path)
+      def note_not_loaded(path)
         (@not_loaded_in_this_step ||= []) << path
       end
 

@@ -260,6 +260,9 @@ case $case_name in
       expect_status 1
       in_order "$work/out" "--no-tick switch found" "$eval_file" "Quit requested" "Logging shutting down"
       grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
+      if [ "$eval_file" = app/setup_syntax.rb ]; then
+        grep -qF "=$eval_file= reloaded" "$work/out" && fail "a file that did not compile is said to have reloaded"
+      fi
     done
     ;;
   eval_not_loaded)
