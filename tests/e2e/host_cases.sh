@@ -238,9 +238,11 @@ case $case_name in
       grep -qF "driver: gave up" "$work/out" && fail "edits $*"
       grep -qF "driver: halvane ended before" "$work/out" && fail "edits $*"
     }
-    # A second save within the whole second of the first is a change too.
+    # A second save within the whole second of the first is a change too,
+    # and so is a first save within the second the game was copied in.
     edits start 'wait:main v1 tick' save:app/main.rb=versions/main_v2.rb 'wait:main v2 tick' \
       same_second:app/main.rb=versions/main_v3.rb 'wait:main v3 tick'
+    edits start 'wait:main v1 tick' same_second:app/main.rb=versions/main_v2.rb 'wait:main v2 tick'
     # An empty main.rb, there at start or created empty (an editor's New
     # File) and written later: the game starts, and the written file loads.
     edits empty:app/main.rb start 'wait:load_status~ set to ~:ready~' save:app/main.rb=versions/main_v1.rb \
