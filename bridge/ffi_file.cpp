@@ -10,6 +10,7 @@
 
 #include "engine/game_context.h"
 #include "render/image.h"
+#include "services/file_stamp.h"
 #include "services/fileutil.h"
 #include "services/log.h"
 
@@ -27,6 +28,19 @@ static mrb_value ffi_file_mtime(mrb_state *mrb, mrb_value self) {
   const char *path;
   mrb_get_args(mrb, "z", &path);
   return mrb_int_value(mrb, (mrb_int)lastmodtime(path));
+}
+
+// change_stamp(path): [seconds, nanoseconds, size, inode] of the file, a value
+// that a second save within the same second still changes; nil when missing.
+static mrb_value ffi_file_change_stamp(mrb_state *mrb, mrb_value self) {
+  (void)self;
+  const char *path;
+  mrb_get_args(mrb, "z", &path);
+  FileStamp stamp;
+  if (!file_change_stamp(path, &stamp)) return mrb_nil_value();
+  const mrb_value parts[4] = {mrb_int_value(mrb, (mrb_int)stamp.seconds), mrb_int_value(mrb, (mrb_int)stamp.nanoseconds),
+                              mrb_int_value(mrb, (mrb_int)stamp.size), mrb_int_value(mrb, (mrb_int)stamp.inode)};
+  return mrb_ary_new_from_values(mrb, 4, parts);
 }
 
 // path_exists(path): true when some mount holds the file or directory.
@@ -179,6 +193,7 @@ struct RClass *ffi_file_define(mrb_state *mrb, struct RClass *ffi_module, GameCo
   ffi_file_context = ctx;
   struct RClass *file = mrb_define_class_under(mrb, ffi_module, "File", mrb->object_class);
   mrb_define_method(mrb, file, "mtime", ffi_file_mtime, MRB_ARGS_REQ(1));
+  mrb_define_method(mrb, file, "change_stamp", ffi_file_change_stamp, MRB_ARGS_REQ(1));
   mrb_define_method(mrb, file, "path_exists", ffi_file_path_exists, MRB_ARGS_REQ(1));
   mrb_define_method(mrb, file, "size", ffi_file_size, MRB_ARGS_REQ(1));
   mrb_define_method(mrb, file, "read", ffi_file_read, MRB_ARGS_REQ(1));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "devtools/parse_source.h"
+#include "services/text.h"
 
 // The VM's bytecode listing; it has no public header.
 void mrb_codedump_all(mrb_state *mrb, struct RProc *proc);
@@ -23,7 +24,9 @@ static mrb_value ffi_compiler_dump_codegen(mrb_state *mrb, mrb_value self) {
 
   ParseSource parse(mrb);
   parse.context->dump_result = TRUE;  // the parser prints the tree of a clean parse
-  struct mrb_parser_state *parser = parse.parse(source, std::strlen(source));
+  const size_t length = std::strlen(source);
+  const size_t bom = utf8_bom_length(source, length);
+  struct mrb_parser_state *parser = parse.parse(source + bom, length - bom);
   if (parser->nerr > 0 || !parser->tree) return mrb_nil_value();
 
   struct RProc *proc = mrb_generate_code(mrb, parser);

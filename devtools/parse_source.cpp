@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "services/text.h"
+
 ParseSource::ParseSource(mrb_state *vm) : mrb(vm), context(mrbc_context_new(vm)), parser(NULL) {}
 
 ParseSource::~ParseSource() {
@@ -26,7 +28,9 @@ const char *parse_source_text(mrb_state *mrb, mrb_value source, size_t *length) 
   // A String's bytes need not be NUL-terminated; its length bounds the search.
   const char *nul = (const char *)std::memchr(text, '\0', full);
   *length = nul ? (size_t)(nul - text) : full;
-  return text;
+  const size_t bom = utf8_bom_length(text, *length);
+  *length -= bom;
+  return text + bom;
 }
 
 void parse_source_raise_pending(mrb_state *mrb) {

@@ -20,7 +20,8 @@ struct ParseSource {
   struct mrb_parser_state *parse(const char *text, size_t length);
 };
 
-// The bytes of a source String up to its first NUL byte (TypeError for a non-String).
+// The bytes of a source String up to its first NUL byte, from after a leading
+// UTF-8 byte order mark (TypeError for a non-String).
 const char *parse_source_text(mrb_state *mrb, mrb_value source, size_t *length);
 // Raise the exception the VM left pending, cleared first; nothing when there is none.
 void parse_source_raise_pending(mrb_state *mrb);

@@ -71,7 +71,8 @@ int ruby_loader_run_source(mrb_state *mrb, mrb_value runtime, const char *path, 
   if (!context) return 0;
   context->capture_errors = TRUE;
   mrbc_filename(mrb, context, path);
-  struct mrb_parser_state *parser = mrb_parse_nstring(mrb, text, length, context);
+  const size_t bom = utf8_bom_length(text, length);
+  struct mrb_parser_state *parser = mrb_parse_nstring(mrb, text + bom, length - bom, context);
   int ok = 0;
   if (!parser) {
     SDL_Log("* Failed to reload %s\n%s", path, "");

@@ -93,3 +93,7 @@ uint32_t utf8codepoint(const char **text) {
       return UTF8_INVALID_CODEPOINT;
   }
 }
+
+size_t utf8_bom_length(const char *text, size_t length) {
+  return length >= 3 && SDL_memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}

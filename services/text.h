@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 // The value utf8codepoint returns for a malformed or disallowed sequence.
@@ -23,3 +24,8 @@ char *vsprintf_alloc(const char *fmt, va_list ap);
 // past a whole bad sequence or past just its first byte when it is cut
 // short. Never reads past a NUL.
 uint32_t utf8codepoint(const char **text);
+
+// 3 when the length bytes of text begin with UTF-8's byte order mark (EF BB
+// BF), which some editors write at the start of a file, else 0. Source text
+// is compiled from after it, as Ruby does.
+size_t utf8_bom_length(const char *text, size_t length);

@@ -26,17 +26,53 @@ module TARVIK
         if ext == ".rb" && @ffi_file.path_exists(path + "c")
           path += "c"
         elsif !@ffi_file.path_exists(path)
-          raise "#{path} does not exist."
+          raise_failed_require(path, "#{path} does not exist.")
         end
 
         unless path.end_with?(".rbc")
           result = @ffi_mrb.parse(@ffi_file.read(path) || "")
-          raise "** Failed to load #{path}.\n#{result}\n\n" unless result == SYNTAX_OK
+          raise_failed_require(path, "** Failed to load #{path}.\n#{result}\n\n") unless result == SYNTAX_OK
         end
 
-        mark_ruby_file_for_reload(path)
+        # The text just checked is the one that loads: the watch starts
+        # from it, so an edit made from now on is a change.
+        take_change_stamp(path) if mark_ruby_file_for_reload(path)
+        @awaited_requires.delete(path)
         @required_files << path
         @required_files.uniq!
+      end
+
+      # A required file that is missing or does not compile joins the watch
+      # as it is now, so that saving it fixed loads it.
+      def raise_failed_require(path, message)
+        @awaited_requires[path] = nil unless @awaited_requires.key?(path)
+        take_change_stamp(path)
+        error = RuntimeError.new(message)
+        @failed_require = [error, path]
+        raise error
+      end
+
+      # The required file whose failure raised e, or nil. A file whose load
+      # it cut short (loading_file) is remembered, to load again with the fix.
+      def note_failed_require(e, loading_file)
+        failed = @failed_require
+        return nil unless failed && failed[0].equal?(e)
+
+        @failed_require = nil
+        @awaited_requires[failed[1]] = loading_file if loading_file && @awaited_requires.key?(failed[1])
+        failed[1]
+      end
+
+      # The file whose load stopped at a failed require of path loads again,
+      # first, so that its version saved since runs (its require then finds
+      # path fixed). false when the queue refused it for now.
+      def requeue_requirer_of(path)
+        requirer = @awaited_requires[path]
+        return true unless requirer
+        return false unless mark_ruby_file_for_reload(requirer)
+
+        @awaited_requires[path] = nil
+        true
       end
 
       # nil when the path had an event fewer than 60 global ticks ago; else the queue.

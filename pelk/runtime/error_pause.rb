@@ -20,13 +20,14 @@ module TARVIK
       SIDE_MARGIN = 20
       STRIP_COLOR = { r: 150, g: 30, b: 30, a: 230 }.freeze
 
-      # Pauses for the error e, remembering the file to name: the one given
-      # (a file that failed its syntax check or raised while loading), else
+      # Pauses for the error e, remembering the file to name: a required
+      # file that was missing or did not compile, else the one given (a
+      # file that failed its syntax check or raised while loading), else
       # the innermost game file of the backtrace (its first frame outside
       # the engine).
       def pause_for_error!(e, file = nil)
         pause!
-        @paused_by_error_in = file || game_file_of(e) || ""
+        @paused_by_error_in = note_failed_require(e, file) || file || game_file_of(e) || ""
       end
 
       # The loader found that a queued file does not compile. The game's

@@ -1,6 +1,6 @@
 module TARVIK
   class Runtime
-    # Hot reload: every 60 calls the watched files' modification times are
+    # Hot reload: every 60 calls the watched files' change stamps are
     # compared with the last seen ones, and a changed file is syntax-checked,
     # backed up and queued. "app/mailbox.rb" lets tools inject code: its text
     # is moved to a numbered copy which is then loaded.
@@ -32,6 +32,9 @@ module TARVIK
         @hotload_if_needed = 0
         @mailbox_if_needed = 0
         @file_mtimes = {}
+        # Required files that were missing or did not compile, watched until
+        # they load -> the file whose load stopped at them (nil when none).
+        @awaited_requires ||= {}
         @suppress_mailbox = true
         (files_to_reload + [MAILBOX]).each { |path| init_mtimes(path) }
       end
@@ -41,10 +44,12 @@ module TARVIK
       end
 
       # A development install also watches the engine's own sources. The
-      # --eval file is watched too: when it raised, saving it fixed is how
+      # --eval file is watched too, and so is a required file that was
+      # missing or did not compile: when it raised, saving it fixed is how
       # the developer goes on.
       def files_to_reload
         files = core_files_to_reload + @required_files
+        files += @awaited_requires.keys.reject { |path| files.include?(path) }
         files += [@eval_path] if @eval_path && !files.include?(@eval_path)
         @rcb_release_mode ? files : ENGINE_SOURCE_FILES + files
       end
@@ -52,8 +57,20 @@ module TARVIK
       def init_mtimes(path)
         return if @file_mtimes[path]
 
-        mtime = @ffi_file.mtime(path)
-        @file_mtimes[path] = { current: mtime, last: mtime }
+        take_change_stamp(path)
+      end
+
+      # The watch compares change stamps, not `mtime`: a time in whole seconds
+      # is the same for two saves within one second, and the second text
+      # would never load. nil for a missing file.
+      def change_stamp(path)
+        @ffi_file.change_stamp(path)
+      end
+
+      # The file as it is now counts as seen.
+      def take_change_stamp(path)
+        stamp = change_stamp(path)
+        @file_mtimes[path] = { current: stamp, last: stamp }
       end
 
       # Not before the game's first tick nor between a reset and the next
@@ -82,7 +99,7 @@ module TARVIK
       def reload_if_needed(path, force = false)
         init_mtimes(path)
         entry = @file_mtimes[path]
-        entry[:current] = @ffi_file.mtime(path)
+        entry[:current] = change_stamp(path)
         return nil if !force && entry[:current] == entry[:last]
 
         result = reload_ruby_file(path)
@@ -118,10 +135,7 @@ module TARVIK
       end
 
       def reset_all_mtimes
-        (@file_mtimes.keys + files_to_reload).uniq.each do |path|
-          mtime = @ffi_file.mtime(path)
-          @file_mtimes[path] = { current: mtime, last: mtime }
-        end
+        (@file_mtimes.keys + files_to_reload).uniq.each { |path| take_change_stamp(path) }
       end
 
       # true when the file was queued (or needs no load), false when it failed,
@@ -133,17 +147,22 @@ module TARVIK
 
         backup_create(path)
         text = @ffi_file.read(path) || ""
-        return true if text.strip.empty?
+        if text.strip.empty?
+          # Start-up waits for the main file's load: an empty one loads as
+          # the nothing it holds, so the game starts and its next save loads.
+          mark_ruby_file_for_reload(path) if game_starting? && AsyncRequire::MAIN_FILES.include?(path)
+          return true
+        end
 
         syntax = ext == ".rbc" ? AsyncRequire::SYNTAX_OK : @ffi_mrb.parse(text)
         if syntax == AsyncRequire::SYNTAX_OK
           return process_mailbox(path, text) if path.include?("mailbox.rb")
-          return :deferred unless mark_ruby_file_for_reload(path)
+          return :deferred unless requeue_requirer_of(path) && mark_ruby_file_for_reload(path)
 
           log_debug("Marked #{path} for reload. (#{Kernel.global_tick_count})", "Engine")
           notify_subdued!
           true
-        elsif @load_status == :halvane_started || @load_status == :main_rb_first_time_load
+        elsif game_starting?
           # Queued anyway so start-up can complete; the error is raised at the game's first tick.
           mark_ruby_file_for_reload(path)
           @main_rb_load_exception = { file: path, error: syntax }
@@ -156,6 +175,10 @@ module TARVIK
         pause_for_error!(e, path)
         @console.show(:exception)
         false
+      end
+
+      def game_starting?
+        @load_status == :halvane_started || @load_status == :main_rb_first_time_load
       end
 
       def process_mailbox(path, text)

@@ -107,6 +107,10 @@ TEST_F(FfiFileTest, MtimePathExistsAndSize) {
       {"FFI::File.new.size('app/main.rb')", "0"},
       {"FFI::File.new.size('app')", "nil"},  // a directory has no length
       {"FFI::File.new.size('missing.txt')", "nil"},
+      {"FFI::File.new.change_stamp('missing.txt')", "nil"},
+      {"FFI::File.new.change_stamp('replay.txt')[2]", "10"},
+      {"FFI::File.new.change_stamp('app/main.rb') == FFI::File.new.change_stamp('app/main.rb')", "true"},
+      {"FFI::File.new.change_stamp('app/main.rb') == FFI::File.new.change_stamp('replay.txt')", "false"},
   };
   for (const RubyCase &c : cases) EXPECT_EQ(ruby(c.source), c.expected) << c.source;
   EXPECT_EQ(ruby("FFI::File.new.mtime('app/main.rb')"), std::to_string(st.modtime));

@@ -22,6 +22,7 @@ TEST_F(FfiMrbTest, ParseSaysSyntaxOkOrListsTheErrors) {
       {"up to the first NUL byte", "FFI::MRB.new.parse(\"x = 1\\0 ((((\")", "\"Syntax OK\""},
       // A long substring shares its parent's bytes: no NUL after its end.
       {"a String not ending in NUL", "FFI::MRB.new.parse(('x = ' + '1' * 40 + ' ((((')[0, 44])", "\"Syntax OK\""},
+      {"after a byte order mark", "FFI::MRB.new.parse(\"\\xEF\\xBB\\xBF=begin\\n=end\\n\")", "\"Syntax OK\""},
   };
   for (const RubyCase &c : cases) EXPECT_EQ(ruby(c.source), c.expected) << c.name;
 }
@@ -48,6 +49,7 @@ TEST_F(FfiMrbTest, EvalRunsAtTopLevelAndReturnsNil) {
        "m = FFI::MRB.new; m.eval('hv_local = 1'); begin; m.eval('hv_local'); rescue NameError => e; :name_error; end",
        ":name_error"},
       {"up to the first NUL byte", "FFI::MRB.new.eval(\"$hv_nul = 1\\0raise 'never'\"); $hv_nul", "1"},
+      {"after a byte order mark", "FFI::MRB.new.eval(\"\\xEF\\xBB\\xBF$hv_bom = 2\"); $hv_bom", "2"},
       {"only the String's own bytes", "FFI::MRB.new.eval(('$hv_len = \"' + 'a' * 30 + '\"; raise')[0, 42]); $hv_len.size",
        "30"},
       {"exceptions pass unchanged", "FFI::MRB.new.eval(\"raise ArgumentError, 'from eval'\")",

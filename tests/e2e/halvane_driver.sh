@@ -17,6 +17,13 @@
 #   halvane_driver.sh eval_fix GAME_DIR FILE   (a copy run with --eval app/setup.rb, which raises; once the
 #                                              game is ready, FILE is saved with a fix, and the game must
 #                                              tick and end itself)
+#   halvane_driver.sh edits GAME_DIR STEP...   (an editable copy, changed and run step by step:
+#                                              "start" runs it; "wait:REGEX" waits for the output;
+#                                              "save:FILE=FROM" saves FILE with the text of FROM in
+#                                              GAME_DIR; "same_second:FILE=FROM" too, dated within
+#                                              the whole second of FILE's last save; "empty:FILE"
+#                                              empties or creates it, as `touch` does a new file;
+#                                              "remove:FILE"; then the program is ended with SIGTERM)
 #   halvane_driver.sh error_line GAME_DIR   (a copy run recording its scenes to capture.hvr; after the
 #                                           game's exception in tick, and again after app/main.rb is saved
 #                                           with a syntax error, the backtick closes the console and the
@@ -39,13 +46,12 @@ wait_for() {
 }
 
 # Saves FILE (a path in the edited copy) with the text on standard input,
-# as an editor does: written beside it, then renamed over it, with a
-# modification time of its own (now plus the minutes given), so that two
-# saves within one second are still two changes.
+# as an editor does: written beside it, then renamed over it. A TIME given
+# (as `touch -d` reads it) becomes its modification time.
 save() {
-  local file=$1 minutes=$2
+  local file=$1 time=${2:-}
   cat >"$file.new"
-  touch -d "+$minutes minutes" "$file.new"
+  [ -z "$time" ] || touch -d "$time" "$file.new"
   mv "$file.new" "$file"
   echo "driver: saved $file"
 }
@@ -201,14 +207,32 @@ case $mode in
     wait_for 'load_status~ set to ~:ready~' 300 || stop
     echo "driver: ticks logged before the fix: $(grep -c 'game ticks' halvane.out)"
     case $saved in
-      "$eval_file") echo '$tarvik.log_info("setup fixed")' | save "edited_game/$eval_file" 1 ;;
-      *) { cat "edited_game/$saved"; echo "# saved again"; } | save "edited_game/$saved" 1 ;;
+      "$eval_file") echo '$tarvik.log_info("setup fixed")' | save "edited_game/$eval_file" ;;
+      *) { cat "edited_game/$saved"; echo "# saved again"; } | save "edited_game/$saved" ;;
     esac
     wait_for 'game ticks: 5' 300 || stop
     wait "$pid"
     status=$?
     echo "driver: halvane exited with $status"
     exit $status
+    ;;
+  edits)
+    shift 2
+    edited_copy
+    for step in "$@"; do
+      arg=${step#*:} file=edited_game/${step#*:}
+      file=${file%%=*}
+      case $step in
+        start) start "$PWD/edited_game" ;;
+        wait:*) wait_for "$arg" 300 || stop ;;
+        save:*) save "$file" <"$game/${arg#*=}" ;;
+        same_second:*) save "$file" "@$(stat -c %Y "$file").999999999" <"$game/${arg#*=}" ;;
+        empty:*) : >"$file" && echo "driver: emptied $file" ;;
+        remove:*) rm -f "$file" && echo "driver: removed $file" ;;
+        *) echo "driver: unknown step $step"; exit 2 ;;
+      esac
+    done
+    stop
     ;;
   error_line)
     edited_copy
@@ -233,10 +257,10 @@ case $mode in
     # No window manager runs, so focus is given to the window directly.
     xdotool windowfocus --sync "$wid" || echo "driver: could not focus the window"
     close_console_until_drawn 'Paused by an error in app/step.rb' || stop
-    printf 'def tick args\n' | save edited_game/app/main.rb 1
+    printf 'def tick args\n' | save edited_game/app/main.rb
     wait_for 'Failed to reload app/main.rb' 300 || stop
     close_console_until_drawn 'Paused by an error in app/main.rb' || stop
-    save edited_game/app/main.rb 2 <"$game/app/main.rb"
+    save edited_game/app/main.rb <"$game/app/main.rb"
     wait_for 'stepped 40' 300 || stop
     wait "$pid"
     status=$?

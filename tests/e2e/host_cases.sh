@@ -229,6 +229,50 @@ case $case_name in
     [ $((first - edited)) -le 120 ] || fail "the edit took $((first - edited)) ticks to show"
     grep -qE "v1 tick $((first))\$" "$copy/halvane.out" && fail "both versions ran tick $first"
     ;;
+  hot_edits)
+    # Edits as a developer makes them while the game runs: each row must end
+    # with the edited game running, which its last wait shows.
+    edits() {
+      run 480 "$here/halvane_driver.sh" edits "$games/hot_edits" "$@"
+      expect_status 0
+      grep -qF "driver: gave up" "$work/out" && fail "edits $*"
+      grep -qF "driver: halvane ended before" "$work/out" && fail "edits $*"
+    }
+    # A second save within the whole second of the first is a change too,
+    # and so is a first save within the second the game was copied in.
+    edits start 'wait:main v1 tick' save:app/main.rb=versions/main_v2.rb 'wait:main v2 tick' \
+      same_second:app/main.rb=versions/main_v3.rb 'wait:main v3 tick'
+    edits start 'wait:main v1 tick' same_second:app/main.rb=versions/main_v2.rb 'wait:main v2 tick'
+    # An empty main.rb, there at start or created empty (an editor's New
+    # File) and written later: the game starts, and the written file loads.
+    edits empty:app/main.rb start 'wait:load_status~ set to ~:ready~' save:app/main.rb=versions/main_v1.rb \
+      'wait:main v1 tick'
+    edits remove:app/main.rb start 'wait:There is no app/main.rb' empty:app/main.rb \
+      'wait:load_status~ set to ~:ready~' save:app/main.rb=versions/main_v1.rb 'wait:main v1 tick'
+    # A required file that is missing or does not compile, newly required
+    # by a save or at start: saving it fixed goes on, with the main.rb that
+    # required it.
+    edits start 'wait:main v1 tick' save:app/main.rb=versions/main_part.rb 'wait:app/part.rb does not exist' \
+      save:app/part.rb=versions/part_v1.rb 'wait:main part tick [0-9]+: part v1'
+    edits start 'wait:main v1 tick' save:app/part.rb=versions/part_broken.rb save:app/main.rb=versions/main_part.rb \
+      'wait:Failed to load app/part.rb' save:app/part.rb=versions/part_v1.rb 'wait:main part tick [0-9]+: part v1'
+    edits save:app/main.rb=versions/main_part.rb start 'wait:app/part.rb does not exist' \
+      save:app/part.rb=versions/part_v1.rb 'wait:main part tick [0-9]+: part v1'
+    edits save:app/main.rb=versions/main_part.rb save:app/part.rb=versions/part_broken.rb start \
+      'wait:Failed to load app/part.rb' save:app/part.rb=versions/part_v1.rb 'wait:main part tick [0-9]+: part v1'
+    # main.rb saved while a file it requires is broken: the fix of that file
+    # brings this main.rb, not the one before it.
+    edits save:app/main.rb=versions/main_part.rb save:app/part.rb=versions/part_v1.rb start 'wait:main part tick' \
+      save:app/part.rb=versions/part_broken.rb 'wait:Failed to reload app/part.rb' \
+      save:app/main.rb=versions/main_part2.rb 'wait:Failed to load app/part.rb' \
+      save:app/part.rb=versions/part_v2.rb 'wait:main part2 tick [0-9]+: part v2'
+    # A newly required file edited right after its first load.
+    edits start 'wait:main v1 tick' save:app/part.rb=versions/part_v1.rb save:app/main.rb=versions/main_part.rb \
+      'wait:=app/part.rb= reloaded' save:app/part.rb=versions/part_v2.rb 'wait:main part tick [0-9]+: part v2'
+    # Files that begin with a byte order mark.
+    edits save:app/main.rb=versions/main_bom.rb save:app/part.rb=versions/part_bom.rb start \
+      'wait:main bom tick [0-9]+: part bom'
+    ;;
   eval_raises)
     # An --eval file that raises is reported and pauses the game before its
     # first tick; saving the fixed file, or any watched file, lets it tick.

@@ -94,6 +94,32 @@ TEST_F(Loader, SourceIsReadWithItsLengthNotUpToANul) {
   EXPECT_TRUE(mrb_nil_p(global("$second")));
 }
 
+// Some editors begin a UTF-8 file with a byte order mark; Ruby reads the
+// code after it. Only one leading mark is skipped: one later is code.
+TEST_F(Loader, ALeadingByteOrderMarkIsSkipped) {
+  struct Case {
+    const char *what;
+    std::string text;
+    int loads;
+  };
+  const Case cases[] = {
+      {"before the code", "\xEF\xBB\xBF$bom = :skipped\n", 1},
+      {"alone", "\xEF\xBB\xBF", 1},
+      {"twice", "\xEF\xBB\xBF\xEF\xBB\xBF$bom = :skipped\n", 0},
+  };
+  for (const Case &c : cases) {
+    mrb_gv_set(mrb, mrb_intern_lit(mrb, "$bom"), mrb_nil_value());
+    dir.write("app/bom.rb", c.text);
+    SdlLogCapture log;
+    EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/bom.rb"), c.loads) << c.what << ": " << log.all();
+    EXPECT_EQ(mrb->exc, nullptr) << c.what;
+    mrb->exc = nullptr;
+    if (c.loads && c.text.size() > 3) {
+      EXPECT_TRUE(mrb_symbol_p(global("$bom"))) << c.what;
+    }
+  }
+}
+
 TEST_F(Loader, AnEmptyFileLoadsAndAMissingOneIsSkippedSilently) {
   SdlLogCapture log;
   dir.write("app/empty.rb", "");

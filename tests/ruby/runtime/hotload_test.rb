@@ -1,5 +1,10 @@
 eval(File.read(File.join(File.dirname(__FILE__), "..", "support", "runtime_fixture.rb")))
 
+# What the loaded files recorded, without the game's ticks.
+def file_events
+  $game_events.reject { |event| event.is_a?(Array) }
+end
+
 def history_events(rt, path)
   entry = rt.reload_history[path]
   entry ? entry[:history].map { |event| event[:event] } : []
@@ -105,6 +110,19 @@ class HotReloadTest < HvTest
     assert_equal 2, reloaded.length, "once at start, once after the edit"
   end
 
+  # A second save in the same second as the one before keeps the file's
+  # whole-second time: the watch must still see it, as one more change.
+  def test_second_save_within_the_same_second_loads
+    rt, driver = ready_game
+    driver.steps(70)
+    rt.ffi_file.put("app/player.rb", "$game_events << :v2\n")
+    driver.steps(61)
+    assert $game_events.include?(:v2)
+    rt.ffi_file.put("app/player.rb", "$game_events << :v3\n", same_second: true)
+    driver.steps(130)
+    assert $game_events.include?(:v3), "the second save never loaded"
+  end
+
   # A save that lands inside the 60-tick guard of the file's previous load is
   # refused for now; the change must not be taken as handled.
   def test_refused_reload_is_retried_not_lost
@@ -148,6 +166,80 @@ class HotReloadTest < HvTest
     assert $game_events.include?(:fixed)
     assert !rt.paused?, "a clean load unpauses"
     assert !rt.console.visible?
+  end
+
+  # A file that a load requires but that is missing or does not compile
+  # joins the watch and is the file the pause names; saving it fixed loads
+  # it, after the file whose load it stopped (that file's latest version).
+  def test_a_required_file_that_failed_loads_once_saved_fixed
+    main = "require 'app/part.rb'\n$game_events << :main_v2\n"
+    [[:missing, :on_save], [:syntax_error, :on_save], [:missing, :at_start], [:syntax_error, :at_start]].each do |kind, when_|
+      broken = kind == :missing ? {} : { "app/part.rb" => "def x\n SYNTAX ERROR" }
+      row = "#{kind} #{when_}"
+      if when_ == :at_start
+        rt = RuntimeFixture.create(files: broken.merge("app/main.rb" => main))
+        driver = StepDriver.new(rt).steps(2)
+      else
+        rt = RuntimeFixture.create(files: broken.merge("app/main.rb" => "$game_events << :main_v1\n"))
+        driver = StepDriver.new(rt).boot.steps(70)
+        rt.ffi_file.put("app/main.rb", main)
+        driver.steps(61)
+      end
+      assert rt.paused?, row
+      assert_equal "app/part.rb", rt.paused_by_error_in, row
+      driver.steps(70)
+      assert rt.paused?, "#{row}: nothing changed, nothing loads"
+      $game_events.clear
+      rt.ffi_file.put("app/part.rb", "$game_events << :part\n")
+      driver.steps(130)
+      assert_equal [:main_v2, :part], file_events, row
+      assert !rt.paused?, row
+      assert $game_events.any? { |event| event.is_a?(Array) && event[0] == :tick }, "#{row}: the game ticks"
+    end
+  end
+
+  def test_main_rb_saved_while_a_file_it_requires_is_broken_loads_with_the_fix
+    rt, driver = ready_game
+    driver.steps(70)
+    rt.ffi_file.put("app/player.rb", "def broken\n SYNTAX ERROR")
+    driver.steps(61)
+    rt.ffi_file.put("app/main.rb", "require 'app/player.rb'\n$game_events << :main_v2\n")
+    driver.steps(61)
+    assert_equal "app/player.rb", rt.paused_by_error_in
+    $game_events.clear
+    rt.ffi_file.put("app/player.rb", "$game_events << :player_fixed\n")
+    driver.steps(130)
+    assert_equal [:main_v2, :player_fixed], file_events,
+                 "the main.rb saved while player.rb was broken runs, not the one before"
+    assert !rt.paused?
+  end
+
+  # The watch of a newly required file starts from the text that loaded, not
+  # from what the file holds at the next scan.
+  def test_newly_required_file_edited_right_after_its_first_load_loads_again
+    rt = RuntimeFixture.create(files: { "app/main.rb" => "x = 1\n" })
+    driver = StepDriver.new(rt).boot.steps(70)
+    rt.ffi_file.put("app/part.rb", "$game_events << :part_v1\n")
+    rt.ffi_file.put("app/main.rb", "require 'app/part.rb'\n")
+    driver.steps(2) until $game_events.include?(:part_v1)
+    rt.ffi_file.put("app/part.rb", "$game_events << :part_v2\n")
+    driver.steps(130)
+    assert $game_events.include?(:part_v2), "the edit made right after the first load was lost"
+  end
+
+  # "Create the file and the game starts": also when it is created empty
+  # (an editor's New File, `touch`) and written later, or empty at start.
+  def test_an_empty_main_rb_starts_the_game_and_its_next_save_loads
+    [:empty_at_start, :created_empty].each do |how|
+      rt = RuntimeFixture.create(files: how == :empty_at_start ? { "app/main.rb" => " \n" } : {})
+      driver = StepDriver.new(rt).steps(5)
+      rt.ffi_file.put("app/main.rb", "") if how == :created_empty
+      driver.steps(5)
+      assert_equal :ready, rt.load_status, how.to_s
+      rt.ffi_file.put("app/main.rb", "$game_events << :written\n")
+      driver.steps(61)
+      assert $game_events.include?(:written), how.to_s
+    end
   end
 
   def test_suppress_hotload_takes_the_time_but_loads_nothing

@@ -8,7 +8,7 @@ module FFI
 end
 
 # In-memory files: what the virtual file system reads (`files`, with their
-# modification times) and what was written below the base directory (`root`).
+# modification times and change stamps) and what was written below the base directory (`root`).
 # A write below the game directory is also readable, as it is through the
 # mounted game directory.
 # Paths in `refused` fail to write as a full disk or a read-only folder
@@ -19,6 +19,7 @@ class FakeFfiFile
   def initialize(files = {})
     @files = {}
     @mtimes = {}
+    @stamps = {}
     @root = {}
     @writes = []
     @refused = []
@@ -26,19 +27,27 @@ class FakeFfiFile
     files.each { |path, text| put(path, text) }
   end
 
-  def put(path, text)
+  # A save within the same second as the one before keeps the modification
+  # time (it has whole seconds) but changes the stamp.
+  def put(path, text, same_second: false)
     @clock += 1
     @files[path] = text
-    @mtimes[path] = @clock
+    @mtimes[path] = @clock unless same_second && @mtimes[path]
+    @stamps[path] = @clock
   end
 
   def delete(path)
     @files.delete(path)
     @mtimes.delete(path)
+    @stamps.delete(path)
   end
 
   def mtime(path)
     @mtimes.fetch(path, -1)
+  end
+
+  def change_stamp(path)
+    @stamps[path]
   end
 
   def path_exists(path)

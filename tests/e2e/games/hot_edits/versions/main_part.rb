@@ -1,0 +1,5 @@
+require "app/part.rb"
+
+def tick args
+  $tarvik.log_info("main part tick #{args.state.tick_count}: #{part_label}") if args.state.tick_count % 10 == 0
+end

@@ -1,0 +1,3 @@
+﻿def part_label
+  "part bom"
+end

@@ -1,0 +1,3 @@
+# The end of the method is missing.
+def part_label
+  "part broken"

@@ -1,0 +1,3 @@
+def part_label
+  "part v1"
+end
