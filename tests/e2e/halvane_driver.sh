@@ -238,15 +238,21 @@ case $mode in
     # program handles after the tap, and which the prompt shows only while
     # the console is still open. Seeing them there is the sign to tap again.
     # The limit of seconds only ends a run that stopped drawing.
+    # The letters differ from one tap to the next, so that what an earlier
+    # one left in the prompt is never taken for them.
+    marks=0
     close_console_until_drawn() {
-      local text=$1 tap marker deadline=$((SECONDS + 300))
+      local text=$1 tap marker i keys deadline=$((SECONDS + 300))
       for tap in 1 2 3; do
-        marker=qz$tap
+        marks=$((marks + 1))
+        marker=qz$marks
         look "$text" "$marker"
         newest=""
-        xdotool windowfocus --sync "$wid" keydown grave sleep 0.1 keyup grave sleep 0.05 \
-          keydown q sleep 0.1 keyup q sleep 0.05 keydown z sleep 0.1 keyup z sleep 0.05 \
-          keydown "$tap" sleep 0.1 keyup "$tap"
+        keys=(windowfocus --sync "$wid" keydown grave sleep 0.1 keyup grave)
+        for ((i = 0; i < ${#marker}; i++)); do
+          keys+=(sleep 0.05 keydown "${marker:i:1}" sleep 0.1 keyup "${marker:i:1}")
+        done
+        xdotool "${keys[@]}"
         until [ "${newest:0:1}" = 1 ]; do
           if [ "${newest:1:1}" = 1 ]; then
             echo "driver: the console still took typing after backtick tap $tap"
