@@ -122,7 +122,14 @@ module TARVIK
       return if released.empty?
 
       # While open the console reads them itself (Control+D needs Control's release).
-      released.each { |name| keyboard.key_up.clear_key(name) } unless @visible
+      # Closed, it drops them here, before recover_taps could see the release
+      # that ends a press it noted: the press is over all the same.
+      unless @visible
+        released.each do |name|
+          keyboard.key_up.clear_key(name)
+          @taps_down.delete(name) if @taps_down
+        end
+      end
       @swallowed_keys -= released
     end
 

@@ -75,7 +75,7 @@ case $case_name in
     # a line over the paused game names the file while the console is off
     # screen; it goes once the fix loads. Read from the recorded scenes:
     # one letter per scene, repeats squeezed, scenes without any left out.
-    run 480 "$here/halvane_driver.sh" error_line "$here/games/paused_by_error"
+    run 480 "$here/halvane_driver.sh" error_line "$here/games/paused_by_error" "$probe"
     [ "$status" -eq 0 ] || fail "exit status $status"
     "$probe" texts "$copy/capture.hvr" "Paused by an error in app/step.rb" "Paused by an error in app/main.rb" \
       "Press CTRL+g or ESCAPE to clear the prompt." "game ticking" >"$work/scenes" || fail "no render stream"

@@ -24,11 +24,12 @@
 #                                              the whole second of FILE's last save; "empty:FILE"
 #                                              empties or creates it, as `touch` does a new file;
 #                                              "remove:FILE"; then the program is ended with SIGTERM)
-#   halvane_driver.sh error_line GAME_DIR   (a copy run recording its scenes to capture.hvr; after the
-#                                           game's exception in tick, and again after app/main.rb is saved
-#                                           with a syntax error, the backtick closes the console and the
-#                                           driver waits for the paused line among the scenes; then
-#                                           app/main.rb is saved whole and the game must end itself)
+#   halvane_driver.sh error_line GAME_DIR PROBE   (a copy run recording its scenes to capture.hvr; after
+#                                           the game's exception in tick, and again after app/main.rb is
+#                                           saved with a syntax error, the backtick closes the console and
+#                                           the driver waits for the paused line among the scenes, read
+#                                           with PROBE (render_probe); then app/main.rb is saved whole and
+#                                           the game must end itself)
 set -uo pipefail
 mode=$1; game=$2
 
@@ -191,7 +192,8 @@ case $mode in
     act 'mouse up buttons=4$' mouseup 1
     act 'mouse up buttons=0$' mouseup 3
     act 'wheel y=1$' click 4
-    xdotool key Escape
+    act 'key_down escape' keydown Escape
+    xdotool keyup Escape
     wait "$pid"
     status=$?
     echo "driver: halvane exited with $status"
@@ -235,22 +237,61 @@ case $mode in
     stop
     ;;
   error_line)
+    probe=$3
     edited_copy
     ./halvane --set renderstream.filename capture.hvr "$PWD/edited_game" >halvane.out 2>halvane.err &
     pid=$!
+    # look TEXT...: walks the scenes recorded since the last look (only the
+    # new records are read: while the console is open every scene carries its
+    # whole log, and the file grows by megabytes a second); sets $newest to
+    # one 1 or 0 per TEXT for the newest of them.
+    offset=0 newest=""
+    look() {
+      local key value
+      while read -r key value; do
+        case $key in
+          next) offset=$value ;;
+          newest) newest=$value ;;
+        esac
+      done < <("$probe" since capture.hvr "$offset" "$@")
+    }
     # The backtick closes the console the error opened; the newest scenes
-    # must then show the line. Only the end of the stream is read: while the
-    # console is open every scene carries its whole log, and the file grows
-    # by megabytes a second.
+    # must then show the line. A tap the program never got would leave the
+    # console open, and a second tap after one that took would open it again:
+    # each tap is followed by a few typed letters of its own, which the
+    # program handles after the tap, and which the prompt shows only while
+    # the console is still open. Seeing them there is the sign to tap again.
+    # The limit of seconds only ends a run that stopped drawing.
+    # The letters differ from one tap to the next, so that what an earlier
+    # one left in the prompt is never taken for them.
+    marks=0
     close_console_until_drawn() {
-      local text=$1 deadline=$((SECONDS + 300))
-      xdotool keydown grave sleep 0.1 keyup grave
-      until tail -c 1000000 capture.hvr 2>/dev/null | grep -aqF -- "$text"; do
-        if ! kill -0 "$pid" 2>/dev/null; then echo "driver: halvane ended before drawing: $text"; return 1; fi
-        if [ "$SECONDS" -ge "$deadline" ]; then echo "driver: gave up waiting for the scenes to draw: $text"; return 1; fi
-        sleep 0.1
+      local text=$1 tap marker i keys deadline=$((SECONDS + 300))
+      for tap in 1 2 3; do
+        marks=$((marks + 1))
+        marker=qz$marks
+        look "$text" "$marker"
+        newest=""
+        keys=(windowfocus --sync "$wid" keydown grave sleep 0.1 keyup grave)
+        for ((i = 0; i < ${#marker}; i++)); do
+          keys+=(sleep 0.05 keydown "${marker:i:1}" sleep 0.1 keyup "${marker:i:1}")
+        done
+        xdotool "${keys[@]}"
+        until [ "${newest:0:1}" = 1 ]; do
+          if [ "${newest:1:1}" = 1 ]; then
+            echo "driver: the console still took typing after backtick tap $tap"
+            continue 2
+          fi
+          if ! kill -0 "$pid" 2>/dev/null; then echo "driver: halvane ended before drawing: $text"; return 1; fi
+          if [ "$SECONDS" -ge "$deadline" ]; then echo "driver: gave up waiting for the scenes to draw: $text"; return 1; fi
+          sleep 0.1
+          look "$text" "$marker"
+        done
+        echo "driver: drawn after backtick tap $tap: $text"
+        return 0
       done
-      echo "driver: drawn: $text"
+      echo "driver: the console stayed open through three taps of the backtick"
+      return 1
     }
     wait_for 'Game state and exception will be written' 300 || stop
     wid=$(xdotool search --sync --name "Paused by error" | head -n 1)

@@ -10,6 +10,13 @@
 //     prints one line per scene of the render stream, in order: one "1" or
 //     "0" per TEXT, whether the scene's draw commands hold it (a label's text
 //     is written into the scene as it is).
+//   render_probe since FILE OFFSET TEXT [TEXT ...]
+//     for a driver that polls a stream still being written: walks the records
+//     from OFFSET (0: the start of the file, else a "next" printed before)
+//     reading only their lengths, and prints "next N" (where the last whole
+//     record ends), "scenes K" (the scene records walked) and, when K is not
+//     0, "newest" and one "1" or "0" per TEXT for the newest of them, as texts
+//     does. A file not yet there holds no record.
 //   render_probe count FILE x0 y0 x1 y1 R G B A
 //     prints "count N": the pixels of exactly that colour in [x0, x1) x [y0, y1).
 //   render_probe compare EXPECTED ACTUAL TOLERANCE
@@ -106,6 +113,62 @@ static int probe_texts(const char *path, int count, char **texts) {
   return 0;
 }
 
+static int probe_since(const char *path, long long offset, int count, char **texts) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::printf("next %lld\nscenes 0\n", offset);
+    return 0;
+  }
+  in.seekg(0, std::ios::end);
+  const long long size = in.tellg();
+  long long at = offset;
+  if (at == 0) {
+    char header[12];
+    if (size < 12) {
+      std::printf("next 0\nscenes 0\n");
+      return 0;
+    }
+    in.seekg(0);
+    in.read(header, 12);
+    uint32_t version = 0;
+    std::memcpy(&version, header + 8, 4);
+    if (std::memcmp(header, "HVRENDER", 8) != 0 || version != 3) {
+      std::printf("bad header\n");
+      return 1;
+    }
+    at = 12;
+  }
+  size_t scenes = 0;
+  long long newest = -1, newest_length = 0;
+  // A record is whole once its length and all its bytes are in the file.
+  while (at + 12 <= size) {
+    char head[12];
+    in.seekg(at);
+    if (!in.read(head, 12)) break;
+    uint32_t n = 0, kind = 0;
+    std::memcpy(&n, head, 4);
+    std::memcpy(&kind, head + 8, 4);
+    if (n < 8 || at + 4 + (long long)n > size) break;
+    if (kind == 1) {
+      scenes++;
+      newest = at + 4;
+      newest_length = n;
+    }
+    at += 4 + n;
+  }
+  std::printf("next %lld\nscenes %zu\n", at, scenes);
+  if (newest >= 0) {
+    std::string scene((size_t)newest_length, '\0');
+    in.clear();
+    in.seekg(newest);
+    if (!in.read(&scene[0], newest_length)) return 1;
+    std::printf("newest ");
+    for (int i = 0; i < count; i++) std::printf("%d", scene.find(texts[i]) != std::string::npos ? 1 : 0);
+    std::printf("\n");
+  }
+  return 0;
+}
+
 struct Image {
   std::vector<unsigned char> pixels;
   unsigned w = 0, h = 0;
@@ -123,6 +186,8 @@ static bool load_png(const char *path, Image *image) {
 int main(int argc, char **argv) {
   if (argc >= 3 && std::strcmp(argv[1], "stream") == 0) return probe_stream(argv[2]);
   if (argc >= 4 && std::strcmp(argv[1], "texts") == 0) return probe_texts(argv[2], argc - 3, argv + 3);
+  if (argc >= 5 && std::strcmp(argv[1], "since") == 0)
+    return probe_since(argv[2], std::atoll(argv[3]), argc - 4, argv + 4);
   if (argc >= 3 && std::strcmp(argv[1], "png") == 0) {
     Image image;
     if (!load_png(argv[2], &image)) return 1;
@@ -180,6 +245,6 @@ int main(int argc, char **argv) {
     }
     return 0;
   }
-  std::printf("usage: render_probe stream FILE | texts FILE TEXT... | png FILE x y... | count FILE x0 y0 x1 y1 r g b a | compare A B TOL\n");
+  std::printf("usage: render_probe stream FILE | texts FILE TEXT... | since FILE OFFSET TEXT... | png FILE x y... | count FILE x0 y0 x1 y1 r g b a | compare A B TOL\n");
   return 1;
 }

@@ -76,7 +76,8 @@ play() {
   seen 'wheel=0,1$' || return 1
   mark; xdotool click 5; seen 'wheel=0,-1$' || return 1
   mark; xdotool keydown Left; sleep 0.4; seen 'held=([a-z_]+,)*left[, ]' || return 1
-  xdotool keyup Left key Escape
+  mark; xdotool keyup Left keydown Escape; sleep 0.1; seen 'down=escape ' || return 1
+  xdotool keyup Escape
 }
 
 ./halvane "$game" --record --seed 42 >record.out 2>record.err &

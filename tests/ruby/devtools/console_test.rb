@@ -279,6 +279,49 @@ class ConsoleInputTest < HvTest
     assert_equal [], $seen
   end
 
+  # A key that closed the console is released after it closed; that release
+  # must not leave the key marked as pressed, or the next quick tap of it
+  # (open, close, run) would be taken for the release of that old press.
+  def test_a_quick_tap_acts_after_the_same_key_closed_the_console
+    close_with_backtick = lambda do |rt, driver|
+      press(rt, BACKTICK)
+      driver.step
+      release(rt, BACKTICK)
+      driver.steps(3)
+    end
+    close_with_enter = lambda do |rt, driver|
+      rt.console.current_input_str = TARVIK::Console::HIDE_COMMAND
+      press(rt, ENTER)
+      driver.step
+      release(rt, ENTER)
+      driver.steps(3)
+    end
+    [
+      ["backtick closed it, a tap opens it", close_with_backtick, false, BACKTICK,
+       ->(rt) { rt.console.visible? }],
+      ["backtick closed it, show opened it, a tap closes it", close_with_backtick, true, BACKTICK,
+       ->(rt) { !rt.console.visible? }],
+      ["Enter closed it, show opened it, a tap runs the line", close_with_enter, true, ENTER,
+       ->(rt) { rt.ffi_misc.texts.include?("-> $tapped = 3") }],
+    ].each do |name, close, reopen, key, acted|
+      rt, driver = booted_game
+      rt.console.show
+      driver.steps(10)
+      close.call(rt, driver)
+      assert !rt.console.visible?, "#{name}: closed"
+      if reopen
+        rt.console.show
+        driver.steps(10)
+      end
+      rt.console.current_input_str = "$tapped = 3"
+      press(rt, key)
+      release(rt, key)
+      driver.step
+      assert acted.call(rt), name
+      assert_equal [], $seen, "#{name}: the game saw none of it"
+    end
+  end
+
   def test_editing_keys_route_to_the_prompt
     rt = RuntimeFixture.create
     c = rt.console

@@ -1,6 +1,9 @@
 # A white screen that logs every key and text it is given, reports when
 # `args.state.answer` appears, and screenshots itself once the console has
-# fully opened and again well after it closed. Escape quits.
+# fully opened and again well after it closed. Escape quits. Every tick it
+# also writes what the driver's keys did so far to status.txt, which the
+# driver reads at once (log lines reach the output later); the mouse position
+# there tells the driver which of its inputs the tick had seen.
 def tick args
   state = args.state
   keyboard = args.inputs.keyboard
@@ -35,4 +38,8 @@ def tick args
     $tarvik.log_info("closed shot taken")
   end
   $tarvik.request_quit if keyboard.key_up.escape
+  state.quit ||= keyboard.key_up.escape
+  $tarvik.write_file("status.txt", "mouse=#{args.inputs.mouse.x.to_i},#{args.inputs.mouse.y.to_i} " \
+                                   "console=#{console.visible? ? 'open' : 'closed'} " \
+                                   "answer=#{state.answer.inspect} quit=#{state.quit ? 'yes' : 'no'}")
 end
