@@ -45,7 +45,7 @@ module TARVIK
     NOT_QUEUED = "* REMOTE CLIENT ERROR: %<count>s changes were not queued: at most %<queue>s wait to be fetched " \
                  "and %<files>s files are followed. A later poll asks again."
     DROPPED = "* REMOTE CLIENT INFO: %<count>s earlier messages were not sent to the server."
-    NOT_WRITTEN = "* REMOTE CLIENT ERROR: %<path>s could not be written; it was left as it was (the reason is in the log)."
+    NOT_WRITTEN = "* REMOTE CLIENT ERROR: %<path>s could not be written; %<outcome>s (the reason is in the log)."
     FAILED = "* REMOTE CLIENT ERROR: The hot-load client failed and goes on at the next tick: %<error>s"
 
     attr_accessor :args
@@ -382,11 +382,14 @@ module TARVIK
       state.http_file_changes = nil
     end
 
-    # A file that cannot be written (a full disk, a link out of the game)
-    # keeps its old text; the server's log hears of it too.
+    # A file that cannot be written (a full disk, a link out of the game) is
+    # reported with what it holds now; the server's log hears of it too.
     def tick_write_file
       state.write_file_queue.each do |item|
-        remote_log(format(NOT_WRITTEN, path: item[:path])) unless tarvik.write_file(item[:path], item[:text])
+        path = item[:path]
+        next if tarvik.write_file(path, item[:text])
+
+        remote_log(format(NOT_WRITTEN, path: path, outcome: tarvik.failed_write_outcome(path, item[:text])))
       end
       state.write_file_queue.clear
     end

@@ -322,14 +322,20 @@ class HotloadClientTest < HvTest
     assert rt.ffi_misc.texts.any? { |t| t.include?("1 changes were not queued") }
   end
 
-  # A refused write (a link out of the game, a full disk) keeps the old file and is reported.
-  def test_a_file_that_cannot_be_written_is_reported
-    rt, wrapper = HotloadFixture.polled("tmp/src_backup/link.rb,5,app/link.rb\n")
-    rt.ffi_file.refused << "app/link.rb"
-    HotloadFixture.tick_at(wrapper, 421)
-    HotloadFixture.complete(HotloadFixture.requests(rt).last, 200, "owned = true\n")
-    (422..424).each { |n| HotloadFixture.tick_at(wrapper, n) }
-    assert_nil rt.ffi_file.files["app/link.rb"]
-    assert HotloadFixture.posted(rt).include?("app/link.rb could not be written; it was left as it was")
+  # A refused write (a link out of the game, a full disk) keeps the old file,
+  # a folder that cannot be flushed leaves the new one in place: the report
+  # says which.
+  def test_a_file_that_cannot_be_written_is_reported_with_what_it_holds
+    [[:refused, nil, "it was left as it was"],
+     [:unflushed, "owned = true\n", "its new text is in place but may not survive a power cut"]].each do |way, holds, words|
+      rt, wrapper = HotloadFixture.polled("tmp/src_backup/link.rb,5,app/link.rb\n")
+      rt.ffi_file.send(way) << "app/link.rb"
+      HotloadFixture.tick_at(wrapper, 421)
+      HotloadFixture.complete(HotloadFixture.requests(rt).last, 200, "owned = true\n")
+      (422..424).each { |n| HotloadFixture.tick_at(wrapper, n) }
+      assert_equal holds, rt.ffi_file.files["app/link.rb"], way.to_s
+      posted = HotloadFixture.posted(rt)
+      assert posted.include?("app/link.rb could not be written; #{words} (the reason is in the log)."), "#{way}: #{posted}"
+    end
   end
 end
