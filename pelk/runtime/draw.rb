@@ -20,7 +20,7 @@ module TARVIK
         @args.passes
       rescue Exception => e
         pretty_print_exception_and_export!(e)
-        pause!
+        pause_for_error!(e)
       end
 
       def target(pass)
@@ -62,7 +62,7 @@ module TARVIK
         end
         nil
       rescue Exception => e
-        pause!
+        pause_for_error!(e)
         pretty_print_exception_and_export!(e)
       end
 
@@ -218,7 +218,7 @@ module TARVIK
           raise format(GenericOutputsArray::UNKNOWN_PRIMITIVE_TEXT, p, p.class)
         end
       rescue Exception => e
-        pause!
+        pause_for_error!(e)
         pretty_print_exception_and_export!(e)
       end
 
