@@ -1009,7 +1009,9 @@ module GuidesDocs
       - ~nothing~: no lines at all.
 
       Another value is refused with an error line ("Cvar log.level value
-      'loud' is unknown. Defaulting to 'debug'.") and the default holds.
+      'loud' is unknown (try 'spam', 'debug', 'info', 'warn', 'error',
+      'unfiltered', or 'nothing'). Defaulting to 'debug'.") and the default
+      holds.
       ** Leaving Out Subsystems (~log.filter_subsystems~)
       ~--set log.filter_subsystems Audio,Render~ drops every line of the
       subsystems named (the word in brackets), whatever its level.
