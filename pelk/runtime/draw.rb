@@ -15,12 +15,13 @@ module TARVIK
       # -- What the pass walk asks for ---------------------------------
 
       # The render targets in the order the game first asked for them,
-      # then the screen.
+      # then the screen; nil (nothing to draw) when asking fails.
       def passes
         @args.passes
       rescue Exception => e
         pretty_print_exception_and_export!(e)
         pause_for_error!(e)
+        nil
       end
 
       def target(pass)

@@ -152,10 +152,16 @@ class PausedByErrorLineTest < HvTest
   # error in tick, strip and all.
   def test_an_error_while_drawing_puts_up_the_line
     # The walk's call fails once; the engine's own later calls work again.
+    # (Not by removing the method: the VM's method cache would keep it.)
     failing_once = lambda do |rt, reader, walk_call|
-      rt.args.define_singleton_method(reader) { raise "#{reader} breaks" }
+      failing = [true]
+      rt.args.define_singleton_method(reader) do
+        raise "#{reader} breaks" if failing[0]
+
+        instance_variable_get("@#{reader}")
+      end
       rt.send(walk_call)
-      rt.args.singleton_class.send(:remove_method, reader)
+      failing[0] = false
     end
     [["an unknown primitive", lambda { |rt| rt.draw_primitive(Struct.new(:primitive_marker).new(:blob)) }],
      ["a failing render target", lambda { |rt| failing_once.call(rt, :passes, :passes) }],
