@@ -302,12 +302,13 @@ class TopLevelDocsCallsTest < HvTest
     $top_level.instance_eval("export_docs!\ndocs_search 'x'\n")
     assert_equal [:engine_export, :engine_search], calls, "without the game's, the engine's again"
   ensure
-    remove_games_own
     [:export_docs!, :docs_search].each { |name| Kernel.singleton_class.send(:remove_method, name) }
+    remove_games_own
   end
 
   # The VM keeps a removed method in its method cache until some method is
-  # defined: one is, so that the next lookup sees the removal.
+  # defined on a class others inherit from: one is, so that the next lookup
+  # sees the removals (this test's and the stubs' above).
   def remove_games_own
     [:export_docs!, :docs_search].each do |name|
       begin
