@@ -27,7 +27,7 @@ module TARVIK
     POSTED_LOG_CUT = "\n... (%<bytes>s bytes in all; the rest was not logged)"
     POSTED_LOG_REFUSED = "too many log messages; try again in a minute\n"
     POSTED_LOG_DROPPED = "* WARNING: %<count>s log messages posted to the development server in the last minute were not logged."
-    NOT_WRITTEN = "%<file>s was not written; the file was left as it was (the reason is in the log).\n"
+    NOT_WRITTEN = "%<file>s was not written; %<outcome>s (the reason is in the log).\n"
     NOT_AVAILABLE = "%s is not available in this build.\n"
     CONSOLE_TEMPLATE = "# write your code here\n$tarvik.args.state"
     AUTOCOMPLETE_TEMPLATE = "def tick args\n  args.state.\nend"
@@ -386,8 +386,9 @@ module TARVIK
 
       if json_request?(req)
         json = parse_json_body(req)
-        if json.is_a?(Hash) && json.key?("code") && !$tarvik.write_file(file, json["code"].to_s)
-          return respond_text(req, format(NOT_WRITTEN, file: file), 500)
+        code = json.is_a?(Hash) && json.key?("code") ? json["code"].to_s : nil
+        if code && !$tarvik.write_file(file, code)
+          return respond_text(req, format(NOT_WRITTEN, file: file, outcome: $tarvik.failed_write_outcome(file, code)), 500)
         end
       end
       html = code_edit_view(args, file)

@@ -873,9 +873,10 @@ module GuidesDocs
       the sounds in ~args.audio~ go on, and ~Kernel.global_tick_count~
       keeps counting.
       ** The Game Pauses After An Error
-      An exception raised in ~tick~ (or in ~boot~), or a syntax error in a
-      file the engine reloads, pauses the game, and the Console opens with
-      the error. Close the Console and one line over the game says that the
+      An exception raised in ~tick~ (or in ~boot~, or while drawing what
+      ~tick~ put out, such as a primitive of no known kind), or a syntax
+      error in a file the engine reloads, pauses the game, and the Console
+      opens with the error. Close the Console and one line over the game says that the
       game is paused by an error in the file it names, that saving the fix
       goes on, and that the backtick key shows the error again.
 
@@ -1013,7 +1014,9 @@ module GuidesDocs
       - ~nothing~: no lines at all.
 
       Another value is refused with an error line ("Cvar log.level value
-      'loud' is unknown. Defaulting to 'debug'.") and the default holds.
+      'loud' is unknown (try 'spam', 'debug', 'info', 'warn', 'error',
+      'unfiltered', or 'nothing'). Defaulting to 'debug'.") and the default
+      holds.
       ** Leaving Out Subsystems (~log.filter_subsystems~)
       ~--set log.filter_subsystems Audio,Render~ drops every line of the
       subsystems named (the word in brackets), whatever its level.

@@ -23,8 +23,10 @@ module TARVIK
     LINES_PER_TICK = 100
     # And what the client keeps of it: a change list of more lines is
     # refused, a longer line skipped; at most QUEUE_LIMIT changes wait to be
-    # fetched and FILES_LIMIT files are followed, a change past them waits
-    # for a later poll.
+    # fetched, a change past them waits for a later poll; at most FILES_LIMIT
+    # files are followed, and changes of other files are not fetched (the
+    # list of followed files is what keeps a change from being fetched at
+    # every poll, so it cannot shrink).
     CHANGE_LINES_LIMIT = 20_000
     LINE_LIMIT = 1024
     QUEUE_LIMIT = 1000
@@ -42,10 +44,12 @@ module TARVIK
     BAD_LINE = "* REMOTE CLIENT ERROR: Skipping a change line the client cannot use (%<why>s): %<excerpt>s"
     TOO_MANY_LINES = "* REMOTE CLIENT ERROR: The change list has more than %<limit>s lines; it was refused."
     LONG_LINE = "longer than #{LINE_LIMIT} bytes"
-    NOT_QUEUED = "* REMOTE CLIENT ERROR: %<count>s changes were not queued: at most %<queue>s wait to be fetched " \
-                 "and %<files>s files are followed. A later poll asks again."
+    NOT_QUEUED = "* REMOTE CLIENT ERROR: %<count>s changes were not queued: at most %<queue>s wait to be fetched. " \
+                 "A later poll asks again."
+    NOT_FOLLOWED = "* REMOTE CLIENT ERROR: %<count>s changes were not queued: the client follows at most %<files>s files " \
+                   "and does not fetch changes of others."
     DROPPED = "* REMOTE CLIENT INFO: %<count>s earlier messages were not sent to the server."
-    NOT_WRITTEN = "* REMOTE CLIENT ERROR: %<path>s could not be written; it was left as it was (the reason is in the log)."
+    NOT_WRITTEN = "* REMOTE CLIENT ERROR: %<path>s could not be written; %<outcome>s (the reason is in the log)."
     FAILED = "* REMOTE CLIENT ERROR: The hot-load client failed and goes on at the next tick: %<error>s"
 
     attr_accessor :args
@@ -128,6 +132,21 @@ module TARVIK
 
       @outbox.shift
       @outbox_dropped = (@outbox_dropped || 0) + 1
+    end
+
+    # A complaint about the change list that every poll (each second) would
+    # repeat is logged once, and again only when what it is about changed:
+    # another fingerprint, or the trouble went away in between (forget_said).
+    def remote_log_once(kind, message, fingerprint = message)
+      @said ||= {}
+      return if @said[kind] == fingerprint
+
+      @said[kind] = fingerprint
+      remote_log(message)
+    end
+
+    def forget_said(kind)
+      @said.delete(kind) if @said
     end
 
     # The start of a long text and its length: enough to recognise it.
@@ -250,7 +269,7 @@ module TARVIK
       return if request.nil? || !request[:complete]
 
       if request[:response_too_large]
-        remote_log(format(TOO_LARGE, what: "The change list", limit: CHANGES_LIMIT))
+        remote_log_once(:list, format(TOO_LARGE, what: "The change list", limit: CHANGES_LIMIT))
       elsif request[:http_response_code] == 200
         state.last_greatest_tick = state.greatest_tick
         start_change_lines(request[:response_data].to_s)
@@ -261,12 +280,16 @@ module TARVIK
     def start_change_lines(text)
       lines = text.count("\n")
       lines += 1 unless text.empty? || text.end_with?("\n")
-      return remote_log(format(TOO_MANY_LINES, limit: CHANGE_LINES_LIMIT)) if lines > CHANGE_LINES_LIMIT
+      if lines > CHANGE_LINES_LIMIT
+        return remote_log_once(:list, format(TOO_MANY_LINES, limit: CHANGE_LINES_LIMIT), [lines, text.bytesize])
+      end
 
+      forget_said(:list)
       @change_text = text
       @change_offset = 0
       @long_line = false
       @changes_not_queued = 0
+      @changes_not_followed = 0
       tick_change_lines
     end
 
@@ -297,9 +320,14 @@ module TARVIK
       end
     end
 
+    # Changes past the queue go at a later poll; those of files not followed
+    # never do, and are told once for as long as their number stays.
     def finish_change_lines
-      if @changes_not_queued > 0
-        remote_log(format(NOT_QUEUED, count: @changes_not_queued, queue: QUEUE_LIMIT, files: FILES_LIMIT))
+      remote_log(format(NOT_QUEUED, count: @changes_not_queued, queue: QUEUE_LIMIT)) if @changes_not_queued > 0
+      if @changes_not_followed > 0
+        remote_log_once(:not_followed, format(NOT_FOLLOWED, count: @changes_not_followed, files: FILES_LIMIT))
+      else
+        forget_said(:not_followed)
       end
       @change_text = nil
     end
@@ -324,8 +352,12 @@ module TARVIK
       state.greatest_tick = time if time > state.greatest_tick
       known = state.changes[key]
       return unless time > (known ? known[:updated_at] : state.booted_at)
-      if state.changes_queue.length >= QUEUE_LIMIT || (!known && state.changes.length >= FILES_LIMIT)
-        @changes_not_queued = (@changes_not_queued || 0) + 1
+      if !known && state.changes.length >= FILES_LIMIT
+        @changes_not_followed += 1
+        return
+      end
+      if state.changes_queue.length >= QUEUE_LIMIT
+        @changes_not_queued += 1
         return
       end
 
@@ -382,11 +414,14 @@ module TARVIK
       state.http_file_changes = nil
     end
 
-    # A file that cannot be written (a full disk, a link out of the game)
-    # keeps its old text; the server's log hears of it too.
+    # A file that cannot be written (a full disk, a link out of the game) is
+    # reported with what it holds now; the server's log hears of it too.
     def tick_write_file
       state.write_file_queue.each do |item|
-        remote_log(format(NOT_WRITTEN, path: item[:path])) unless tarvik.write_file(item[:path], item[:text])
+        path = item[:path]
+        next if tarvik.write_file(path, item[:text])
+
+        remote_log(format(NOT_WRITTEN, path: path, outcome: tarvik.failed_write_outcome(path, item[:text])))
       end
       state.write_file_queue.clear
     end

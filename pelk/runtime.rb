@@ -702,9 +702,9 @@ module TARVIK
       @ffi_file.size(file_name)
     end
 
-    # true when the file was written, false when it was not (the old file is
-    # then kept whole and the reason logged): callers that report success
-    # must know. The same for the three writers below.
+    # true when the file was written, false when it was not (the reason is
+    # logged): callers that report success must know. The same for the three
+    # writers below.
     def write_file(file_name, text)
       begin
         written = @ffi_file.write(file_name, text) ? true : false
@@ -713,6 +713,20 @@ module TARVIK
       end
       hotload_on_write_file(file_name)
       written
+    end
+
+    # What a file of the game holds after write_file(file_name, text) failed,
+    # in words for the line that reports it: a write whose folder could not
+    # be flushed has put the new text in place all the same; every other
+    # failure leaves the file as it was.
+    def failed_write_outcome(file_name, text)
+      if @ffi_file.read(file_name) == text
+        "its new text is in place but may not survive a power cut"
+      else
+        "it was left as it was"
+      end
+    rescue Exception
+      "what it holds now is unknown"
     end
 
     def append_file(file_name, text)

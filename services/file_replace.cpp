@@ -193,14 +193,26 @@ static bool file_holds(const char *target, const void *data, size_t len) {
   return same;
 }
 
+// The rename is done; the new name still has to reach the disk.
+static int file_replace_flush_folder(const std::string &directory, const char *target) {
+  if (file_sync_directory(directory)) return 1;
+  // Too late to keep the old file: the caller learns that the new one is
+  // there but not yet safe.
+  SDL_SetError("Cannot flush the folder of '%s' to the disk: %s; the new file is in place but may not survive a power cut",
+               target, strerror(errno));
+  return 0;
+}
+
 int file_replace(const char *target, const void *data, size_t len) {
+  const std::string path(target);
+  const std::string directory = file_directory_of(path);
   // A text the file already holds needs no new copy: the engine rewrites the
   // same pages, hints and backups at every start, and each replacement
-  // costs two flushes to the disk on the thread that asked for it.
-  if (file_holds(target, data, len)) return 1;
-  const std::string path(target);
+  // costs two flushes to the disk on the thread that asked for it. The
+  // folder is flushed all the same: the file may be the one an earlier
+  // write left in place when its folder could not be flushed.
+  if (file_holds(target, data, len)) return file_replace_flush_folder(directory, target);
   const size_t slash = path.rfind('/');
-  const std::string directory = file_directory_of(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
   std::string temporary = directory + "/." + name + ".XXXXXX";
@@ -223,20 +235,26 @@ int file_replace(const char *target, const void *data, size_t len) {
   }
   if (close(fd) != 0) return file_replace_failed(temporary, "close", target, errno);
   if (rename(temporary.c_str(), target) != 0) return file_replace_failed(temporary, "replace", target, errno);
-  if (!file_sync_directory(directory)) {
-    // Too late to keep the old file: the caller learns that the new one is
-    // there but not yet safe.
-    SDL_SetError("Cannot flush the folder of '%s' to the disk: %s; the new file is in place but may not survive a power cut",
-                 target, strerror(errno));
-    return 0;
+  return file_replace_flush_folder(directory, target);
+}
+
+// Takes back a failed append: a file made here goes again, one that was
+// there ends where it ended. The words say which, and whether it worked.
+static std::string file_append_undo(const char *target, off_t old_length, bool made) {
+  if (made) {
+    if (unlink(target) == 0) return "the file it made was removed";
+    return std::string("the file it made could not be removed: ") + strerror(errno);
   }
-  return 1;
+  if (truncate(target, old_length) == 0) return "it was cut back to its old length";
+  return std::string("it could not be cut back to its old length: ") + strerror(errno);
 }
 
 int file_append(const char *target, const void *data, size_t len, int sync) {
-  struct stat existing;
-  const bool made = sync && stat(target, &existing) != 0;
-  const int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Made here only when the exclusive open made it: a file another writer
+  // made meanwhile is never taken back as ours.
+  int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const bool made = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     SDL_SetError("Cannot open '%s' to append: %s", target, strerror(errno));
     return 0;
@@ -249,30 +267,22 @@ int file_append(const char *target, const void *data, size_t len, int sync) {
     SDL_SetError("Cannot append to '%s': %s", target, stated ? "not a file" : strerror(err));
     return 0;
   }
-  const char *step = "append to";
-  bool ok = len == 0 || file_write_all(fd, data, len);
-  if (ok && sync && fsync(fd) != 0) {
-    ok = false;
-    step = "flush";
-  }
+  const char *step = nullptr;
+  if (len != 0 && !file_write_all(fd, data, len)) step = "append to";
+  else if (sync && fsync(fd) != 0) step = "flush";
   int err = errno;
-  // A part of the bytes is worse than none: the file ends where it ended.
-  if (!ok && ftruncate(fd, before.st_size) != 0) err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
+  if (close(fd) != 0 && !step) {
+    step = "close";
     err = errno;
-    if (truncate(target, before.st_size) != 0) err = errno;
   }
   // A file made here has its name on the disk only with its folder.
-  if (ok && made && !file_sync_directory(file_directory_of(target))) {
-    ok = false;
+  if (!step && sync && made && !file_sync_directory(file_directory_of(target))) {
     step = "flush the folder of";
     err = errno;
-    if (truncate(target, before.st_size) != 0) err = errno;
   }
-  if (!ok) {
-    SDL_SetError("Cannot %s '%s': %s; it was cut back to its old length", step, target, strerror(err));
-    return 0;
-  }
-  return 1;
+  if (!step) return 1;
+  // A part of the bytes is worse than none.
+  const std::string undone = file_append_undo(target, before.st_size, made);
+  SDL_SetError("Cannot %s '%s': %s; %s", step, target, strerror(err), undone.c_str());
+  return 0;
 }

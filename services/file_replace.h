@@ -3,8 +3,9 @@
 // costs the copy that was there: a new text goes to a temporary file beside
 // the target, is flushed to the disk and then renamed over it, so the target
 // holds either the old bytes or the new ones, whatever happens in between
-// (a full disk, a kill, a power cut). An append that fails is cut back to
-// the length the file had; an append reaches the disk only when its caller
+// (a full disk, a kill, a power cut). An append that fails is taken back:
+// cut to the length the file had, or the file removed when it made it; an
+// append reaches the disk only when its caller
 // asks for that, since logs append a line at a time. Where the bytes land is
 // checked first: a path whose real location (links resolved) leaves its base
 // directory is refused.
@@ -30,12 +31,13 @@ char *file_resolve_below(const char *base, const char *path, int create_dirs);
 // last step, the flush of the directory, failed: the new file is then in
 // place but a power cut could still bring back the old one, and SDL's error
 // says so. A new file gets mode 0644, a replaced one keeps its mode. A file
-// that already holds exactly data is left as it is (its time stamps too),
-// and that is a success.
+// that already holds exactly data is left as it is (its time stamps too);
+// its directory is still flushed, with the same result as above.
 int file_replace(const char *target, const void *data, size_t len);
 // Appends data, creating the file (mode 0644) when missing. With sync the
 // bytes, and the name of a file made here, are flushed to the disk before 1
 // is returned; without, they are handed to the system, which writes them out
 // in its own time: they survive a crash of the program, not a power cut.
-// 0 after cutting the file back to its old length.
+// 0 after cutting the file back to its old length, or removing it when this
+// call made it; SDL's error says which, and whether that worked.
 int file_append(const char *target, const void *data, size_t len, int sync);

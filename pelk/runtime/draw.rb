@@ -15,12 +15,13 @@ module TARVIK
       # -- What the pass walk asks for ---------------------------------
 
       # The render targets in the order the game first asked for them,
-      # then the screen.
+      # then the screen; nil (nothing to draw) when asking fails.
       def passes
         @args.passes
       rescue Exception => e
         pretty_print_exception_and_export!(e)
-        pause!
+        pause_for_error!(e)
+        nil
       end
 
       def target(pass)
@@ -62,7 +63,7 @@ module TARVIK
         end
         nil
       rescue Exception => e
-        pause!
+        pause_for_error!(e)
         pretty_print_exception_and_export!(e)
       end
 
@@ -218,7 +219,7 @@ module TARVIK
           raise format(GenericOutputsArray::UNKNOWN_PRIMITIVE_TEXT, p, p.class)
         end
       rescue Exception => e
-        pause!
+        pause_for_error!(e)
         pretty_print_exception_and_export!(e)
       end
 

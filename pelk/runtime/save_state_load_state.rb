@@ -10,7 +10,7 @@ module TARVIK
 
       SAVED = "State with length of %<length>s saved to file %<file>s."
       NOT_SAVED = "State with length of %<length>s could not be saved to file %<file>s; " \
-                  "the file was left as it was (the reason is in the log)."
+                  "%<outcome>s (the reason is in the log)."
 
       EVAL_FAILED = "Failed to eval: %<text>s. %<error>s.\nSerialization data may be corrupt."
 
@@ -25,8 +25,8 @@ module TARVIK
       # Writes the state twice: "game_state.txt", the one `load_state` reads,
       # and a copy named for the current time, kept as a history. The real
       # save goes first so that a nearly full disk spends its room on it.
-      # nil when "game_state.txt" could not be written (the previous save is
-      # then kept whole), else the text.
+      # nil when "game_state.txt" could not be written (the line that says so
+      # tells what the file holds), else the text.
       def save_state
         stamped = "game_state_#{Time.now.to_i}.txt"
         text = serialize_state(STATE_FILE, args.state)
@@ -98,13 +98,13 @@ module TARVIK
         Entity.parse_serialization_data(value)
       end
 
-      # "saved" only when it was: a failed write keeps the old file and says so.
+      # "saved" only when it was; a failed write says what the file holds.
       def write_state_file(file, text)
         if write_file(file, text)
           log_info(format(SAVED, length: text.length, file: file))
           true
         else
-          log_error(format(NOT_SAVED, length: text.length, file: file))
+          log_error(format(NOT_SAVED, length: text.length, file: file, outcome: failed_write_outcome(file, text)))
           false
         end
       end

@@ -27,12 +27,23 @@
 namespace fs = std::filesystem;
 
 // Every fsync of this program is recorded (the inode it flushed) while a
-// case listens, then done as the system does it.
+// case listens, then done as the system does it, except that of the one
+// file a case makes fail with its own error.
 static std::vector<ino_t> *fsync_record = nullptr;
+static struct {
+  dev_t device;
+  ino_t inode;
+  int error;  // 0: none fails
+} fsync_failing = {0, 0, 0};
 
 extern "C" int fsync(int fd) {
   struct stat st;
-  if (fsync_record && fstat(fd, &st) == 0) fsync_record->push_back(st.st_ino);
+  const bool known = fstat(fd, &st) == 0;
+  if (known && fsync_record) fsync_record->push_back(st.st_ino);
+  if (known && fsync_failing.error && st.st_dev == fsync_failing.device && st.st_ino == fsync_failing.inode) {
+    errno = fsync_failing.error;
+    return -1;
+  }
   return (int)syscall(SYS_fsync, fd);
 }
 
@@ -51,6 +62,29 @@ class FileReplaceTest : public ::testing::Test {
   TempDir dir;
   std::string base() const { return dir.file("game"); }
   void SetUp() override { dir.write("game/game_state.txt", kOld); }
+
+  // One writer writing "new" below the base: its result, SDL's error where
+  // a reason is expected, and the file afterwards (nullptr: no file).
+  struct WriteCase {
+    const char *what;
+    int (*writer)(const char *, const char *, const void *, size_t);
+    const char *path;
+    int result;
+    const char *reason;
+    const char *holds;
+  };
+
+  void expect_write(const WriteCase &c) const {
+    SDL_ClearError();
+    EXPECT_EQ(c.writer(base().c_str(), c.path, "new", 3), c.result);
+    if (c.reason) {
+      EXPECT_NE(std::string(SDL_GetError()).find(c.reason), std::string::npos) << SDL_GetError();
+    }
+    EXPECT_EQ(dir.exists(std::string("game/") + c.path), c.holds != nullptr);
+    if (c.holds) {
+      EXPECT_EQ(dir.read(std::string("game/") + c.path), c.holds);
+    }
+  }
 };
 
 TEST_F(FileReplaceTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
@@ -66,12 +100,20 @@ TEST_F(FileReplaceTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     EXPECT_NE(std::string(SDL_GetError()).find("game_state.txt"), std::string::npos) << SDL_GetError();
     EXPECT_EQ(names_in(base()), std::vector<std::string>{"game_state.txt"});
   }
-  // A new file that cannot be written is not left behind as a fragment.
-  {
-    FileSizeLimit limit(1024);
-    EXPECT_EQ(writefile_override(0, base().c_str(), "fresh.txt", big.data(), big.size()), 0);
+  // A new file that cannot be written is not left behind, as a fragment or
+  // empty, and the reason says so.
+  for (int append : {0, 1}) {
+    SCOPED_TRACE(append ? "append of a new file" : "write of a new file");
+    SDL_ClearError();
+    {
+      FileSizeLimit limit(1024);
+      EXPECT_EQ(writefile_override(append, base().c_str(), "fresh.txt", big.data(), big.size()), 0);
+    }
+    EXPECT_FALSE(dir.exists("game/fresh.txt"));
+    if (append) {
+      EXPECT_NE(std::string(SDL_GetError()).find("the file it made was removed"), std::string::npos) << SDL_GetError();
+    }
   }
-  EXPECT_FALSE(dir.exists("game/fresh.txt"));
 }
 
 TEST_F(FileReplaceTest, AWriteKilledBeforeItsRenameLeavesTheOldFile) {
@@ -139,39 +181,56 @@ TEST_F(FileReplaceTest, AReadOnlyFolderFailsAndKeepsTheOldFile) {
 // A new name is on the disk only once its folder is flushed. A folder its
 // user may write to but not read cannot be opened to flush: a write then
 // reports that the new file is in place but not yet safe, and a waiting
-// append of a new file is cut back; a plain append, which never waits for
-// the disk, and a waiting append to a file that was there, which makes no
-// new name, succeed.
+// append of a new file removes the file it made; a plain append, which
+// never waits for the disk, and a waiting append to a file that was there,
+// which makes no new name, succeed.
 TEST_F(FileReplaceTest, AFolderThatCannotBeFlushedFailsWhatMustReachTheDisk) {
   const std::string folder = base();
   hand_to_unprivileged(dir.path(), folder);
   chmod(folder.c_str(), 0300);
   run_unprivileged([&] {
-    const struct {
-      const char *what;
-      int (*writer)(const char *, const char *, const void *, size_t);
-      const char *path;
-      int result;
-      const char *reason;
-      const char *holds;  // the file afterwards
-    } cases[] = {
+    const WriteCase cases[] = {
         {"write", storefile_write_override, "game_state.txt", 0, "may not survive a power cut", "new"},
         {"write of a new file", storefile_write_override, "fresh.txt", 0, "may not survive a power cut", "new"},
-        {"waiting append of a new file", appendfile_sync_override, "journal.txt", 0, "cut back", ""},
+        {"waiting append of a new file", appendfile_sync_override, "journal.txt", 0, "the file it made was removed",
+         nullptr},
         {"waiting append", appendfile_sync_override, "game_state.txt", 1, nullptr, "newnew"},
         {"plain append of a new file", appendfile_write_override, "log.txt", 1, nullptr, "new"},
     };
     for (const auto &c : cases) {
       SCOPED_TRACE(c.what);
-      SDL_ClearError();
-      EXPECT_EQ(c.writer(folder.c_str(), c.path, "new", 3), c.result);
-      if (c.reason) {
-        EXPECT_NE(std::string(SDL_GetError()).find(c.reason), std::string::npos) << SDL_GetError();
-      }
-      EXPECT_EQ(dir.read(std::string("game/") + c.path), c.holds);
+      expect_write(c);
     }
   });
   chmod(folder.c_str(), 0700);
+}
+
+// The folder opens but its flush answers with an error. A disk that failed
+// (EIO) fails what had to reach it, also a second write of the same bytes,
+// which finds the file already in place and must not call that done; a
+// file system that flushes no folders (EINVAL) has nothing more to do.
+TEST_F(FileReplaceTest, TheFolderFlushsOwnAnswerDecides) {
+  struct stat folder;
+  ASSERT_EQ(stat(base().c_str(), &folder), 0);
+  const struct {
+    int error;
+    WriteCase write;
+  } cases[] = {
+      {EIO, {"write", storefile_write_override, "game_state.txt", 0, "may not survive a power cut", "new"}},
+      {EIO, {"the same write again", storefile_write_override, "game_state.txt", 0, "may not survive a power cut", "new"}},
+      {EIO, {"waiting append of a new file", appendfile_sync_override, "journal.txt", 0, "the file it made was removed",
+             nullptr}},
+      {EIO, {"waiting append", appendfile_sync_override, "game_state.txt", 1, nullptr, "newnew"}},
+      {EINVAL, {"write of a new file", storefile_write_override, "fresh.txt", 1, nullptr, "new"}},
+      {EINVAL, {"the same write again", storefile_write_override, "fresh.txt", 1, nullptr, "new"}},
+      {EINVAL, {"waiting append of a new file", appendfile_sync_override, "journal.txt", 1, nullptr, "new"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.write.what) + (c.error == EIO ? " (EIO)" : " (EINVAL)"));
+    fsync_failing = {folder.st_dev, folder.st_ino, c.error};
+    expect_write(c.write);
+    fsync_failing.error = 0;
+  }
 }
 
 // What says it reached the disk flushed the file, and its folder where it
@@ -184,6 +243,7 @@ TEST_F(FileReplaceTest, OnlyWhatWaitsForTheDiskFlushesIt) {
     bool file, folder;
   } cases[] = {
       {"write", storefile_write_override, "game_state.txt", true, true},
+      {"the same write again", storefile_write_override, "game_state.txt", false, true},
       {"plain append", appendfile_write_override, "game_state.txt", false, false},
       {"plain append of a new file", appendfile_write_override, "log.txt", false, false},
       {"waiting append", appendfile_sync_override, "game_state.txt", true, false},

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -266,6 +268,25 @@ TEST_F(LogTest, UnknownLevelFallsBackToTheDefault) {
   log_spam("Engine", "dropped");
   log_debug("Engine", "kept");
   EXPECT_EQ(texts_of(take_log()), std::vector<std::string>{"kept"});
+}
+
+// The guide quotes the line a mistyped level gets; the quote must be the
+// line the program prints, however the guide wraps it.
+TEST_F(LogTest, TheGuideQuotesTheUnknownLevelLineAsPrinted) {
+  ready_with({{"log.level", "loud"}});
+  std::string printed;
+  for (const CapturedLine &line : take_log()) {
+    if (line.level == LOG_ERROR && line.text.find("'loud'") != std::string::npos) printed = line.text;
+  }
+  ASSERT_FALSE(printed.empty());
+  const char *source = std::getenv("HV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream file(std::string(source) + "/pelk/guides_docs.rb");
+  ASSERT_TRUE(file.good());
+  const std::string guide((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Runs of spaces and line ends read as one space.
+  const auto words = [](const std::string &text) { return std::regex_replace(text, std::regex("\\s+"), " "); };
+  EXPECT_NE(words(guide).find("(\"" + words(printed) + "\")"), std::string::npos) << printed;
 }
 
 TEST_F(LogTest, NothingDropsEvenWhatWasQueuedBefore) {

@@ -284,4 +284,40 @@ class TopLevelDocsCallsTest < HvTest
   ensure
     [:export_docs!, :docs_search].each { |name| Kernel.singleton_class.send(:remove_method, name) }
   end
+
+  # A game file that defines its own top-level method of one of these names
+  # calls its own, public or private, and the engine's is never reached.
+  def test_a_games_own_top_level_method_wins
+    calls = []
+    Kernel.define_singleton_method(:export_docs!) { calls << :engine_export }
+    Kernel.define_singleton_method(:docs_search) { |words = nil, &block| calls << :engine_search }
+    [["public", ""], ["private", "private :docs_search, :export_docs!\n"]].each do |name, visibility|
+      Object.class_eval("def docs_search(words, limit = 3)\n  [:game_search, words, limit]\nend\n" \
+                        "def export_docs!\n  :game_export\nend\n#{visibility}")
+      assert_equal [[:game_search, "render target", 3], :game_export],
+                   $top_level.instance_eval("[docs_search('render target'), export_docs!]"), name
+      remove_games_own
+    end
+    assert_equal [], calls
+    $top_level.instance_eval("export_docs!\ndocs_search 'x'\n")
+    assert_equal [:engine_export, :engine_search], calls, "without the game's, the engine's again"
+  ensure
+    [:export_docs!, :docs_search].each { |name| Kernel.singleton_class.send(:remove_method, name) }
+    remove_games_own
+  end
+
+  # The VM keeps a removed method in its method cache until some method is
+  # defined on a class others inherit from: one is, so that the next lookup
+  # sees the removals (this test's and the stubs' above).
+  def remove_games_own
+    [:export_docs!, :docs_search].each do |name|
+      begin
+        Object.send(:remove_method, name)
+      rescue NameError
+        nil
+      end
+    end
+    Object.send(:define_method, :__docs_calls_test_flush__) {}
+    Object.send(:remove_method, :__docs_calls_test_flush__)
+  end
 end

@@ -203,15 +203,20 @@ class ApiEscapingTest < HvTest
 
   # The binding refuses a write it cannot make (a link out of the game, a
   # full disk): the editor says so instead of showing the old text as saved.
+  # The answer says what the file holds: the old text, or the new one when
+  # only the flush of its folder failed.
   def test_an_update_that_is_not_written_is_answered_as_a_failure
-    rt = ApiFixture.runtime({ "app/victim.rb" => "old" })
-    rt.ffi_file.refused << "app/victim.rb"
-    status, body, headers = ApiFixture.ask(rt, "POST", "/pelk/code/update/?file=app/victim.rb",
-                                           headers: ApiFixture::JSON, body: "{\"code\": \"new\"}")
-    assert_equal 500, status
-    assert body.include?("app/victim.rb was not written"), body
-    assert headers.include?("Content-Type: text/plain"), headers.inspect
-    assert_equal "old", rt.ffi_file.files["app/victim.rb"]
+    [[:refused, "old", "it was left as it was"],
+     [:unflushed, "new", "its new text is in place but may not survive a power cut"]].each do |way, holds, words|
+      rt = ApiFixture.runtime({ "app/victim.rb" => "old" })
+      rt.ffi_file.send(way) << "app/victim.rb"
+      status, body, headers = ApiFixture.ask(rt, "POST", "/pelk/code/update/?file=app/victim.rb",
+                                             headers: ApiFixture::JSON, body: "{\"code\": \"new\"}")
+      assert_equal 500, status, way.to_s
+      assert body.include?("app/victim.rb was not written; #{words}"), "#{way}: #{body}"
+      assert headers.include?("Content-Type: text/plain"), headers.inspect
+      assert_equal holds, rt.ffi_file.files["app/victim.rb"], way.to_s
+    end
   end
 end
 

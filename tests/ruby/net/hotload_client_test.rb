@@ -298,8 +298,28 @@ class HotloadClientTest < HvTest
     assert_equal 2, HotloadFixture.requests(rt).count { |r| r[:url].end_with?("/pelk/changes/") }, "the next poll asks again"
   end
 
-  # Changes past the queue's bound, or of a file past the number followed,
-  # wait for a later poll, with one log line for the list.
+  # A list refused for its size would be refused again at every poll, each
+  # second: that is told once, and again only for another list.
+  def test_a_change_list_over_its_bounds_is_told_once_until_it_changes
+    limit = TARVIK::RemoteHotloadClient::CHANGE_LINES_LIMIT
+    [["too many lines", "The change list has more than #{limit} lines",
+      ["a\n" * (limit + 1), "a\n" * (limit + 1), "a\n" * (limit + 2)], [1, 1, 2]],
+     ["too large", "The change list is larger than",
+      [:too_large, :too_large, "", :too_large], [1, 1, 1, 2]]].each do |name, words, answers, told|
+      rt, wrapper, poll = polling
+      answers.each_with_index do |answer, n|
+        poll = (HotloadFixture.tick_at(wrapper, 360 + 120 * n); HotloadFixture.requests(rt).last) if n > 0
+        HotloadFixture.complete(poll, 200, answer.is_a?(String) ? answer : "")
+        poll[:state][:response_too_large] = answer == :too_large
+        HotloadFixture.tick_at(wrapper, 420 + 120 * n)
+        lines = rt.ffi_misc.texts.select { |t| t.include?(words) }
+        assert_equal told[n], lines.length, "#{name}, after poll #{n + 1}: #{lines.inspect}"
+      end
+    end
+  end
+
+  # Changes past the queue's bound wait for a later poll; those of files past
+  # the number followed are never fetched, and the list says so once.
   def test_the_changes_kept_between_polls_are_bounded
     queue_limit = TARVIK::RemoteHotloadClient::QUEUE_LIMIT
     lines = (1..queue_limit + 50).map { |n| "tmp/src_backup/f#{n}.rb,#{n},app/f#{n}.rb" }.join("\n")
@@ -308,28 +328,41 @@ class HotloadClientTest < HvTest
     client = wrapper.client
     assert_equal queue_limit, client.state.changes_queue.length
     assert client.state.processing_file_changes, "one more is being fetched"
-    assert rt.ffi_misc.texts.any? { |t| t.include?("49 changes were not queued: at most #{queue_limit} wait to be fetched") },
+    assert rt.ffi_misc.texts.any? { |t| t.include?("49 changes were not queued: at most #{queue_limit} wait to be fetched. A later poll asks again.") },
            rt.ffi_misc.texts.select { |t| t.include?("not queued") }.inspect
 
     files_limit = TARVIK::RemoteHotloadClient::FILES_LIMIT
     rt, wrapper, poll = polling
     changes = wrapper.client.state.changes
     files_limit.times { |n| changes["app/known#{n}.rb"] = { key: "app/known#{n}.rb", latest_file: "k.rb", updated_at: 1 } }
-    HotloadFixture.complete(poll, 200, "tmp/src_backup/new.rb,5,app/new.rb\ntmp/src_backup/k2.rb,5,app/known7.rb\n")
-    HotloadFixture.tick_at(wrapper, 420)
-    assert_equal ["app/known7.rb"], wrapper.client.state.changes_queue.map { |e| e[:key] }
+    list = "tmp/src_backup/new.rb,5,app/new.rb\ntmp/src_backup/k2.rb,5,app/known7.rb\n"
+    not_queued = lambda { rt.ffi_misc.texts.select { |t| t.include?("not queued") }.map { |t| t[t.index("* REMOTE")..-1] } }
+    words = " changes were not queued: the client follows at most #{files_limit} files and does not fetch changes of others."
+    # The same list twice, then one more file that is not followed.
+    [[list, [1]], [list, [1]], [list + "tmp/src_backup/new2.rb,6,app/new2.rb\n", [1, 2]]].each_with_index do |(answer, told), n|
+      poll = (HotloadFixture.tick_at(wrapper, 360 + 120 * n); HotloadFixture.requests(rt).last) if n > 0
+      HotloadFixture.complete(poll, 200, answer)
+      HotloadFixture.tick_at(wrapper, 420 + 120 * n)
+      assert_equal told.map { |count| "* REMOTE CLIENT ERROR: #{count}#{words}" }, not_queued.call, "poll #{n + 1}"
+    end
+    assert_equal 5, changes["app/known7.rb"][:updated_at], "a followed file's change is fetched all the same"
     assert_equal files_limit, changes.length
-    assert rt.ffi_misc.texts.any? { |t| t.include?("1 changes were not queued") }
   end
 
-  # A refused write (a link out of the game, a full disk) keeps the old file and is reported.
-  def test_a_file_that_cannot_be_written_is_reported
-    rt, wrapper = HotloadFixture.polled("tmp/src_backup/link.rb,5,app/link.rb\n")
-    rt.ffi_file.refused << "app/link.rb"
-    HotloadFixture.tick_at(wrapper, 421)
-    HotloadFixture.complete(HotloadFixture.requests(rt).last, 200, "owned = true\n")
-    (422..424).each { |n| HotloadFixture.tick_at(wrapper, n) }
-    assert_nil rt.ffi_file.files["app/link.rb"]
-    assert HotloadFixture.posted(rt).include?("app/link.rb could not be written; it was left as it was")
+  # A refused write (a link out of the game, a full disk) keeps the old file,
+  # a folder that cannot be flushed leaves the new one in place: the report
+  # says which.
+  def test_a_file_that_cannot_be_written_is_reported_with_what_it_holds
+    [[:refused, nil, "it was left as it was"],
+     [:unflushed, "owned = true\n", "its new text is in place but may not survive a power cut"]].each do |way, holds, words|
+      rt, wrapper = HotloadFixture.polled("tmp/src_backup/link.rb,5,app/link.rb\n")
+      rt.ffi_file.send(way) << "app/link.rb"
+      HotloadFixture.tick_at(wrapper, 421)
+      HotloadFixture.complete(HotloadFixture.requests(rt).last, 200, "owned = true\n")
+      (422..424).each { |n| HotloadFixture.tick_at(wrapper, n) }
+      assert_equal holds, rt.ffi_file.files["app/link.rb"], way.to_s
+      posted = HotloadFixture.posted(rt)
+      assert posted.include?("app/link.rb could not be written; #{words} (the reason is in the log)."), "#{way}: #{posted}"
+    end
   end
 end

@@ -199,7 +199,7 @@ class DrawFacadeTest < HvTest
     rt = runtime
     assert rt.passes.equal?(rt.args.passes)
     rt.args.define_singleton_method(:passes) { raise "no passes" }
-    assert_equal true, rt.passes
+    assert_nil rt.passes, "nothing to draw"
     assert rt.paused?
     assert rt.ffi_file.root["logs/exceptions/current.txt"].include?("no passes")
   end

@@ -195,6 +195,39 @@ class PausedByErrorLineTest < HvTest
     end
   end
 
+  # Drawing runs after the game's tick: what fails there (a primitive of no
+  # known kind, a render target, a pixel array) pauses the game like an
+  # error in tick, strip and all.
+  def test_an_error_while_drawing_puts_up_the_line
+    # The walk's call fails once; the engine's own later calls work again.
+    # (Not by removing the method: the VM's method cache would keep it.)
+    failing_once = lambda do |rt, reader, walk_call|
+      failing = [true]
+      rt.args.define_singleton_method(reader) do
+        raise "#{reader} breaks" if failing[0]
+
+        instance_variable_get("@#{reader}")
+      end
+      rt.send(walk_call)
+      failing[0] = false
+    end
+    [["an unknown primitive", lambda { |rt| rt.draw_primitive(Struct.new(:primitive_marker).new(:blob)) }],
+     ["a failing render target", lambda { |rt| failing_once.call(rt, :passes, :passes) }],
+     ["a failing pixel array", lambda { |rt| failing_once.call(rt, :pixel_arrays, :pixel_arrays) }]].each do |name, fail_drawing|
+      rt, driver = ready_game
+      $game_tick_body = nil
+      driver.steps(3)
+      fail_drawing.call(rt)
+      assert rt.paused?, name
+      assert rt.paused_by_error_in, "#{name}: the pause says it is an error's"
+      rt.console.show unless rt.console.visible?
+      close_console(rt, driver)
+      label = paused_line_label(rt)
+      assert label, "#{name}: #{rt.args.outputs.reserved.map { |p| p[:text] }.compact.inspect}"
+      assert label[:text].end_with?("save the fix to go on, or press ` (backtick) to see the error."), label[:text]
+    end
+  end
+
   def test_text_fits_one_line_for_any_file
     rt = runtime
     error = RuntimeError.new("x")

@@ -72,6 +72,22 @@ class SaveStateTest < HvTest
     assert_equal "game_state.txt", order[0], order.inspect
   end
 
+  # The line of a failed save says what the file holds: the old save, or the
+  # new one, in place but not safe, when only the flush of its folder failed.
+  def test_a_failed_save_says_what_the_file_holds
+    [["refused", :refused, "it was left as it was", true],
+     ["folder not flushed", :unflushed, "its new text is in place but may not survive a power cut", false]].each do |name, way, words, old_kept|
+      rt = RuntimeFixture.create(files: { "game_state.txt" => "{:entity_id=>1, :old=>true}" })
+      rt.ffi_file.send(way) << "game_state.txt"
+      rt.args.state.score = 7
+      assert_nil rt.save_state, name
+      failed = rt.ffi_misc.texts.select { |t| t.include?("could not be saved to file game_state.txt") }
+      assert_equal 1, failed.length, "#{name}: #{rt.ffi_misc.texts.inspect}"
+      assert failed[0].include?("; #{words} (the reason is in the log)."), "#{name}: #{failed[0]}"
+      assert_equal old_kept, rt.ffi_file.files["game_state.txt"].include?(":old=>true"), name
+    end
+  end
+
   # The program restarts: a new runtime over the files the first one wrote.
   def test_load_brings_everything_back
     _, text = save_sample_state

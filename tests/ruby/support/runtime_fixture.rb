@@ -12,9 +12,11 @@ end
 # A write below the game directory is also readable, as it is through the
 # mounted game directory.
 # Paths in `refused` fail to write as a full disk or a read-only folder
-# does: false, and the old contents stay.
+# does: false, and the old contents stay. Paths in `unflushed` fail as a
+# folder that cannot be flushed to the disk does: false, with the new
+# contents in place.
 class FakeFfiFile
-  attr_reader :files, :mtimes, :root, :writes, :refused
+  attr_reader :files, :mtimes, :root, :writes, :refused, :unflushed
 
   def initialize(files = {})
     @files = {}
@@ -23,6 +25,7 @@ class FakeFfiFile
     @root = {}
     @writes = []
     @refused = []
+    @unflushed = []
     @clock = 1
     files.each { |path, text| put(path, text) }
   end
@@ -73,7 +76,7 @@ class FakeFfiFile
 
     @writes << [:write, path, data]
     put(path, data)
-    true
+    !@unflushed.include?(path)
   end
 
   def append(path, data)
