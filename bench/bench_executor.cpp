@@ -142,7 +142,9 @@ void measure(RenderContext *rc, const char *what, int count, Pack pack) {
     SDL_SetRenderTarget(rc->renderer, NULL);
     const double cpu_start = cpu_now_ms();
     Uint64 start = SDL_GetPerformanceCounter();
+    render_context_lock(rc);
     renderstream_execute(rc, scene, 0, 0);
+    render_context_unlock(rc);
     // The queued draw calls run at the latest here; count them with execution.
     SDL_RenderFlush(rc->renderer);
     const double executed = ms_since(start);
@@ -167,7 +169,9 @@ void upload_pixels(RenderContext *rc, const char *name, int side, const std::vec
   threadstream_pack_int(upload, (uint32_t)side);
   threadstream_pack_int(upload, (uint32_t)side);
   threadstream_pack_buffer(upload, pixels.data(), pixels.size() * 4);
+  render_context_lock(rc);
   renderstream_execute(rc, upload, 0, 0);
+  render_context_unlock(rc);
   threadstream_free(upload);
 }
 
