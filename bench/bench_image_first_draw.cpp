@@ -6,9 +6,12 @@
 // loaded: a 4096 x 4096 PNG and a 2000 x 2000 JPEG, made by the bench.
 // Printed per round: how long the first iteration took on the main thread
 // (the picture stands still that long) and the longest the measuring thread
-// went between two answers (how long a tick could stall behind the draw).
-// Each image is drawn for the first time three times, its texture dropped
-// in between.
+// went between two answers (how long a tick could stall behind the draw),
+// next to the longest gap over as long again of frames that show the image
+// loaded, which is what the machine's scheduling alone costs.
+// Each image is drawn for the first time four times, its texture dropped in
+// between: once with nothing measuring, for the main thread's own time, then
+// three times while the other thread measures.
 //   bench_image_first_draw [png|jpg]   (default: both)
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -52,12 +55,18 @@ std::vector<uint8_t> picture(int w, int h) {
   return rgba;
 }
 
+// Phases of a round: measuring under way, the image's first draw, then as
+// long again of frames that show it loaded (what a busy machine's scheduling
+// alone does to the gaps).
+enum { PHASE_WARMUP, PHASE_FIRST_DRAW, PHASE_AFTER, PHASES };
+
 // The simulation thread's side: measures text until told to stop.
 struct Measurer {
   RenderContext *rc;
   SDL_atomic_t stop;
   SDL_atomic_t answers;
-  double longest_gap_ms;  // read once the thread has been joined
+  SDL_atomic_t phase;
+  double longest_gap_ms[PHASES];  // by the phase a measurement began in; read once the thread has been joined
   double total_ms;
 };
 
@@ -66,11 +75,12 @@ int measure_loop(void *data) {
   Uint64 last = SDL_GetPerformanceCounter();
   const Uint64 first = last;
   while (!SDL_AtomicGet(&m->stop)) {
+    const int phase = SDL_AtomicGet(&m->phase);
     float w = 0, h = 0;
     measure_string(m->rc, "Score 12345   Lives 3   Level 7", 0, NULL, &w, &h);
     const Uint64 now = SDL_GetPerformanceCounter();
     const double gap = ms_between(last, now);
-    if (gap > m->longest_gap_ms) m->longest_gap_ms = gap;
+    if (gap > m->longest_gap_ms[phase]) m->longest_gap_ms[phase] = gap;
     last = now;
     SDL_AtomicAdd(&m->answers, 1);
   }
@@ -79,20 +89,23 @@ int measure_loop(void *data) {
 }
 
 void first_draw(RenderContext *rc, const char *path, int round) {
-  Measurer m = {rc, {0}, {0}, 0.0, 0.0};
-  SDL_Thread *thread = SDL_CreateThread(measure_loop, "measurer", &m);
+  Measurer m = {rc, {0}, {0}, {PHASE_WARMUP}, {0.0, 0.0, 0.0}, 0.0};
+  SDL_Thread *thread = round > 0 ? SDL_CreateThread(measure_loop, "measurer", &m) : NULL;
   // Measuring under way before the image is drawn.
-  while (SDL_AtomicGet(&m.answers) < 1000) SDL_Delay(1);
+  while (thread && SDL_AtomicGet(&m.answers) < 1000) SDL_Delay(1);
 
   threadstream *scene = bench_scene_begin(1);
   bench_pack_sprite(scene, path, 0, 0, 1280, 720, 0);
   threadstream_pack_int(scene, 9);
   threadstreamqueue_putitem(rc->scene_queue, scene);
+  SDL_AtomicSet(&m.phase, PHASE_FIRST_DRAW);
   const Uint64 start = SDL_GetPerformanceCounter();
   draw_iteration(rc);
-  const double first_ms = ms_between(start, SDL_GetPerformanceCounter());
-  // A few frames more of the same scene, as the game goes on.
-  for (int i = 0; i < 5; i++) draw_iteration(rc);
+  const Uint64 drawn = SDL_GetPerformanceCounter();
+  const double first_ms = ms_between(start, drawn);
+  SDL_AtomicSet(&m.phase, PHASE_AFTER);
+  // Frames of the same scene, as the game goes on.
+  while (thread && ms_between(drawn, SDL_GetPerformanceCounter()) < first_ms) draw_iteration(rc);
 
   SDL_AtomicSet(&m.stop, 1);
   SDL_WaitThread(thread, NULL);
@@ -100,9 +113,14 @@ void first_draw(RenderContext *rc, const char *path, int round) {
   render_context_lock(rc);
   texture_map_entry *entry = texture_map_find(rc->textures, path);
   const int loaded = entry && entry->texture;
-  std::printf("%-10s round %d: first iteration %8.1f ms%s, longest measuring gap %8.1f ms (%d answers, mean %.3f ms)\n",
-              path, round, first_ms, loaded ? "" : " (NOT LOADED)", m.longest_gap_ms, answers,
-              answers ? m.total_ms / answers : 0.0);
+  if (thread) {
+    std::printf("%-10s round %d: first iteration %8.1f ms%s, longest measuring gap %8.1f ms"
+                " (as long after it: %6.1f ms; %d answers, mean %.3f ms)\n",
+                path, round, first_ms, loaded ? "" : " (NOT LOADED)", m.longest_gap_ms[PHASE_FIRST_DRAW],
+                m.longest_gap_ms[PHASE_AFTER], answers, answers ? m.total_ms / answers : 0.0);
+  } else {
+    std::printf("%-10s alone:   first iteration %8.1f ms%s\n", path, first_ms, loaded ? "" : " (NOT LOADED)");
+  }
   // Dropped, so that the next round draws it for the first time again.
   if (loaded) {
     SDL_DestroyTexture(entry->texture);
@@ -137,7 +155,7 @@ int main(int argc, char **argv) {
       continue;
     }
     std::printf("%s: %d x %d\n", image.path, image.side, image.side);
-    for (int round = 1; round <= 3; round++) first_draw(game.rc, image.path, round);
+    for (int round = 0; round <= 3; round++) first_draw(game.rc, image.path, round);
   }
   bench_game_close(&game, {images[0].path, images[1].path});
   return 0;
