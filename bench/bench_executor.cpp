@@ -14,27 +14,24 @@
 //                                          cost; kind measures that one alone, batched, for
 //                                          counting its instructions under perf stat)
 #include <SDL.h>
-#include <physfs.h>
 
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
+#include "bench/render_bench.h"
 #include "render/render_context.h"
 #include "render/scene_batch.h"
 #include "render/scene_executor.h"
-#include "services/cvar.h"
 #include "services/heap.h"
 
 namespace {
 
-const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using namespace render_bench;
+
 float sprite_size = 32;
 const char *only_kind = nullptr;
 
@@ -47,26 +44,6 @@ double cpu_now_ms() {
 
 double ms_since(Uint64 start) {
   return 1000.0 * (double)(SDL_GetPerformanceCounter() - start) / (double)SDL_GetPerformanceFrequency();
-}
-
-threadstream *scene_begin(uint32_t passes_count) {
-  threadstream *ts = threadstream_allocate();
-  threadstream_pack_scene_header(ts);
-  threadstream_pack_int(ts, 7);
-  threadstream_pack_float(ts, 0);
-  threadstream_pack_float(ts, 720);
-  threadstream_pack_int(ts, (uint32_t)-1);
-  threadstream_pack_int(ts, 8);
-  threadstream_pack_int(ts, passes_count);
-  threadstream_pack_int(ts, 0);
-  const uint32_t header[4] = {30, 30, 30, 255};
-  for (uint32_t v : header) threadstream_pack_int(ts, v);
-  threadstream_pack_string(ts, NULL);
-  threadstream_pack_int(ts, 1280);
-  threadstream_pack_int(ts, 720);
-  threadstream_pack_int(ts, 0);
-  threadstream_pack_int(ts, 1);
-  return ts;
 }
 
 // Where the sprites lie: on whole pixels inside the screen; at fractional
@@ -89,24 +66,7 @@ void pack_sprite_from(threadstream *ts, int i, SpritePlace place, const char *pa
       default: y = 720 - sprite_size + by; break;
     }
   }
-  threadstream_pack_int(ts, 2);
-  threadstream_pack_string(ts, path);
-  threadstream_pack_float(ts, x);
-  threadstream_pack_float(ts, y);
-  threadstream_pack_int(ts, 0);
-  threadstream_pack_float(ts, sprite_size);
-  threadstream_pack_float(ts, sprite_size);
-  threadstream_pack_int(ts, 0);
-  threadstream_pack_int(ts, 0);
-  threadstream_pack_float(ts, angle);
-  for (int c = 0; c < 4; c++) threadstream_pack_int(ts, 255);
-  const float rest[8] = {0, 0, -1, -1, 0, 0, -1, -1};
-  for (float v : rest) threadstream_pack_float(ts, v);
-  threadstream_pack_int(ts, 0);
-  threadstream_pack_int(ts, 0);
-  threadstream_pack_float(ts, 0.5f);
-  threadstream_pack_float(ts, 0.5f);
-  threadstream_pack_int(ts, 1);
+  bench_pack_sprite(ts, path, x, y, sprite_size, sprite_size, angle);
 }
 
 void pack_sprite_at(threadstream *ts, int i, SpritePlace place) { pack_sprite_from(ts, i, place, "bunny", 0); }
@@ -170,7 +130,7 @@ void pack_label(threadstream *ts, int i) {
 template <typename Pack>
 void measure(RenderContext *rc, const char *what, int count, Pack pack) {
   if (only_kind && std::strcmp(only_kind, what) != 0) return;
-  threadstream *scene = scene_begin(1);
+  threadstream *scene = bench_scene_begin(1);
   for (int i = 0; i < count; i++) pack(scene, i);
   threadstream_pack_int(scene, 9);
 
@@ -182,7 +142,9 @@ void measure(RenderContext *rc, const char *what, int count, Pack pack) {
     SDL_SetRenderTarget(rc->renderer, NULL);
     const double cpu_start = cpu_now_ms();
     Uint64 start = SDL_GetPerformanceCounter();
+    render_context_lock(rc);
     renderstream_execute(rc, scene, 0, 0);
+    render_context_unlock(rc);
     // The queued draw calls run at the latest here; count them with execution.
     SDL_RenderFlush(rc->renderer);
     const double executed = ms_since(start);
@@ -207,7 +169,9 @@ void upload_pixels(RenderContext *rc, const char *name, int side, const std::vec
   threadstream_pack_int(upload, (uint32_t)side);
   threadstream_pack_int(upload, (uint32_t)side);
   threadstream_pack_buffer(upload, pixels.data(), pixels.size() * 4);
+  render_context_lock(rc);
   renderstream_execute(rc, upload, 0, 0);
+  render_context_unlock(rc);
   threadstream_free(upload);
 }
 
@@ -218,32 +182,9 @@ int main(int argc, char **argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
   if (argc > 2) sprite_size = (float)std::atof(argv[2]);
   if (argc > 3) only_kind = argv[3];
-  if (!getenv("DISPLAY") || getenv("HV_BENCH_VIDEO")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, getenv("HV_BENCH_VIDEO") ? getenv("HV_BENCH_VIDEO") : "dummy");
-  }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::printf("SDL_Init failed: %s\n", SDL_GetError());
-    return 1;
-  }
-  char dir_pattern[] = "/tmp/hvbench.XXXXXX";
-  const char *dir = mkdtemp(dir_pattern);
-  std::ifstream font_in(kFont, std::ios::binary);
-  std::string font((std::istreambuf_iterator<char>(font_in)), std::istreambuf_iterator<char>());
-  std::ofstream(std::string(dir) + "/font.ttf", std::ios::binary) << font;
-  PHYSFS_init(argv[0]);
-  PHYSFS_mount(dir, NULL, 1);
-
-  cvar_init();
-  register_renderer_cvars();
-  cvar_set("renderer.vsync", "false");
-  if (!getenv("HV_BENCH_SHOW")) cvar_set("renderer.start_headless", "true");
-  threadstream_init();
-  RenderContext *rc = render_context_new(1280, 720, 1280, 720, 1.0f);
-  if (!rc) {
-    std::printf("no render context: %s\n", SDL_GetError());
-    return 1;
-  }
-  draw_init(rc, dir);
+  BenchGame game;
+  if (!bench_game_open(&game, argv[0])) return 1;
+  RenderContext *rc = game.rc;
   SDL_RendererInfo info;
   SDL_GetRendererInfo(rc->renderer, &info);
   std::printf("video %s, renderer %s, output %d x %d, sprites %g x %g, solids a quarter of that\n",
@@ -275,12 +216,6 @@ int main(int argc, char **argv) {
   }
   rc->batch = batch;
 
-  render_context_delete(rc);
-  threadstream_quit();
-  cvar_quit();
-  PHYSFS_deinit();
-  SDL_Quit();
-  std::remove((std::string(dir) + "/font.ttf").c_str());
-  std::remove(dir);
+  bench_game_close(&game);
   return 0;
 }

@@ -10,7 +10,9 @@
 // (locked), the focus flags and the frame rate (atomics), and the maps and
 // fonts, which the simulation thread may read for measuring only while it
 // holds measure_lock (render/measure.h). The render iteration holds that lock
-// while it executes scenes, so measuring never races drawing.
+// while it executes scenes, so measuring never races drawing; it lets it go
+// only for slow work that touches nothing measuring reads (loading an image
+// into a texture, reading a screenshot back).
 #include <SDL.h>
 
 #include <cstdint>

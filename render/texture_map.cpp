@@ -70,7 +70,7 @@ texture_map_entry *lookup_texture_no_fallback(RenderContext *rc, const char *pat
 
 // A static texture holding the image at path; NULL when it cannot be had,
 // told once until it loads: the lookup comes back every frame.
-static SDL_Texture *texture_map_load(SDL_Renderer *renderer, const char *path) {
+static SDL_Texture *texture_map_make(SDL_Renderer *renderer, const char *path) {
   int width = 0, height = 0;
   uint8_t *pixels = load_image(path, &width, &height);
   SDL_Texture *texture = pixels ? texture_storage_create(renderer, pixels, width, height) : NULL;
@@ -79,12 +79,31 @@ static SDL_Texture *texture_map_load(SDL_Renderer *renderer, const char *path) {
   return texture;
 }
 
+// Loads the image at path into entry, which has no texture. The caller holds
+// the measure lock once, as scene execution does. Reading, decoding and
+// uploading take a second and more for a large image and touch nothing
+// measuring reads (the map gains nothing until the texture is handed over),
+// so the lock is let go meanwhile and the simulation thread's measuring goes
+// on; it is taken again to hand the texture to the entry.
+static void texture_map_load(RenderContext *rc, texture_map_entry *entry, const char *path) {
+  render_context_unlock(rc);
+  SDL_Texture *texture = texture_map_make(rc->renderer, path);
+  render_context_lock(rc);
+  // Only this thread stores textures, so the entry should still have none;
+  // should it have one all the same, that one stays and ours goes.
+  if (entry->texture) {
+    if (texture) SDL_DestroyTexture(texture);
+    return;
+  }
+  entry->texture = texture;
+}
+
 SDL_Texture *lookup_texture(RenderContext *rc, const char *path) {
   if (!rc) return NULL;
   texture_map_entry *entry = lookup_texture_no_fallback(rc, path);
   if (!entry) return rc->fallback_texture;
   if (!entry->texture && entry->fill_w > 0) render_target_make_filled(rc, entry);
   // An entry without texture tries its file again: it may have appeared since.
-  if (!entry->texture) entry->texture = texture_map_load(rc->renderer, path);
+  if (!entry->texture) texture_map_load(rc, entry, path);
   return entry->texture ? entry->texture : rc->fallback_texture;
 }

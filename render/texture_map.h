@@ -12,8 +12,8 @@
 //   SDL_Texture *fallback_texture;  answered when an image cannot be had
 //   texture_map *textures;          NULL until the first lookup creates it
 // The map has no lock of its own: lookups that create textures run on the main
-// thread only; measuring from the simulation thread goes through
-// render/measure.h, which holds the context's measure lock.
+// thread only, holding the context's measure lock; measuring from the
+// simulation thread goes through render/measure.h, which holds it too.
 #include <SDL.h>
 
 #include <cstdint>
@@ -58,4 +58,6 @@ texture_map_entry *lookup_texture_no_fallback(RenderContext *rc, const char *pat
 // The texture of path, loading the image into a static ABGR8888 texture (blend mode
 // BLEND) when the entry has none, or making a render target held as one colour; the
 // fallback texture when there is no entry or the image cannot be loaded or uploaded.
+// The caller holds the measure lock once, as scene execution does: it is let go
+// while the image is read, decoded and uploaded, so measuring never waits on that.
 SDL_Texture *lookup_texture(RenderContext *rc, const char *path);

@@ -88,7 +88,9 @@ class SceneBatchTest : public ExecutorTest {
       SDL_SetRenderTarget(rc->renderer, nullptr);
       SDL_SetRenderDrawColor(rc->renderer, 0, 0, 0, 255);
       SDL_RenderClear(rc->renderer);
+      render_context_lock(rc);  // as the render iteration runs scenes
       renderstream_execute(rc, scene.stream(), 0, 0);
+      render_context_unlock(rc);
     }
     // Read the whole output, letterbox and output-resolution text included.
     SDL_RenderSetLogicalSize(rc->renderer, 0, 0);
@@ -493,7 +495,10 @@ TEST_F(SceneBatchTest, TransparentMarginsAreLeftOutOnlyWhereTheyChangeNothing) {
   make();
   dir.write("margin.tga", tga(16, 16, margin_image()));
   SDL_Rect shows = {0, 0, 0, 0};
-  ASSERT_EQ(texture_bounds_get(lookup_texture(rc, "margin.tga"), &shows), 1);
+  render_context_lock(rc);  // as scene execution looks it up
+  SDL_Texture *margin = lookup_texture(rc, "margin.tga");
+  render_context_unlock(rc);
+  ASSERT_EQ(texture_bounds_get(margin, &shows), 1);
   EXPECT_EQ(shows.x, 3);
   EXPECT_EQ(shows.y, 5);
   EXPECT_EQ(shows.w, 9);

@@ -77,7 +77,9 @@ TEST_F(DrawContract, EveryCommandIsReadInStepToTheEndOfTheScene) {
   ASSERT_FALSE(scene->failed);
 
   // Shown again: the one-shot commands do not act, everything is still read.
+  render_context_lock(rc);  // as the render iteration runs scenes
   renderstream_execute(rc, scene, 0, 1);
+  render_context_unlock(rc);
   EXPECT_FALSE(scene->failed);
   EXPECT_EQ(scene->read_pos, scene->used);
   EXPECT_EQ(rc->grid_origin_x, 7);

@@ -51,7 +51,7 @@ class ImageReportTest : public ResourceTest {
   // Looks path up as drawing does, frames times; 1 when every lookup drew the fallback picture.
   bool draw_frames(const char *path, int frames) {
     bool fallback = true;
-    for (int i = 0; i < frames; i++) fallback = lookup_texture(rc, path) == rc->fallback_texture && fallback;
+    for (int i = 0; i < frames; i++) fallback = lookup_texture_locked(rc, path) == rc->fallback_texture && fallback;
     return fallback;
   }
 

@@ -123,7 +123,7 @@ TEST_F(MeasureTest, ASpriteMeasuresAsWhatItIsDrawnWith) {
       EXPECT_EQ(h, c.h) << c.path;
     }
     int drawn_w = 0, drawn_h = 0;
-    SDL_QueryTexture(lookup_texture(rc, c.path), nullptr, nullptr, &drawn_w, &drawn_h);
+    SDL_QueryTexture(lookup_texture_locked(rc, c.path), nullptr, nullptr, &drawn_w, &drawn_h);
     EXPECT_EQ(drawn_w, c.w) << c.path;
     EXPECT_EQ(drawn_h, c.h) << c.path;
     int w = 0, h = 0;
@@ -158,7 +158,7 @@ TEST_F(MeasureTest, ATextureInTheMapIsMeasuredAsItIs) {
   texture_map_entry *target = lookup_texture_no_fallback(rc, "targets/minimap");
   target->texture = SDL_CreateTexture(rc->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, 64, 16);
   dir.write("a.png", make_png(coordinate_pixels(3, 2), 3, 2));
-  ASSERT_NE(lookup_texture(rc, "a.png"), rc->fallback_texture);
+  ASSERT_NE(lookup_texture_locked(rc, "a.png"), rc->fallback_texture);
   dir.write("a.png", make_png(coordinate_pixels(9, 9), 9, 9));
 
   int w = 0, h = 0;

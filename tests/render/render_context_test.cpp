@@ -345,5 +345,120 @@ TEST_F(RenderContextTest, AScreenshotWaitingForTheJanitorLeavesMeasuringFree) {
   log_quit();
 }
 
+// Stops the main thread in each allocation of at least `bytes` (the
+// decoder's buffers for an image's pixels, the texture's storage) until the
+// other side has looked at what the main thread holds meanwhile.
+struct AllocationGate {
+  static AllocationGate *active;
+  SDL_threadID thread = SDL_ThreadID();
+  size_t bytes;
+  SDL_atomic_t open = {1};
+  SDL_sem *reached = SDL_CreateSemaphore(0), *go = SDL_CreateSemaphore(0);
+  SDL_malloc_func real_malloc;
+  SDL_calloc_func real_calloc;
+  SDL_realloc_func real_realloc;
+  SDL_free_func real_free;
+
+  explicit AllocationGate(size_t at_least) : bytes(at_least) {
+    SDL_GetMemoryFunctions(&real_malloc, &real_calloc, &real_realloc, &real_free);
+    active = this;
+    SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, real_free);
+  }
+  ~AllocationGate() {
+    SDL_SetMemoryFunctions(real_malloc, real_calloc, real_realloc, real_free);
+    active = nullptr;
+    SDL_DestroySemaphore(reached);
+    SDL_DestroySemaphore(go);
+  }
+  // The other side's wait for the next stop; false once the gate is closed.
+  bool next() {
+    SDL_SemWait(reached);
+    return SDL_AtomicGet(&open);
+  }
+  void close() {
+    SDL_AtomicSet(&open, 0);
+    SDL_SemPost(reached);
+  }
+  static void pass(size_t size) {
+    AllocationGate *g = active;
+    if (size >= g->bytes && SDL_ThreadID() == g->thread && SDL_AtomicGet(&g->open)) {
+      SDL_SemPost(g->reached);
+      SDL_SemWait(g->go);
+    }
+  }
+  static void *malloc_(size_t size) {
+    pass(size);
+    return active->real_malloc(size);
+  }
+  static void *calloc_(size_t count, size_t size) {
+    pass(count * size);
+    return active->real_calloc(count, size);
+  }
+  static void *realloc_(void *block, size_t size) {
+    pass(size);
+    return active->real_realloc(block, size);
+  }
+};
+AllocationGate *AllocationGate::active = nullptr;
+
+// A large image takes its first draw a second or more to read, decode and
+// upload. Measuring reads nothing of that, so the simulation thread measures
+// text meanwhile instead of waiting a tick that long; the image still shows
+// in the frame that first draws it.
+TEST_F(RenderContextTest, AnImagesFirstDrawLeavesMeasuringFreeWhileItLoads) {
+  make();
+  const int side = 512;
+  dir.write("big.tga", tga(side, side, std::vector<uint32_t>((size_t)side * side, 0x3366CCFFu)));
+  SceneBuilder s;
+  s.grid(0, H, -1).passes(1).pass(0, 0, 0, 255, nullptr, W, H);
+  Sprite sprite;
+  sprite.path = "big.tga";
+  sprite.w = W;
+  sprite.h = H;
+  s.sprite(sprite).end_pass();
+  threadstreamqueue_putitem(rc->scene_queue, s.release());
+
+  struct Shared {
+    RenderContext *rc;
+    AllocationGate gate{(size_t)side * side * 4};
+    int stops = 0, stops_under_lock = 0, measured = 1;
+  } shared;
+  shared.rc = rc;
+  SDL_Thread *simulation = SDL_CreateThread(
+      [](void *arg) -> int {
+        Shared *sh = (Shared *)arg;
+        while (sh->gate.next()) {
+          sh->stops++;
+          if (SDL_TryLockMutex(sh->rc->measure_lock) == 0) {
+            SDL_UnlockMutex(sh->rc->measure_lock);
+            float width = 0, height = 0;
+            sh->measured = measure_string(sh->rc, "abc", 0, nullptr, &width, &height) && width > 0 && sh->measured;
+          } else {
+            sh->stops_under_lock++;
+          }
+          SDL_SemPost(sh->gate.go);
+        }
+        return 0;
+      },
+      "simulation", &shared);
+  ASSERT_NE(simulation, nullptr);
+  draw_iteration(rc);
+  shared.gate.close();
+  SDL_WaitThread(simulation, nullptr);
+
+  ASSERT_GT(shared.stops, 0) << "no allocation of the image's size while it was drawn";
+  EXPECT_EQ(shared.stops_under_lock, 0) << "of " << shared.stops
+                                        << " large allocations, these came while the measure lock was held";
+  EXPECT_TRUE(shared.measured);
+  read_screen();
+  EXPECT_EQ(at(W / 2, H / 2), (Rgba{0x33, 0x66, 0xCC, 255})) << "the image is not on screen in its first frame";
+  const texture_map_entry *entry = texture_map_find(rc->textures, "big.tga");
+  ASSERT_NE(entry, nullptr);
+  int w = 0, h = 0;
+  ASSERT_EQ(SDL_QueryTexture(entry->texture, nullptr, nullptr, &w, &h), 0);
+  EXPECT_EQ(w, side);
+  EXPECT_EQ(h, side);
+}
+
 }  // namespace
 }  // namespace executor_test

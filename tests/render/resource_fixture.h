@@ -87,6 +87,14 @@ inline RenderContext *test_render_context_new(SDL_Surface *surface) {
   return rc;
 }
 
+// lookup_texture as scene execution calls it, holding the measure lock.
+inline SDL_Texture *lookup_texture_locked(RenderContext *rc, const char *path) {
+  render_context_lock(rc);
+  SDL_Texture *texture = lookup_texture(rc, path);
+  render_context_unlock(rc);
+  return texture;
+}
+
 class ResourceTest : public VfsTest {
  protected:
   void SetUp() override {

@@ -64,18 +64,18 @@ TEST_F(TextureMapTest, EntriesAreMadeOnceAndChainedInTheirBucket) {
 
 TEST_F(TextureMapTest, TheEmptyPathLandsInBucketFiveAndDrawsTheFallback) {
   EXPECT_EQ(rc->textures, nullptr);  // made by the first lookup
-  EXPECT_EQ(lookup_texture(rc, ""), rc->fallback_texture);
+  EXPECT_EQ(lookup_texture_locked(rc, ""), rc->fallback_texture);
   ASSERT_NE(rc->textures, nullptr);
   ASSERT_NE(rc->textures->buckets[5], nullptr);
   EXPECT_STREQ(rc->textures->buckets[5]->key, "");
   EXPECT_EQ(rc->textures->buckets[5]->texture, nullptr);
-  EXPECT_EQ(lookup_texture(rc, nullptr), rc->fallback_texture);
+  EXPECT_EQ(lookup_texture_locked(rc, nullptr), rc->fallback_texture);
   EXPECT_EQ(lookup_texture_no_fallback(rc, nullptr), nullptr);
 }
 
 TEST_F(TextureMapTest, AnImageIsLoadedOnceAndDrawsItsPixels) {
   dir.write("sprites/a.png", make_png(coordinate_pixels(4, 3), 4, 3));
-  SDL_Texture *texture = lookup_texture(rc, "sprites/a.png");
+  SDL_Texture *texture = lookup_texture_locked(rc, "sprites/a.png");
   ASSERT_NE(texture, nullptr);
   ASSERT_NE(texture, rc->fallback_texture);
   Uint32 format = 0;
@@ -96,19 +96,19 @@ TEST_F(TextureMapTest, AnImageIsLoadedOnceAndDrawsItsPixels) {
 
   // Decoded once: a changed file does not reach a loaded texture.
   dir.write("sprites/a.png", make_png(coordinate_pixels(8, 8), 8, 8));
-  EXPECT_EQ(lookup_texture(rc, "sprites/a.png"), texture);
+  EXPECT_EQ(lookup_texture_locked(rc, "sprites/a.png"), texture);
   EXPECT_EQ(lookup_texture_no_fallback(rc, "sprites/a.png")->texture, texture);
 }
 
 TEST_F(TextureMapTest, AMissingImageIsTriedAgainUntilItLoads) {
-  EXPECT_EQ(lookup_texture(rc, "later.png"), rc->fallback_texture);
-  EXPECT_EQ(lookup_texture(rc, "later.png"), rc->fallback_texture);
+  EXPECT_EQ(lookup_texture_locked(rc, "later.png"), rc->fallback_texture);
+  EXPECT_EQ(lookup_texture_locked(rc, "later.png"), rc->fallback_texture);
   texture_map_entry *entry = texture_map_find(rc->textures, "later.png");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->texture, nullptr);
 
   dir.write("later.png", make_png(coordinate_pixels(2, 2), 2, 2));
-  SDL_Texture *texture = lookup_texture(rc, "later.png");
+  SDL_Texture *texture = lookup_texture_locked(rc, "later.png");
   EXPECT_NE(texture, rc->fallback_texture);
   EXPECT_EQ(entry->texture, texture);
   EXPECT_EQ(texture_map_find(rc->textures, "later.png"), entry);  // the same entry, not a second one
@@ -116,7 +116,7 @@ TEST_F(TextureMapTest, AMissingImageIsTriedAgainUntilItLoads) {
 
 TEST_F(TextureMapTest, AnUndecodableImageDrawsTheFallback) {
   dir.write("broken.png", "\x89PNG\r\n\x1a\n garbage");
-  EXPECT_EQ(lookup_texture(rc, "broken.png"), rc->fallback_texture);
+  EXPECT_EQ(lookup_texture_locked(rc, "broken.png"), rc->fallback_texture);
   EXPECT_EQ(texture_map_find(rc->textures, "broken.png")->texture, nullptr);
 }
 
