@@ -18,16 +18,20 @@ AudioBufferCacheEntry *audio_cache_find(const char *path) {
   return NULL;
 }
 
-// One background decode: what the thread needs and what it leaves.
+// One background decode: what the thread needs and what it leaves. The
+// thread also puts the samples into the buffer, so that the step that finds
+// the decode ended only attaches it, whatever the song's length.
 struct AudioCacheDecode {
   char *path;
   unsigned char *bytes;  // the file when the probe read it, else the thread reads it; the thread frees it
   size_t size;
   int float32;
+  ALuint buffer;  // made by the engine's thread, filled by this one
   SDL_Thread *thread;
-  SDL_atomic_t done;  // set by the thread once result and decoded are final
-  int decoded;        // 1 when result holds the samples
-  AudioDecoded result;
+  SDL_atomic_t done;  // set by the thread once everything below is final
+  int decoded;        // 1 when the file decoded
+  int filled;         // 1 when its samples were handed to the buffer
+  AudioDecoded result;  // the format and size of what decoded (the samples are freed)
 };
 
 static size_t background_bytes = AUDIO_CACHE_BACKGROUND_BYTES;
@@ -40,9 +44,17 @@ void audio_cache_set_background_bytes(size_t bytes) {
 static int audio_cache_decode_thread(void *arg) {
   AudioCacheDecode *decode = (AudioCacheDecode *)arg;
   if (!decode->bytes) decode->bytes = (unsigned char *)loadfile(decode->path, &decode->size);
-  decode->decoded = audio_decode_compressed(decode->bytes, decode->size, decode->float32, &decode->result);
+  AudioDecoded *result = &decode->result;
+  decode->decoded = audio_decode_compressed(decode->bytes, decode->size, decode->float32, result);
   SDL_free(decode->bytes);
   decode->bytes = NULL;
+  if (decode->decoded) {
+    decode->filled = audio_al_fill_in_slices(decode->buffer, audio_al_format(result->bits, result->channels),
+                                             result->data, result->size, result->frequency,
+                                             (size_t)(result->bits / 8) * result->channels);
+    SDL_free(result->data);
+    result->data = NULL;
+  }
   SDL_AtomicSet(&decode->done, 1);
   return 0;
 }
@@ -91,11 +103,16 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
     decode->bytes = bytes;
     decode->size = size;
     decode->float32 = float32;
-    if (decode->path) decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
+    if (decode->path && audio_al_gen_buffers(1, &decode->buffer)) {
+      decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
+    }
   }
   if (!decode || !decode->thread) {
     SDL_free(bytes);
-    if (decode) SDL_free(decode->path);
+    if (decode) {
+      if (decode->buffer) alDeleteBuffers(1, &decode->buffer);
+      SDL_free(decode->path);
+    }
     SDL_free(decode);
     return 0;
   }
@@ -109,17 +126,33 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
   return 1;
 }
 
-// Joins a decode's thread and frees the job; the samples stay in *result when there are any.
-static int audio_cache_end_decode(AudioBufferCacheEntry *entry, AudioDecoded *result) {
+// Joins a decode's thread and frees the job; 1 with its buffer in *buffer and the
+// format and size of its sound in *result when the file decoded and the buffer holds it,
+// else 0 (the buffer deleted).
+static int audio_cache_end_decode(AudioBufferCacheEntry *entry, ALuint *buffer, AudioDecoded *result) {
   AudioCacheDecode *decode = entry->decode;
   SDL_WaitThread(decode->thread, NULL);
   const int decoded = decode->decoded;
-  if (decoded) *result = decode->result;
+  *result = decode->result;
+  *buffer = decode->buffer;
+  if (!decoded || !decode->filled || !audio_al_buffer_holds(decode->buffer, result->size, result->frequency)) {
+    if (decoded) AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s)", entry->path);
+    alDeleteBuffers(1, &decode->buffer);
+    *buffer = 0;
+  }
   SDL_free(decode->path);
   SDL_free(decode);
   entry->decode = NULL;
   decodes_running--;
   return decoded;
+}
+
+static void audio_cache_take(AudioBufferCacheEntry *entry, ALuint buffer, const AudioDecoded *decoded) {
+  entry->buffer = buffer;
+  entry->size = decoded->size;
+  entry->bits = decoded->bits;
+  entry->channels = decoded->channels;
+  entry->frequency = decoded->frequency;
 }
 
 // Puts decoded samples into a new buffer of entry; 0 (samples freed either way) on failure.
@@ -129,11 +162,7 @@ static int audio_cache_fill(AudioBufferCacheEntry *entry, AudioDecoded *decoded)
                      audio_al_buffer_data(buffer, audio_al_format(decoded->bits, decoded->channels), decoded->data,
                                           decoded->size, decoded->frequency);
   if (filled) {
-    entry->buffer = buffer;
-    entry->size = decoded->size;
-    entry->bits = decoded->bits;
-    entry->channels = decoded->channels;
-    entry->frequency = decoded->frequency;
+    audio_cache_take(entry, buffer, decoded);
   } else if (buffer) {
     alDeleteBuffers(1, &buffer);
   }
@@ -197,13 +226,15 @@ int audio_cache_ready(AudioBufferCacheEntry *entry) {
   if (!entry->decode) return -1;
   if (!SDL_AtomicGet(&entry->decode->done)) return 0;
   AudioDecoded decoded;
+  ALuint buffer = 0;
   // What the probe told no longer holds.
   entry->size = 0;
-  if (!audio_cache_end_decode(entry, &decoded)) {
+  if (!audio_cache_end_decode(entry, &buffer, &decoded)) {
     audio_cache_log_unsupported(entry->path, "its sound data does not decode");
-  } else {
+  } else if (buffer) {
     audio_cache_log_loaded(entry->path, decoded.kind);
-    if (audio_cache_fill(entry, &decoded)) return 1;
+    audio_cache_take(entry, buffer, &decoded);
+    return 1;
   }
   AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
   return -1;
@@ -215,7 +246,7 @@ void audio_cache_clear(void) {
     cache_head = entry->next;
     if (entry->decode) {
       AudioDecoded decoded;
-      if (audio_cache_end_decode(entry, &decoded)) audio_decoded_free(&decoded);
+      audio_cache_end_decode(entry, &entry->buffer, &decoded);
     }
     if (entry->buffer) alDeleteBuffers(1, &entry->buffer);
     SDL_free(entry->path);

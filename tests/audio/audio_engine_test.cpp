@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "audio/audio_al.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_samples.h"
 #include "tests/audio/audio_fixture.h"
@@ -634,6 +635,39 @@ TEST_F(AudioEngine, CompressedFilesDecodeInTheBackgroundAndThenPlayFromTheirStar
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->waiting, 0u);
   audio_stop_source(w);
+  audio_cache_set_background_bytes(0);
+}
+
+// A song's samples are tens of MB: the step that finds it decoded must not copy them
+// into its buffer. The thread that runs the steps (this one) hands OpenAL none of them,
+// and the buffer still holds the whole song, its last slice included.
+TEST_F(AudioEngine, TheStepsHandOpenAlNoneOfTheSamplesOfASongDecodedInTheBackground) {
+  audio_cache_set_background_bytes(1);
+  for (const char *path : {"tone_1s_stereo.ogg", "tone_1s_stereo.mp3"}) {
+    SCOPED_TRACE(path);
+    render(0.05);
+    AudioSource request = file_request(path);
+    const uint64_t before = audio_al_bytes_handed_here();
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->waiting, 1u);
+    wait_for_file(s);
+    ASSERT_EQ(s->finished, 0u);
+    EXPECT_EQ(audio_al_bytes_handed_here() - before, 0u) << "the steps copied the song into its buffer";
+    const AudioBufferCacheEntry *entry = audio_cache_find(path);
+    ASSERT_NE(entry, nullptr);
+    ALint bytes = 0;
+    alGetBufferi(entry->buffer, AL_SIZE, &bytes);
+    EXPECT_EQ((size_t)bytes, entry->size);
+    EXPECT_NEAR(s->duration, 1.0, 0.05);
+    // Past the first 32768 frames, where a later slice went.
+    s->requested_offset = 0.9f;
+    audio_update_source(s);
+    const Mix mix = render(0.2);
+    EXPECT_GT(goertzel(mix, 0, 440, 0, 4000), 0.2) << "the end of the song is missing";
+    EXPECT_LT(goertzel(mix, 0, 1000, 0, 4000), 0.02) << "noise where a clean tone should be";
+    audio_stop_source(s);
+  }
   audio_cache_set_background_bytes(0);
 }
 
