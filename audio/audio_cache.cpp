@@ -1,12 +1,11 @@
 #include "audio/audio_cache.h"
 
 #include <SDL.h>
-#include <physfs.h>
 
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
+#include "audio/audio_file.h"
 #include "audio/audio_log.h"
-#include "services/fileutil.h"
 
 static AudioBufferCacheEntry *cache_head = NULL;
 
@@ -22,9 +21,8 @@ AudioBufferCacheEntry *audio_cache_find(const char *path) {
 // thread also puts the samples into the buffer, so that the step that finds
 // the decode ended only attaches it, whatever the song's length.
 struct AudioCacheDecode {
-  char *path;
+  AudioFile file;        // opened by the engine's thread, closed by this one
   unsigned char *bytes;  // the file when the probe read it, else the thread reads it; the thread frees it
-  size_t size;
   int float32;
   ALuint buffer;  // made by the engine's thread, filled by this one
   SDL_Thread *thread;
@@ -43,9 +41,10 @@ void audio_cache_set_background_bytes(size_t bytes) {
 
 static int audio_cache_decode_thread(void *arg) {
   AudioCacheDecode *decode = (AudioCacheDecode *)arg;
-  if (!decode->bytes) decode->bytes = (unsigned char *)loadfile(decode->path, &decode->size);
+  if (!decode->bytes) decode->bytes = audio_file_read_all(&decode->file, NULL);
+  audio_file_close(&decode->file);
   AudioDecoded *result = &decode->result;
-  decode->decoded = audio_decode_compressed(decode->bytes, decode->size, decode->float32, result);
+  decode->decoded = audio_decode_compressed(decode->bytes, decode->file.size, decode->float32, result);
   SDL_free(decode->bytes);
   decode->bytes = NULL;
   if (decode->decoded) {
@@ -69,53 +68,39 @@ static void audio_cache_log_loaded(const char *path, AudioFileKind kind) {
   if (kind > AUDIO_FILE_NONE && kind <= AUDIO_FILE_MP3) AUDIO_LOG(LOG_DEBUG, "Loaded %s file: %s", names[kind], path);
 }
 
-// The kind of the file at path when it is worth a thread: a compressed file
-// of the background size or more; else AUDIO_FILE_NONE. WAV data only needs
-// reading, and data no decoder knows by its first bytes is refused by the
-// decoders at once.
-static AudioFileKind audio_cache_decode_later(const char *path) {
-  if (decodes_running >= AUDIO_CACHE_MAX_DECODES) return AUDIO_FILE_NONE;
-  PHYSFS_Stat st;
-  if (!PHYSFS_stat(path, &st) || st.filetype != PHYSFS_FILETYPE_REGULAR || st.filesize < 0 ||
-      (PHYSFS_uint64)st.filesize < (PHYSFS_uint64)background_bytes) {
-    return AUDIO_FILE_NONE;
-  }
-  return audio_file_compressed_kind(path);
-}
-
 // Probes entry's file and starts decoding it on a thread of its own, the
-// entry telling meanwhile what the probe found: 1 when started; 0 when the file is
-// not one for a thread, or no thread could be had; -1 when no decoder takes it (logged).
-static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
-  const AudioFileKind kind = audio_cache_decode_later(entry->path);
-  if (kind == AUDIO_FILE_NONE) return 0;
-  size_t size = 0;
+// entry telling meanwhile what the probe found: 1 when started (the thread
+// has taken the file over); 0 when the file is not one for a thread (WAV data
+// only needs reading; data no compressed decoder knows by its first bytes is
+// refused by the decoders at once), or no thread could be had; -1 when no
+// decoder takes it (logged).
+static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *file) {
+  if (decodes_running >= AUDIO_CACHE_MAX_DECODES || file->kind == AUDIO_FILE_NONE || file->size < background_bytes) {
+    return 0;
+  }
   unsigned char *bytes = NULL;
   const int float32 = audio_al_float32();
   AudioProbe probe;
-  if (!audio_probe_file(entry->path, kind, float32, &probe, &bytes, &size)) {
+  if (!audio_probe_opened(file, float32, &probe, &bytes)) {
     audio_cache_log_unsupported(entry->path, AUDIO_DECODE_NO_DECODER);
     return -1;
   }
   AudioCacheDecode *decode = (AudioCacheDecode *)SDL_calloc(1, sizeof(*decode));
   if (decode) {
-    decode->path = SDL_strdup(entry->path);
+    decode->file = *file;
     decode->bytes = bytes;
-    decode->size = size;
     decode->float32 = float32;
-    if (decode->path && audio_al_gen_buffers(1, &decode->buffer)) {
+    if (audio_al_gen_buffers(1, &decode->buffer)) {
       decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
     }
   }
   if (!decode || !decode->thread) {
     SDL_free(bytes);
-    if (decode) {
-      if (decode->buffer) alDeleteBuffers(1, &decode->buffer);
-      SDL_free(decode->path);
-    }
+    if (decode && decode->buffer) alDeleteBuffers(1, &decode->buffer);
     SDL_free(decode);
     return 0;
   }
+  file->handle = NULL;  // the thread's now
   entry->decode = decode;
   entry->bits = probe.bits;
   entry->channels = probe.channels;
@@ -140,7 +125,6 @@ static int audio_cache_end_decode(AudioBufferCacheEntry *entry, ALuint *buffer, 
     alDeleteBuffers(1, &decode->buffer);
     *buffer = 0;
   }
-  SDL_free(decode->path);
   SDL_free(decode);
   entry->decode = NULL;
   decodes_running--;
@@ -196,12 +180,15 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
     }
     entry->path = copy;
   }
-  int ready = audio_cache_start_decode(entry);
+  // Opened once: the probe, the decoders or the decoding thread read on from here.
+  AudioFile file;
+  const char *why = NULL;
+  int ready = audio_file_open(path, &file, &why) ? audio_cache_start_decode(entry, &file) : -1;
+  if (ready < 0 && why) audio_cache_log_unsupported(path, why);
   if (ready == 0) {
     AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
     AudioDecoded decoded;
-    const char *why = NULL;
-    ready = audio_decode_file(path, audio_al_float32(), &decoded, &why) ? 1 : -1;
+    ready = audio_decode_opened(&file, audio_al_float32(), &decoded, &why) ? 1 : -1;
     if (ready > 0) {
       audio_cache_log_loaded(path, decoded.kind);
       if (!audio_cache_fill(entry, &decoded)) ready = -1;
@@ -209,6 +196,7 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
       audio_cache_log_unsupported(path, why);
     }
   }
+  audio_file_close(&file);
   if (ready < 0) {
     if (!found) {
       SDL_free(entry->path);

@@ -47,7 +47,23 @@ const DecodeCase kDecodeCases[] = {
     {"missing.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
 };
 
-class AudioEngine : public AudioTest {};
+struct RefusalCase {
+  const char *path, *why;
+};
+
+class AudioEngine : public AudioTest {
+ protected:
+  // A play of the case's path is refused, and the log tells the case's reason.
+  void expect_refused(const RefusalCase &c) {
+    SCOPED_TRACE(c.path);
+    AudioSource request = file_request(c.path);
+    EXPECT_EQ(audio_play_source(&request), nullptr);
+    const std::string log = logged();
+    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.path + ": " + c.why + ")\n"),
+              std::string::npos)
+        << log;
+  }
+};
 
 }  // namespace
 
@@ -145,29 +161,77 @@ TEST_F(AudioEngine, FailuresAreLoggedAndNotCachedSoTheNextRequestTriesAgain) {
   }
 }
 
+namespace {
+
+void put_le(std::string &out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; i++) out += (char)((value >> (8 * i)) & 0xFF);
+}
+
+// A zip archive of one entry as its directory lists it: stored with method (0 plain,
+// 99 one no reader knows, so that reading it fails), behind a header of its own that
+// is damaged when asked (so that looking it up fails).
+std::string zip_of_one(const std::string &name, const std::string &data, uint32_t method, bool damaged_header) {
+  const uint32_t size = (uint32_t)data.size(), name_size = (uint32_t)name.size();
+  std::string local = damaged_header ? "PX\3\4" : "PK\3\4";
+  for (uint32_t v : {20u, 0u, method, 0u, 0x21u}) put_le(local, v, 2);
+  for (uint32_t v : {0u, size, size}) put_le(local, v, 4);
+  put_le(local, name_size, 2);
+  put_le(local, 0, 2);
+  local += name + data;
+  std::string central = "PK\1\2";
+  for (uint32_t v : {20u, 20u, 0u, method, 0u, 0x21u}) put_le(central, v, 2);
+  for (uint32_t v : {0u, size, size}) put_le(central, v, 4);
+  for (uint32_t v : {name_size, 0u, 0u, 0u, 0u}) put_le(central, v, 2);
+  put_le(central, 0, 4);  // attributes
+  put_le(central, 0, 4);  // where its header is
+  central += name;
+  std::string end = "PK\5\6";
+  for (uint32_t v : {0u, 0u, 1u, 1u}) put_le(end, v, 2);
+  put_le(end, (uint32_t)central.size(), 4);
+  put_le(end, (uint32_t)local.size(), 4);
+  put_le(end, 0, 2);
+  return local + central + end;
+}
+
+}  // namespace
+
 TEST_F(AudioEngine, ARefusedFileIsLoggedWithWhatIsWrongWithIt) {
   TempDir dir;
   dir.write("folder.ogg/inside.txt", "x");
   dir.write("empty.mp3", "");
   ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
-  const struct {
-    const char *path, *why;
-  } cases[] = {
+  const RefusalCase cases[] = {
       {"sounds/missing.ogg", "no such file"},
+      {"../tone_s16_mono.wav", "an invalid name"},
       {"folder.ogg", "a directory"},
       {"empty.mp3", "an empty file"},
       {"text.wav", "no decoder reads it"},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.path);
-    AudioSource request = file_request(c.path);
-    EXPECT_EQ(audio_play_source(&request), nullptr);
-    const std::string log = logged();
-    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.path + ": " + c.why + ")\n"),
-              std::string::npos)
-        << log;
-  }
+  for (const RefusalCase &c : cases) expect_refused(c);
   PHYSFS_unmount(dir.path().c_str());
+}
+
+// A file that is there but cannot be looked up or read is neither missing nor one that
+// "no decoder reads"; a song long enough for a thread of its own is told at its play too.
+TEST_F(AudioEngine, AFileThatIsThereButCannotBeHadIsToldWhy) {
+  TempDir dir;
+  dir.write("songs/unused", "");
+  ASSERT_EQ(symlink(fixtures_dir().append("/tone_s16_mono.wav").c_str(), dir.file("songs/link.wav").c_str()), 0);
+  const std::string tone = read_fixture("tone_s16_mono.wav"), song = read_fixture("tone_1s_stereo.ogg");
+  dir.write("lost.zip", zip_of_one("lost.wav", tone, 0, true));
+  dir.write("unreadable.zip", zip_of_one("unreadable.wav", tone, 99, false));
+  dir.write("unreadable_song.zip", zip_of_one("unreadable.ogg", song, 99, false));
+  // The folder last: a lookup tells what the last place it looked in said.
+  const char *const mounts[] = {"lost.zip", "unreadable.zip", "unreadable_song.zip", "songs"};
+  for (const char *mount : mounts) ASSERT_NE(PHYSFS_mount(dir.file(mount).c_str(), "/", 1), 0) << mount;
+  const RefusalCase cases[] = {
+      {"link.wav", "cannot be looked up (symlinks are forbidden)"},
+      {"lost.wav", "cannot be looked up (corrupted)"},
+      {"unreadable.wav", "cannot be read (corrupted)"},
+      {"unreadable.ogg", "cannot be read (corrupted)"},
+  };
+  for (const RefusalCase &c : cases) expect_refused(c);
+  for (const char *mount : mounts) PHYSFS_unmount(dir.file(mount).c_str());
 }
 
 TEST_F(AudioEngine, TwoSourcesShareOneCachedBufferThatOutlivesThem) {
