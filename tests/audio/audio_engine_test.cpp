@@ -737,6 +737,94 @@ TEST_F(AudioEngine, TheStepsHandOpenAlNoneOfTheSamplesOfASongDecodedInTheBackgro
 
 namespace {
 
+// A zip archive in memory whose file opens are counted: the zip reader opens
+// each file it holds through a copy of the archive's reader.
+struct CountedArchive {
+  std::string bytes;
+  int opens = 0;
+  uint64_t read_by_opens = 0;  // bytes read through the opened files
+};
+
+struct CountedReader {
+  CountedArchive *archive;
+  uint64_t at;
+  bool opened_file;
+};
+
+PHYSFS_Io *counted_io(CountedArchive *archive, bool opened_file);
+
+PHYSFS_sint64 counted_read(PHYSFS_Io *io, void *buffer, PHYSFS_uint64 length) {
+  CountedReader *r = (CountedReader *)io->opaque;
+  const uint64_t n = std::min<uint64_t>(length, r->archive->bytes.size() - r->at);
+  std::memcpy(buffer, r->archive->bytes.data() + r->at, n);
+  r->at += n;
+  if (r->opened_file) r->archive->read_by_opens += n;
+  return (PHYSFS_sint64)n;
+}
+
+PHYSFS_Io *counted_io(CountedArchive *archive, bool opened_file) {
+  PHYSFS_Io *io = new PHYSFS_Io;
+  io->version = 0;
+  io->opaque = new CountedReader{archive, 0, opened_file};
+  io->read = counted_read;
+  io->write = [](PHYSFS_Io *, const void *, PHYSFS_uint64) -> PHYSFS_sint64 { return -1; };
+  io->seek = [](PHYSFS_Io *io, PHYSFS_uint64 offset) -> int {
+    CountedReader *r = (CountedReader *)io->opaque;
+    if (offset > r->archive->bytes.size()) return 0;
+    r->at = offset;
+    return 1;
+  };
+  io->tell = [](PHYSFS_Io *io) -> PHYSFS_sint64 { return (PHYSFS_sint64)((CountedReader *)io->opaque)->at; };
+  io->length = [](PHYSFS_Io *io) -> PHYSFS_sint64 {
+    return (PHYSFS_sint64)((CountedReader *)io->opaque)->archive->bytes.size();
+  };
+  io->duplicate = [](PHYSFS_Io *io) -> PHYSFS_Io * {
+    CountedArchive *archive = ((CountedReader *)io->opaque)->archive;
+    archive->opens++;
+    return counted_io(archive, true);
+  };
+  io->flush = [](PHYSFS_Io *) -> int { return 1; };
+  io->destroy = [](PHYSFS_Io *io) {
+    delete (CountedReader *)io->opaque;
+    delete io;
+  };
+  return io;
+}
+
+}  // namespace
+
+// A first play opens its file once and reads it once, handing on what it read: a short
+// file of each kind, and the songs that decode on a thread of their own. A long MP3's
+// frame headers are counted through a 64 KiB buffer in the step (refilled after each of
+// its seeks) and its decoding thread reads it whole on the same handle: read twice and
+// some, opened once.
+TEST_F(AudioEngine, AFirstPlayOpensItsFileOnceAndReadsItOnce) {
+  const struct {
+    const char *fixture;
+    size_t reads, more;
+  } cases[] = {{"tone_s16_mono.wav", 1, 64},  {"tone_mono.ogg", 1, 64}, {"tone_mono.mp3", 1, 64},
+               {"tone_1s_stereo.ogg", 1, 64}, {"tone_1s_stereo.mp3", 2, 65536}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string name = std::string("counted_") + c.fixture, file = read_fixture(c.fixture);
+    CountedArchive archive;
+    archive.bytes = zip_of_one(name, file, 0, false);
+    ASSERT_NE(PHYSFS_mountIo(counted_io(&archive, false), "counted.zip", NULL, 1), 0);
+    AudioSource request = file_request(name.c_str());
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 0u);
+    EXPECT_EQ(archive.opens, 1);
+    EXPECT_GE(archive.read_by_opens, file.size());
+    EXPECT_LE(archive.read_by_opens, c.reads * file.size() + c.more);
+    audio_stop_source(s);
+    PHYSFS_unmount("counted.zip");
+  }
+}
+
+namespace {
+
 // The Vorbis headers of an Ogg file without its audio pages (those with a position).
 std::string ogg_headers_only(const std::string &ogg) {
   size_t at = 0;
