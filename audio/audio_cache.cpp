@@ -111,9 +111,9 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *fil
   return 1;
 }
 
-// Joins a decode's thread and frees the job; 1 with its buffer in *buffer and the
-// format and size of its sound in *result when the file decoded and the buffer holds it,
-// else 0 (the buffer deleted).
+// Joins a decode's thread and frees the job: 1 when the file decoded, the format and size
+// of its sound in *result and its buffer in *buffer (0 when the buffer does not hold the
+// sound: deleted, reason logged); 0 when it did not decode (the buffer deleted).
 static int audio_cache_end_decode(AudioBufferCacheEntry *entry, ALuint *buffer, AudioDecoded *result) {
   AudioCacheDecode *decode = entry->decode;
   SDL_WaitThread(decode->thread, NULL);
