@@ -33,7 +33,6 @@ struct AudioCacheDecode {
 };
 
 static size_t background_bytes = AUDIO_CACHE_BACKGROUND_BYTES;
-static int decodes_running;
 
 void audio_cache_set_background_bytes(size_t bytes) {
   background_bytes = bytes ? bytes : AUDIO_CACHE_BACKGROUND_BYTES;
@@ -68,16 +67,32 @@ static void audio_cache_log_loaded(const char *path, AudioFileKind kind) {
   if (kind > AUDIO_FILE_NONE && kind <= AUDIO_FILE_MP3) AUDIO_LOG(LOG_DEBUG, "Loaded %s file: %s", names[kind], path);
 }
 
-// Probes entry's file and starts decoding it on a thread of its own, the
-// entry telling meanwhile what the probe found: 1 when started (the thread
-// has taken the file over); 0 when the file is not one for a thread (WAV data
-// only needs reading; data no compressed decoder knows by its first bytes is
-// refused by the decoders at once), or no thread could be had; -1 when no
-// decoder takes it (logged).
-static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *file) {
-  if (decodes_running >= AUDIO_CACHE_MAX_DECODES || file->kind == AUDIO_FILE_NONE || file->size < background_bytes) {
-    return 0;
+// Decoding threads that have not ended yet. Counted from the jobs, not kept: a job whose
+// sources have all stopped may never be collected, and must not hold its place.
+static int audio_cache_decodes_running(void) {
+  int running = 0;
+  for (AudioBufferCacheEntry *entry = cache_head; entry; entry = entry->next) {
+    running += entry->decode && entry->decode->thread && !SDL_AtomicGet(&entry->decode->done);
   }
+  return running;
+}
+
+// Starts a job's thread when fewer than AUDIO_CACHE_MAX_DECODES run; 1 when it runs.
+static int audio_cache_run_decode(AudioCacheDecode *decode) {
+  if (audio_cache_decodes_running() >= AUDIO_CACHE_MAX_DECODES) return 0;
+  decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
+  return decode->thread != NULL;
+}
+
+// Probes entry's file and gives it a decoding job, the entry telling
+// meanwhile what the probe found; the job's thread starts now, or once a
+// thread has ended when AUDIO_CACHE_MAX_DECODES already run (a song is never
+// decoded in the step). 1 when the job is there (it has taken the file over);
+// 0 when the file is not one for a thread (WAV data only needs reading; data
+// no compressed decoder knows by its first bytes is refused by the decoders
+// at once), or no thread could be had; -1 when no decoder takes it (logged).
+static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *file) {
+  if (file->kind == AUDIO_FILE_NONE || file->size < background_bytes) return 0;
   unsigned char *bytes = NULL;
   const int float32 = audio_al_float32();
   AudioProbe probe;
@@ -86,28 +101,25 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *fil
     return -1;
   }
   AudioCacheDecode *decode = (AudioCacheDecode *)SDL_calloc(1, sizeof(*decode));
+  const int queued = decode && audio_cache_decodes_running() >= AUDIO_CACHE_MAX_DECODES;
   if (decode) {
     decode->file = *file;
     decode->bytes = bytes;
     decode->float32 = float32;
-    if (audio_al_gen_buffers(1, &decode->buffer)) {
-      decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
-    }
   }
-  if (!decode || !decode->thread) {
+  if (!decode || !audio_al_gen_buffers(1, &decode->buffer) || (!queued && !audio_cache_run_decode(decode))) {
     SDL_free(bytes);
     if (decode && decode->buffer) alDeleteBuffers(1, &decode->buffer);
     SDL_free(decode);
     return 0;
   }
-  file->handle = NULL;  // the thread's now
+  file->handle = NULL;  // the job's now
   entry->decode = decode;
   entry->bits = probe.bits;
   entry->channels = probe.channels;
   entry->frequency = probe.frequency;
   entry->size = (size_t)probe.frames * (probe.bits / 8) * probe.channels;
-  decodes_running++;
-  AUDIO_LOG(LOG_DEBUG, "Decoding audio file in the background: %s", entry->path);
+  AUDIO_LOG(LOG_DEBUG, "%s audio file in the background: %s", queued ? "Queued" : "Decoding", entry->path);
   return 1;
 }
 
@@ -116,7 +128,13 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *fil
 // sound: deleted, reason logged); 0 when it did not decode (the buffer deleted).
 static int audio_cache_end_decode(AudioBufferCacheEntry *entry, ALuint *buffer, AudioDecoded *result) {
   AudioCacheDecode *decode = entry->decode;
-  SDL_WaitThread(decode->thread, NULL);
+  if (decode->thread) {
+    SDL_WaitThread(decode->thread, NULL);
+  } else {
+    // Never run: what it was handed is still here.
+    SDL_free(decode->bytes);
+    audio_file_close(&decode->file);
+  }
   const int decoded = decode->decoded;
   *result = decode->result;
   *buffer = decode->buffer;
@@ -127,7 +145,6 @@ static int audio_cache_end_decode(AudioBufferCacheEntry *entry, ALuint *buffer, 
   }
   SDL_free(decode);
   entry->decode = NULL;
-  decodes_running--;
   return decoded;
 }
 
@@ -212,6 +229,7 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
 int audio_cache_ready(AudioBufferCacheEntry *entry) {
   if (entry->buffer) return 1;
   if (!entry->decode) return -1;
+  if (!entry->decode->thread && !audio_cache_run_decode(entry->decode)) return 0;
   if (!SDL_AtomicGet(&entry->decode->done)) return 0;
   AudioDecoded decoded;
   ALuint buffer = 0;

@@ -41,7 +41,7 @@ struct AudioBufferCacheEntry {
 
 // Compressed files at least this long decode in the background.
 #define AUDIO_CACHE_BACKGROUND_BYTES (16u * 1024u)
-// At most this many decodes run at once; a file asked for beyond them decodes at once.
+// At most this many decodes run at once; a file asked for beyond them waits for one to end.
 #define AUDIO_CACHE_MAX_DECODES 4
 
 // The entry for path: the cached one, else a newly decoded one pushed at the head; NULL

@@ -735,6 +735,39 @@ TEST_F(AudioEngine, TheStepsHandOpenAlNoneOfTheSamplesOfASongDecodedInTheBackgro
   audio_cache_set_background_bytes(0);
 }
 
+// More songs at once than decoding threads run: the ones beyond wait for a thread
+// instead of decoding in the step, and every one of them plays.
+TEST_F(AudioEngine, SongsBeyondTheDecodingThreadsWaitForOneInsteadOfDecodingInTheStep) {
+  TempDir dir;
+  const std::string song = read_fixture("tone_1s_stereo.ogg");
+  std::vector<std::string> names;
+  for (int i = 0; i < AUDIO_CACHE_MAX_DECODES + 2; i++) {
+    names.push_back("song" + std::to_string(i) + ".ogg");
+    dir.write(names.back(), song);
+  }
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  audio_cache_set_background_bytes(1);
+  const uint64_t before = audio_al_bytes_handed_here();
+  std::vector<AudioSource *> sources;
+  for (const std::string &name : names) {
+    AudioSource request = file_request(name.c_str());
+    sources.push_back(audio_play_source(&request));
+    ASSERT_NE(sources.back(), nullptr);
+    EXPECT_EQ(sources.back()->waiting, 1u) << name << " decoded in the step";
+    EXPECT_NEAR(sources.back()->duration, 1.0, 0.05) << name;
+  }
+  for (AudioSource *s : sources) {
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 0u);
+  }
+  EXPECT_EQ(audio_al_bytes_handed_here() - before, 0u) << "the steps copied a song into its buffer";
+  const Mix mix = render(0.2);
+  EXPECT_GT(goertzel(mix, 0, 440, 2400, 3000), 0.2);
+  for (AudioSource *s : sources) audio_stop_source(s);
+  audio_cache_set_background_bytes(0);
+  PHYSFS_unmount(dir.path().c_str());
+}
+
 namespace {
 
 // A zip archive in memory whose file opens are counted: the zip reader opens
