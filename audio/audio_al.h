@@ -9,8 +9,9 @@
 #include <cstdint>
 
 // Formats
-// Reads whether the current context takes float32 samples and their format values;
-// 1 when it does. Called once the context is current.
+// Reads whether the current context takes float32 samples and their format values, and
+// whether buffers can be filled in slices; 1 when float32 is there. Called once the
+// context is current, before any thread fills a buffer.
 int audio_al_init_formats(void);
 void audio_al_clear_formats(void);
 int audio_al_float32(void);  // 1 when float32 buffers can be made
@@ -25,3 +26,17 @@ int audio_al_gen_buffers(ALsizei count, ALuint *buffers); // 1 and all written; 
 int audio_al_buffer_data(ALuint buffer, ALenum format, const void *data, size_t size, uint32_t frequency);
 // Clears OpenAL's pending error so that the next check sees only its own call.
 void audio_al_clear_error(void);
+
+// Filling a buffer from another thread. A whole song is tens of MB, and
+// OpenAL copies it into the buffer holding the lock that every buffer call
+// of the engine's thread takes as well; so the storage is made first and
+// the samples go in slices (each holds that lock briefly) where the library
+// allows it. Never logs and never reads OpenAL's error state, which the
+// context shares between threads: the engine's thread checks the result with
+// audio_al_buffer_holds. 0 when refused before anything reached OpenAL.
+int audio_al_fill_in_slices(ALuint buffer, ALenum format, const void *data, size_t size, uint32_t frequency,
+                            size_t frame_bytes);
+// 1 when buffer holds size bytes of sound at frequency, else 0.
+int audio_al_buffer_holds(ALuint buffer, size_t size, uint32_t frequency);
+// Bytes of sample data the calling thread has handed to OpenAL so far.
+uint64_t audio_al_bytes_handed_here(void);

@@ -1,12 +1,11 @@
 #include "audio/audio_cache.h"
 
 #include <SDL.h>
-#include <physfs.h>
 
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
+#include "audio/audio_file.h"
 #include "audio/audio_log.h"
-#include "services/fileutil.h"
 
 static AudioBufferCacheEntry *cache_head = NULL;
 
@@ -18,20 +17,22 @@ AudioBufferCacheEntry *audio_cache_find(const char *path) {
   return NULL;
 }
 
-// One background decode: what the thread needs and what it leaves.
+// One background decode: what the thread needs and what it leaves. The
+// thread also puts the samples into the buffer, so that the step that finds
+// the decode ended only attaches it, whatever the song's length.
 struct AudioCacheDecode {
-  char *path;
+  AudioFile file;        // opened by the engine's thread, closed by this one
   unsigned char *bytes;  // the file when the probe read it, else the thread reads it; the thread frees it
-  size_t size;
   int float32;
+  ALuint buffer;  // made by the engine's thread, filled by this one
   SDL_Thread *thread;
-  SDL_atomic_t done;  // set by the thread once result and decoded are final
-  int decoded;        // 1 when result holds the samples
-  AudioDecoded result;
+  SDL_atomic_t done;  // set by the thread once everything below is final
+  int decoded;        // 1 when the file decoded
+  int filled;         // 1 when its samples were handed to the buffer
+  AudioDecoded result;  // the format and size of what decoded (the samples are freed)
 };
 
 static size_t background_bytes = AUDIO_CACHE_BACKGROUND_BYTES;
-static int decodes_running;
 
 void audio_cache_set_background_bytes(size_t bytes) {
   background_bytes = bytes ? bytes : AUDIO_CACHE_BACKGROUND_BYTES;
@@ -39,10 +40,19 @@ void audio_cache_set_background_bytes(size_t bytes) {
 
 static int audio_cache_decode_thread(void *arg) {
   AudioCacheDecode *decode = (AudioCacheDecode *)arg;
-  if (!decode->bytes) decode->bytes = (unsigned char *)loadfile(decode->path, &decode->size);
-  decode->decoded = audio_decode_compressed(decode->bytes, decode->size, decode->float32, &decode->result);
+  if (!decode->bytes) decode->bytes = audio_file_read_all(&decode->file, NULL);
+  audio_file_close(&decode->file);
+  AudioDecoded *result = &decode->result;
+  decode->decoded = audio_decode_compressed(decode->bytes, decode->file.size, decode->float32, result);
   SDL_free(decode->bytes);
   decode->bytes = NULL;
+  if (decode->decoded) {
+    decode->filled = audio_al_fill_in_slices(decode->buffer, audio_al_format(result->bits, result->channels),
+                                             result->data, result->size, result->frequency,
+                                             (size_t)(result->bits / 8) * result->channels);
+    SDL_free(result->data);
+    result->data = NULL;
+  }
   SDL_AtomicSet(&decode->done, 1);
   return 0;
 }
@@ -57,69 +67,93 @@ static void audio_cache_log_loaded(const char *path, AudioFileKind kind) {
   if (kind > AUDIO_FILE_NONE && kind <= AUDIO_FILE_MP3) AUDIO_LOG(LOG_DEBUG, "Loaded %s file: %s", names[kind], path);
 }
 
-// The kind of the file at path when it is worth a thread: a compressed file
-// of the background size or more; else AUDIO_FILE_NONE. WAV data only needs
-// reading, and data no decoder knows by its first bytes is refused by the
-// decoders at once.
-static AudioFileKind audio_cache_decode_later(const char *path) {
-  if (decodes_running >= AUDIO_CACHE_MAX_DECODES) return AUDIO_FILE_NONE;
-  PHYSFS_Stat st;
-  if (!PHYSFS_stat(path, &st) || st.filetype != PHYSFS_FILETYPE_REGULAR || st.filesize < 0 ||
-      (PHYSFS_uint64)st.filesize < (PHYSFS_uint64)background_bytes) {
-    return AUDIO_FILE_NONE;
+// Decoding threads that have not ended yet. Counted from the jobs, not kept: a job whose
+// sources have all stopped may never be collected, and must not hold its place.
+static int audio_cache_decodes_running(void) {
+  int running = 0;
+  for (AudioBufferCacheEntry *entry = cache_head; entry; entry = entry->next) {
+    running += entry->decode && entry->decode->thread && !SDL_AtomicGet(&entry->decode->done);
   }
-  return audio_file_compressed_kind(path);
+  return running;
 }
 
-// Probes entry's file and starts decoding it on a thread of its own, the
-// entry telling meanwhile what the probe found: 1 when started; 0 when the file is
-// not one for a thread, or no thread could be had; -1 when no decoder takes it (logged).
-static int audio_cache_start_decode(AudioBufferCacheEntry *entry) {
-  const AudioFileKind kind = audio_cache_decode_later(entry->path);
-  if (kind == AUDIO_FILE_NONE) return 0;
-  size_t size = 0;
+// Starts a job's thread when fewer than AUDIO_CACHE_MAX_DECODES run; 1 when it runs.
+static int audio_cache_run_decode(AudioCacheDecode *decode) {
+  if (audio_cache_decodes_running() >= AUDIO_CACHE_MAX_DECODES) return 0;
+  decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
+  return decode->thread != NULL;
+}
+
+// Probes entry's file and gives it a decoding job, the entry telling
+// meanwhile what the probe found; the job's thread starts now, or once a
+// thread has ended when AUDIO_CACHE_MAX_DECODES already run (a song is never
+// decoded in the step). 1 when the job is there (it has taken the file over);
+// 0 when the file is not one for a thread (WAV data only needs reading; data
+// no compressed decoder knows by its first bytes is refused by the decoders
+// at once), or no thread could be had; -1 when no decoder takes it (logged).
+static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *file) {
+  if (file->kind == AUDIO_FILE_NONE || file->size < background_bytes) return 0;
   unsigned char *bytes = NULL;
   const int float32 = audio_al_float32();
   AudioProbe probe;
-  if (!audio_probe_file(entry->path, kind, float32, &probe, &bytes, &size)) {
+  if (!audio_probe_opened(file, float32, &probe, &bytes)) {
     audio_cache_log_unsupported(entry->path, AUDIO_DECODE_NO_DECODER);
     return -1;
   }
   AudioCacheDecode *decode = (AudioCacheDecode *)SDL_calloc(1, sizeof(*decode));
+  const int queued = decode && audio_cache_decodes_running() >= AUDIO_CACHE_MAX_DECODES;
   if (decode) {
-    decode->path = SDL_strdup(entry->path);
+    decode->file = *file;
     decode->bytes = bytes;
-    decode->size = size;
     decode->float32 = float32;
-    if (decode->path) decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
   }
-  if (!decode || !decode->thread) {
+  if (!decode || !audio_al_gen_buffers(1, &decode->buffer) || (!queued && !audio_cache_run_decode(decode))) {
     SDL_free(bytes);
-    if (decode) SDL_free(decode->path);
+    if (decode && decode->buffer) alDeleteBuffers(1, &decode->buffer);
     SDL_free(decode);
     return 0;
   }
+  file->handle = NULL;  // the job's now
   entry->decode = decode;
   entry->bits = probe.bits;
   entry->channels = probe.channels;
   entry->frequency = probe.frequency;
   entry->size = (size_t)probe.frames * (probe.bits / 8) * probe.channels;
-  decodes_running++;
-  AUDIO_LOG(LOG_DEBUG, "Decoding audio file in the background: %s", entry->path);
+  AUDIO_LOG(LOG_DEBUG, "%s audio file in the background: %s", queued ? "Queued" : "Decoding", entry->path);
   return 1;
 }
 
-// Joins a decode's thread and frees the job; the samples stay in *result when there are any.
-static int audio_cache_end_decode(AudioBufferCacheEntry *entry, AudioDecoded *result) {
+// Joins a decode's thread and frees the job: 1 when the file decoded, the format and size
+// of its sound in *result and its buffer in *buffer (0 when the buffer does not hold the
+// sound: deleted, reason logged); 0 when it did not decode (the buffer deleted).
+static int audio_cache_end_decode(AudioBufferCacheEntry *entry, ALuint *buffer, AudioDecoded *result) {
   AudioCacheDecode *decode = entry->decode;
-  SDL_WaitThread(decode->thread, NULL);
+  if (decode->thread) {
+    SDL_WaitThread(decode->thread, NULL);
+  } else {
+    // Never run: what it was handed is still here.
+    SDL_free(decode->bytes);
+    audio_file_close(&decode->file);
+  }
   const int decoded = decode->decoded;
-  if (decoded) *result = decode->result;
-  SDL_free(decode->path);
+  *result = decode->result;
+  *buffer = decode->buffer;
+  if (!decoded || !decode->filled || !audio_al_buffer_holds(decode->buffer, result->size, result->frequency)) {
+    if (decoded) AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s)", entry->path);
+    alDeleteBuffers(1, &decode->buffer);
+    *buffer = 0;
+  }
   SDL_free(decode);
   entry->decode = NULL;
-  decodes_running--;
   return decoded;
+}
+
+static void audio_cache_take(AudioBufferCacheEntry *entry, ALuint buffer, const AudioDecoded *decoded) {
+  entry->buffer = buffer;
+  entry->size = decoded->size;
+  entry->bits = decoded->bits;
+  entry->channels = decoded->channels;
+  entry->frequency = decoded->frequency;
 }
 
 // Puts decoded samples into a new buffer of entry; 0 (samples freed either way) on failure.
@@ -129,11 +163,7 @@ static int audio_cache_fill(AudioBufferCacheEntry *entry, AudioDecoded *decoded)
                      audio_al_buffer_data(buffer, audio_al_format(decoded->bits, decoded->channels), decoded->data,
                                           decoded->size, decoded->frequency);
   if (filled) {
-    entry->buffer = buffer;
-    entry->size = decoded->size;
-    entry->bits = decoded->bits;
-    entry->channels = decoded->channels;
-    entry->frequency = decoded->frequency;
+    audio_cache_take(entry, buffer, decoded);
   } else if (buffer) {
     alDeleteBuffers(1, &buffer);
   }
@@ -167,12 +197,15 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
     }
     entry->path = copy;
   }
-  int ready = audio_cache_start_decode(entry);
+  // Opened once: the probe, the decoders or the decoding thread read on from here.
+  AudioFile file;
+  const char *why = NULL;
+  int ready = audio_file_open(path, &file, &why) ? audio_cache_start_decode(entry, &file) : -1;
+  if (ready < 0 && why) audio_cache_log_unsupported(path, why);
   if (ready == 0) {
     AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
     AudioDecoded decoded;
-    const char *why = NULL;
-    ready = audio_decode_file(path, audio_al_float32(), &decoded, &why) ? 1 : -1;
+    ready = audio_decode_opened(&file, audio_al_float32(), &decoded, &why) ? 1 : -1;
     if (ready > 0) {
       audio_cache_log_loaded(path, decoded.kind);
       if (!audio_cache_fill(entry, &decoded)) ready = -1;
@@ -180,6 +213,7 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
       audio_cache_log_unsupported(path, why);
     }
   }
+  audio_file_close(&file);
   if (ready < 0) {
     if (!found) {
       SDL_free(entry->path);
@@ -195,15 +229,18 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
 int audio_cache_ready(AudioBufferCacheEntry *entry) {
   if (entry->buffer) return 1;
   if (!entry->decode) return -1;
+  if (!entry->decode->thread && !audio_cache_run_decode(entry->decode)) return 0;
   if (!SDL_AtomicGet(&entry->decode->done)) return 0;
   AudioDecoded decoded;
+  ALuint buffer = 0;
   // What the probe told no longer holds.
   entry->size = 0;
-  if (!audio_cache_end_decode(entry, &decoded)) {
+  if (!audio_cache_end_decode(entry, &buffer, &decoded)) {
     audio_cache_log_unsupported(entry->path, "its sound data does not decode");
-  } else {
+  } else if (buffer) {
     audio_cache_log_loaded(entry->path, decoded.kind);
-    if (audio_cache_fill(entry, &decoded)) return 1;
+    audio_cache_take(entry, buffer, &decoded);
+    return 1;
   }
   AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
   return -1;
@@ -215,7 +252,7 @@ void audio_cache_clear(void) {
     cache_head = entry->next;
     if (entry->decode) {
       AudioDecoded decoded;
-      if (audio_cache_end_decode(entry, &decoded)) audio_decoded_free(&decoded);
+      audio_cache_end_decode(entry, &entry->buffer, &decoded);
     }
     if (entry->buffer) alDeleteBuffers(1, &entry->buffer);
     SDL_free(entry->path);

@@ -12,12 +12,16 @@
 // headers are read, through a small buffer): a
 // file no decoder opens is refused there and then, and the entry of one that
 // opens is returned at once without a buffer but with the format and size
-// the probe found, so its length is known from the start. audio_cache_ready
-// hands the buffer over once the decode has finished. A background decode
+// the probe found, so its length is known from the start. The decoding
+// thread also fills the entry's buffer (a three-minute song is tens of MB,
+// which the step that found it decoded used to copy, frozen for a tenth of a
+// second and more), so audio_cache_ready only hands the buffer over once the
+// thread has ended, whatever the song's length. A background decode
 // that fails leaves the entry without buffer or size; the next request for
 // its path tries it again.
 // Thread: the one that owns the audio engine, which also writes every log
-// line (the decoding threads touch only their own job).
+// line (the decoding threads touch only their own job and its buffer, which
+// the engine's thread made for them and takes over once they have ended).
 #include <AL/al.h>
 
 #include <cstddef>
@@ -37,7 +41,7 @@ struct AudioBufferCacheEntry {
 
 // Compressed files at least this long decode in the background.
 #define AUDIO_CACHE_BACKGROUND_BYTES (16u * 1024u)
-// At most this many decodes run at once; a file asked for beyond them decodes at once.
+// At most this many decodes run at once; a file asked for beyond them waits for one to end.
 #define AUDIO_CACHE_MAX_DECODES 4
 
 // The entry for path: the cached one, else a newly decoded one pushed at the head; NULL

@@ -5,9 +5,8 @@
 
 #include <climits>
 
+#include "audio/audio_file.h"
 #include "audio/audio_samples.h"
-#include "services/fileutil.h"
-#include "services/physfs_rwops.h"
 
 void audio_decoded_free(AudioDecoded *decoded) {
   if (!decoded) return;
@@ -26,8 +25,8 @@ int audio_decoded_finish(AudioDecoded *decoded) {
   return 1;
 }
 
-int audio_decode_wav(const char *path, int float32, AudioDecoded *out) {
-  SDL_RWops *rw = PHYSFSRWOPS_openRead(path);
+int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
+  SDL_RWops *rw = bytes && size <= (size_t)INT_MAX ? SDL_RWFromConstMem(bytes, (int)size) : NULL;
   if (!rw) return 0;
   SDL_AudioSpec spec;
   Uint8 *data = NULL;
@@ -52,14 +51,10 @@ int audio_decode_wav(const char *path, int float32, AudioDecoded *out) {
 }
 
 AudioFileKind audio_file_compressed_kind(const char *path) {
-  PHYSFS_File *file = PHYSFS_openRead(path);
-  if (!file) return AUDIO_FILE_NONE;
-  unsigned char magic[4] = {0, 0, 0, 0};
-  const PHYSFS_sint64 got = PHYSFS_readBytes(file, magic, sizeof(magic));
-  PHYSFS_close(file);
-  if (got >= 4 && SDL_memcmp(magic, "OggS", 4) == 0) return AUDIO_FILE_OGG;
-  if (got >= 3 && SDL_memcmp(magic, "ID3", 3) == 0) return AUDIO_FILE_MP3;
-  return got >= 2 && magic[0] == 0xFF && (magic[1] & 0xE0) == 0xE0 ? AUDIO_FILE_MP3 : AUDIO_FILE_NONE;
+  AudioFile file;
+  if (!audio_file_open(path, &file, NULL)) return AUDIO_FILE_NONE;
+  audio_file_close(&file);
+  return file.kind;
 }
 
 int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
@@ -67,43 +62,52 @@ int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32
   return audio_decode_ogg(bytes, size, out) || (float32 && audio_decode_mp3(bytes, size, out));
 }
 
-int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why) {
-  const char *reason = AUDIO_DECODE_NO_DECODER;
-  int decoded = 0;
-  PHYSFS_Stat st;
-  if (!path || !PHYSFS_stat(path, &st)) {
-    reason = "no such file";
-  } else if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) {
-    reason = "a directory";
-  } else if (st.filesize == 0) {
-    reason = "an empty file";
-  } else if (audio_decode_wav(path, float32, out)) {
-    decoded = 1;
-  } else if (audio_file_compressed_kind(path) != AUDIO_FILE_NONE) {
-    // Only then is the whole file worth reading.
-    size_t size = 0;
-    unsigned char *bytes = (unsigned char *)loadfile(path, &size);
-    if (!bytes) reason = "cannot be read";
-    decoded = bytes && audio_decode_compressed(bytes, size, float32, out);
-    SDL_free(bytes);
-  }
-  if (!decoded && why) *why = reason;
+int audio_decode_bytes(const unsigned char *bytes, size_t size, AudioFileKind kind, int float32, AudioDecoded *out) {
+  if (audio_decode_wav(bytes, size, float32, out)) return 1;
+  // Data no compressed decoder knows by its first bytes is only ever a WAV.
+  return kind != AUDIO_FILE_NONE && audio_decode_compressed(bytes, size, float32, out);
+}
+
+int audio_decode_opened(AudioFile *file, int float32, AudioDecoded *out, const char **why) {
+  unsigned char *bytes = audio_file_read_all(file, why);
+  if (!bytes) return 0;
+  const int decoded = audio_decode_bytes(bytes, file->size, file->kind, float32, out);
+  SDL_free(bytes);
+  if (!decoded && why) *why = AUDIO_DECODE_NO_DECODER;
   return decoded;
+}
+
+int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why) {
+  AudioFile file;
+  if (!audio_file_open(path, &file, why)) return 0;
+  const int decoded = audio_decode_opened(&file, float32, out, why);
+  audio_file_close(&file);
+  return decoded;
+}
+
+int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned char **bytes) {
+  *bytes = NULL;
+  switch (file->kind) {
+    case AUDIO_FILE_OGG:
+      *bytes = audio_file_read_all(file, NULL);
+      if (*bytes && audio_probe_ogg(*bytes, file->size, out)) return 1;
+      SDL_free(*bytes);
+      *bytes = NULL;
+      return 0;
+    case AUDIO_FILE_MP3: return float32 && audio_probe_mp3_handle(file->handle, out);
+    default: return 0;
+  }
 }
 
 int audio_probe_file(const char *path, AudioFileKind kind, int float32, AudioProbe *out, unsigned char **bytes,
                      size_t *size) {
   *bytes = NULL;
   *size = 0;
-  switch (kind) {
-    case AUDIO_FILE_OGG:
-      *bytes = (unsigned char *)loadfile(path, size);
-      if (*bytes && audio_probe_ogg(*bytes, *size, out)) return 1;
-      SDL_free(*bytes);
-      *bytes = NULL;
-      *size = 0;
-      return 0;
-    case AUDIO_FILE_MP3: return float32 && audio_probe_mp3_file(path, out);
-    default: return 0;
-  }
+  AudioFile file;
+  if (!audio_file_open(path, &file, NULL)) return 0;
+  file.kind = kind;
+  const int opens = audio_probe_opened(&file, float32, out, bytes);
+  if (*bytes) *size = file.size;
+  audio_file_close(&file);
+  return opens;
 }

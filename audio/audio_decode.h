@@ -5,6 +5,8 @@
 // finite and within [-1, 1]. Files are read through the virtual file system.
 // Nothing here touches OpenAL or logs; any one thread at a time.
 //
+// Files are opened once (audio/audio_file.h); what is read is handed on.
+//
 // A compressed file can also be probed: its headers (and for MP3 its frame
 // headers) tell whether a decoder takes it and how long it is, at a small part
 // of the cost of decoding it.
@@ -12,6 +14,9 @@
 #include <cstdint>
 
 enum AudioFileKind : uint32_t { AUDIO_FILE_NONE = 0, AUDIO_FILE_WAV, AUDIO_FILE_OGG, AUDIO_FILE_MP3 };
+
+struct AudioFile;
+struct PHYSFS_File;
 
 struct AudioDecoded {
   void *data;          // SDL_malloc'd; free with audio_decoded_free
@@ -33,8 +38,14 @@ struct AudioProbe {
 
 // The file at path (a virtual path); float32: whether float results may be made (the
 // WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it,
-// *why (may be NULL) then saying what is wrong in a few words ("no such file").
+// *why (may be NULL) then saying what is wrong in a few words ("no such file", as
+// audio_file_open tells, or AUDIO_DECODE_NO_DECODER).
 int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why);
+// The same for a file already open, read whole once.
+int audio_decode_opened(AudioFile *file, int float32, AudioDecoded *out, const char **why);
+// Data already read, of the kind its first bytes told: WAV first, then the compressed
+// decoders unless the kind is AUDIO_FILE_NONE.
+int audio_decode_bytes(const unsigned char *bytes, size_t size, AudioFileKind kind, int float32, AudioDecoded *out);
 // Ogg Vorbis or MP3 data already read; 1 with *out filled, else 0.
 int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out);
 void audio_decoded_free(AudioDecoded *decoded);
@@ -53,12 +64,16 @@ AudioFileKind audio_file_compressed_kind(const char *path);
 // an MP3 file is read through a small buffer, *bytes left NULL.
 int audio_probe_file(const char *path, AudioFileKind kind, int float32, AudioProbe *out, unsigned char **bytes,
                      size_t *size);
+// The same for a file already open, of the kind its first bytes told; an Ogg file's
+// bytes (file->size of them) are left in *bytes as above. The file stays open.
+int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned char **bytes);
 int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
-// Counting the frames walks their headers; nothing is decoded.
-int audio_probe_mp3_file(const char *path, AudioProbe *out);
+// Counting the frames walks their headers through a small buffer; nothing is decoded.
+// The file is left open, read to some place.
+int audio_probe_mp3_handle(struct PHYSFS_File *file, AudioProbe *out);
 
 // The decoders, each on its own; 1 with *out filled, else 0 with *out untouched.
-int audio_decode_wav(const char *path, int float32, AudioDecoded *out);
+int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out);
 int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out);
 int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out);
 // Whether an MPEG audio frame header opens bytes, after an ID3v2 tag when there is one.

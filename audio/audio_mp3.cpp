@@ -83,9 +83,8 @@ static int mp3_file_starts_with_frame(PHYSFS_File *file) {
          mp3_frame_header(header) && PHYSFS_seek(file, 0);
 }
 
-int audio_probe_mp3_file(const char *path, AudioProbe *out) {
-  PHYSFS_File *file = PHYSFS_openRead(path);
-  if (!file) return 0;
+int audio_probe_mp3_handle(PHYSFS_File *file, AudioProbe *out) {
+  if (!file || !PHYSFS_seek(file, 0)) return 0;
   // The scan reads frame by frame: a buffer turns that into a few large reads.
   PHYSFS_setBuffer(file, 64 * 1024);
   mpg123_handle *mh = mp3_file_starts_with_frame(file) ? mp3_new() : NULL;
@@ -99,7 +98,8 @@ int audio_probe_mp3_file(const char *path, AudioProbe *out) {
   // Without a header that tells the length, the scan counts the frames.
   const off_t frames = opened && mpg123_scan(mh) == MPG123_OK ? mpg123_length(mh) : 0;
   if (mh) mpg123_delete(mh);
-  PHYSFS_close(file);
+  // Whoever reads on reads the file whole: no copy through the buffer.
+  PHYSFS_setBuffer(file, 0);
   if (!opened) return 0;
   *out = {AUDIO_FILE_MP3, 32, (uint32_t)channels, (uint32_t)rate, frames > 0 ? (uint64_t)frames : 0};
   return 1;

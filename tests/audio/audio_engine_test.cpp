@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "audio/audio_al.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_samples.h"
 #include "tests/audio/audio_fixture.h"
@@ -46,7 +47,23 @@ const DecodeCase kDecodeCases[] = {
     {"missing.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
 };
 
-class AudioEngine : public AudioTest {};
+struct RefusalCase {
+  const char *path, *why;
+};
+
+class AudioEngine : public AudioTest {
+ protected:
+  // A play of the case's path is refused, and the log tells the case's reason.
+  void expect_refused(const RefusalCase &c) {
+    SCOPED_TRACE(c.path);
+    AudioSource request = file_request(c.path);
+    EXPECT_EQ(audio_play_source(&request), nullptr);
+    const std::string log = logged();
+    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.path + ": " + c.why + ")\n"),
+              std::string::npos)
+        << log;
+  }
+};
 
 }  // namespace
 
@@ -144,29 +161,77 @@ TEST_F(AudioEngine, FailuresAreLoggedAndNotCachedSoTheNextRequestTriesAgain) {
   }
 }
 
+namespace {
+
+void put_le(std::string &out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; i++) out += (char)((value >> (8 * i)) & 0xFF);
+}
+
+// A zip archive of one entry as its directory lists it: stored with method (0 plain,
+// 99 one no reader knows, so that reading it fails), behind a header of its own that
+// is damaged when asked (so that looking it up fails).
+std::string zip_of_one(const std::string &name, const std::string &data, uint32_t method, bool damaged_header) {
+  const uint32_t size = (uint32_t)data.size(), name_size = (uint32_t)name.size();
+  std::string local = damaged_header ? "PX\3\4" : "PK\3\4";
+  for (uint32_t v : {20u, 0u, method, 0u, 0x21u}) put_le(local, v, 2);
+  for (uint32_t v : {0u, size, size}) put_le(local, v, 4);
+  put_le(local, name_size, 2);
+  put_le(local, 0, 2);
+  local += name + data;
+  std::string central = "PK\1\2";
+  for (uint32_t v : {20u, 20u, 0u, method, 0u, 0x21u}) put_le(central, v, 2);
+  for (uint32_t v : {0u, size, size}) put_le(central, v, 4);
+  for (uint32_t v : {name_size, 0u, 0u, 0u, 0u}) put_le(central, v, 2);
+  put_le(central, 0, 4);  // attributes
+  put_le(central, 0, 4);  // where its header is
+  central += name;
+  std::string end = "PK\5\6";
+  for (uint32_t v : {0u, 0u, 1u, 1u}) put_le(end, v, 2);
+  put_le(end, (uint32_t)central.size(), 4);
+  put_le(end, (uint32_t)local.size(), 4);
+  put_le(end, 0, 2);
+  return local + central + end;
+}
+
+}  // namespace
+
 TEST_F(AudioEngine, ARefusedFileIsLoggedWithWhatIsWrongWithIt) {
   TempDir dir;
   dir.write("folder.ogg/inside.txt", "x");
   dir.write("empty.mp3", "");
   ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
-  const struct {
-    const char *path, *why;
-  } cases[] = {
+  const RefusalCase cases[] = {
       {"sounds/missing.ogg", "no such file"},
+      {"../tone_s16_mono.wav", "an invalid name"},
       {"folder.ogg", "a directory"},
       {"empty.mp3", "an empty file"},
       {"text.wav", "no decoder reads it"},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.path);
-    AudioSource request = file_request(c.path);
-    EXPECT_EQ(audio_play_source(&request), nullptr);
-    const std::string log = logged();
-    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.path + ": " + c.why + ")\n"),
-              std::string::npos)
-        << log;
-  }
+  for (const RefusalCase &c : cases) expect_refused(c);
   PHYSFS_unmount(dir.path().c_str());
+}
+
+// A file that is there but cannot be looked up or read is neither missing nor one that
+// "no decoder reads"; a song long enough for a thread of its own is told at its play too.
+TEST_F(AudioEngine, AFileThatIsThereButCannotBeHadIsToldWhy) {
+  TempDir dir;
+  dir.write("songs/unused", "");
+  ASSERT_EQ(symlink(fixtures_dir().append("/tone_s16_mono.wav").c_str(), dir.file("songs/link.wav").c_str()), 0);
+  const std::string tone = read_fixture("tone_s16_mono.wav"), song = read_fixture("tone_1s_stereo.ogg");
+  dir.write("lost.zip", zip_of_one("lost.wav", tone, 0, true));
+  dir.write("unreadable.zip", zip_of_one("unreadable.wav", tone, 99, false));
+  dir.write("unreadable_song.zip", zip_of_one("unreadable.ogg", song, 99, false));
+  // The folder last: a lookup tells what the last place it looked in said.
+  const char *const mounts[] = {"lost.zip", "unreadable.zip", "unreadable_song.zip", "songs"};
+  for (const char *mount : mounts) ASSERT_NE(PHYSFS_mount(dir.file(mount).c_str(), "/", 1), 0) << mount;
+  const RefusalCase cases[] = {
+      {"link.wav", "cannot be looked up (symlinks are forbidden)"},
+      {"lost.wav", "cannot be looked up (corrupted)"},
+      {"unreadable.wav", "cannot be read (corrupted)"},
+      {"unreadable.ogg", "cannot be read (corrupted)"},
+  };
+  for (const RefusalCase &c : cases) expect_refused(c);
+  for (const char *mount : mounts) PHYSFS_unmount(dir.file(mount).c_str());
 }
 
 TEST_F(AudioEngine, TwoSourcesShareOneCachedBufferThatOutlivesThem) {
@@ -635,6 +700,160 @@ TEST_F(AudioEngine, CompressedFilesDecodeInTheBackgroundAndThenPlayFromTheirStar
   EXPECT_EQ(w->waiting, 0u);
   audio_stop_source(w);
   audio_cache_set_background_bytes(0);
+}
+
+// A song's samples are tens of MB: the step that finds it decoded must not copy them
+// into its buffer. The thread that runs the steps (this one) hands OpenAL none of them,
+// and the buffer still holds the whole song, its last slice included.
+TEST_F(AudioEngine, TheStepsHandOpenAlNoneOfTheSamplesOfASongDecodedInTheBackground) {
+  audio_cache_set_background_bytes(1);
+  for (const char *path : {"tone_1s_stereo.ogg", "tone_1s_stereo.mp3"}) {
+    SCOPED_TRACE(path);
+    render(0.05);
+    AudioSource request = file_request(path);
+    const uint64_t before = audio_al_bytes_handed_here();
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->waiting, 1u);
+    wait_for_file(s);
+    ASSERT_EQ(s->finished, 0u);
+    EXPECT_EQ(audio_al_bytes_handed_here() - before, 0u) << "the steps copied the song into its buffer";
+    const AudioBufferCacheEntry *entry = audio_cache_find(path);
+    ASSERT_NE(entry, nullptr);
+    ALint bytes = 0;
+    alGetBufferi(entry->buffer, AL_SIZE, &bytes);
+    EXPECT_EQ((size_t)bytes, entry->size);
+    EXPECT_NEAR(s->duration, 1.0, 0.05);
+    // Past the first 32768 frames, where a later slice went.
+    s->requested_offset = 0.9f;
+    audio_update_source(s);
+    const Mix mix = render(0.2);
+    EXPECT_GT(goertzel(mix, 0, 440, 0, 4000), 0.2) << "the end of the song is missing";
+    EXPECT_LT(goertzel(mix, 0, 1000, 0, 4000), 0.02) << "noise where a clean tone should be";
+    audio_stop_source(s);
+  }
+  audio_cache_set_background_bytes(0);
+}
+
+// More songs at once than decoding threads run: the ones beyond wait for a thread
+// instead of decoding in the step, and every one of them plays.
+TEST_F(AudioEngine, SongsBeyondTheDecodingThreadsWaitForOneInsteadOfDecodingInTheStep) {
+  TempDir dir;
+  const std::string song = read_fixture("tone_1s_stereo.ogg");
+  std::vector<std::string> names;
+  for (int i = 0; i < AUDIO_CACHE_MAX_DECODES + 2; i++) {
+    names.push_back("song" + std::to_string(i) + ".ogg");
+    dir.write(names.back(), song);
+  }
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  audio_cache_set_background_bytes(1);
+  const uint64_t before = audio_al_bytes_handed_here();
+  std::vector<AudioSource *> sources;
+  for (const std::string &name : names) {
+    AudioSource request = file_request(name.c_str());
+    sources.push_back(audio_play_source(&request));
+    ASSERT_NE(sources.back(), nullptr);
+    EXPECT_EQ(sources.back()->waiting, 1u) << name << " decoded in the step";
+    EXPECT_NEAR(sources.back()->duration, 1.0, 0.05) << name;
+  }
+  for (AudioSource *s : sources) {
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 0u);
+  }
+  EXPECT_EQ(audio_al_bytes_handed_here() - before, 0u) << "the steps copied a song into its buffer";
+  const Mix mix = render(0.2);
+  EXPECT_GT(goertzel(mix, 0, 440, 2400, 3000), 0.2);
+  for (AudioSource *s : sources) audio_stop_source(s);
+  audio_cache_set_background_bytes(0);
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+namespace {
+
+// A zip archive in memory whose file opens are counted: the zip reader opens
+// each file it holds through a copy of the archive's reader.
+struct CountedArchive {
+  std::string bytes;
+  int opens = 0;
+  uint64_t read_by_opens = 0;  // bytes read through the opened files
+};
+
+struct CountedReader {
+  CountedArchive *archive;
+  uint64_t at;
+  bool opened_file;
+};
+
+PHYSFS_Io *counted_io(CountedArchive *archive, bool opened_file);
+
+PHYSFS_sint64 counted_read(PHYSFS_Io *io, void *buffer, PHYSFS_uint64 length) {
+  CountedReader *r = (CountedReader *)io->opaque;
+  const uint64_t n = std::min<uint64_t>(length, r->archive->bytes.size() - r->at);
+  std::memcpy(buffer, r->archive->bytes.data() + r->at, n);
+  r->at += n;
+  if (r->opened_file) r->archive->read_by_opens += n;
+  return (PHYSFS_sint64)n;
+}
+
+PHYSFS_Io *counted_io(CountedArchive *archive, bool opened_file) {
+  PHYSFS_Io *io = new PHYSFS_Io;
+  io->version = 0;
+  io->opaque = new CountedReader{archive, 0, opened_file};
+  io->read = counted_read;
+  io->write = [](PHYSFS_Io *, const void *, PHYSFS_uint64) -> PHYSFS_sint64 { return -1; };
+  io->seek = [](PHYSFS_Io *io, PHYSFS_uint64 offset) -> int {
+    CountedReader *r = (CountedReader *)io->opaque;
+    if (offset > r->archive->bytes.size()) return 0;
+    r->at = offset;
+    return 1;
+  };
+  io->tell = [](PHYSFS_Io *io) -> PHYSFS_sint64 { return (PHYSFS_sint64)((CountedReader *)io->opaque)->at; };
+  io->length = [](PHYSFS_Io *io) -> PHYSFS_sint64 {
+    return (PHYSFS_sint64)((CountedReader *)io->opaque)->archive->bytes.size();
+  };
+  io->duplicate = [](PHYSFS_Io *io) -> PHYSFS_Io * {
+    CountedArchive *archive = ((CountedReader *)io->opaque)->archive;
+    archive->opens++;
+    return counted_io(archive, true);
+  };
+  io->flush = [](PHYSFS_Io *) -> int { return 1; };
+  io->destroy = [](PHYSFS_Io *io) {
+    delete (CountedReader *)io->opaque;
+    delete io;
+  };
+  return io;
+}
+
+}  // namespace
+
+// A first play opens its file once and reads it once, handing on what it read: a short
+// file of each kind, and the songs that decode on a thread of their own. A long MP3's
+// frame headers are counted through a 64 KiB buffer in the step (refilled after each of
+// its seeks) and its decoding thread reads it whole on the same handle: read twice and
+// some, opened once.
+TEST_F(AudioEngine, AFirstPlayOpensItsFileOnceAndReadsItOnce) {
+  const struct {
+    const char *fixture;
+    size_t reads, more;
+  } cases[] = {{"tone_s16_mono.wav", 1, 64},  {"tone_mono.ogg", 1, 64}, {"tone_mono.mp3", 1, 64},
+               {"tone_1s_stereo.ogg", 1, 64}, {"tone_1s_stereo.mp3", 2, 65536}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string name = std::string("counted_") + c.fixture, file = read_fixture(c.fixture);
+    CountedArchive archive;
+    archive.bytes = zip_of_one(name, file, 0, false);
+    ASSERT_NE(PHYSFS_mountIo(counted_io(&archive, false), "counted.zip", NULL, 1), 0);
+    AudioSource request = file_request(name.c_str());
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 0u);
+    EXPECT_EQ(archive.opens, 1);
+    EXPECT_GE(archive.read_by_opens, file.size());
+    EXPECT_LE(archive.read_by_opens, c.reads * file.size() + c.more);
+    audio_stop_source(s);
+    PHYSFS_unmount("counted.zip");
+  }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <mruby/hash.h>
 #include <mruby/variable.h>
 
+#include "audio/audio_decode.h"
 #include "audio/audio_sync.h"
 #include "bridge/cptr.h"
 #include "tests/audio/audio_fixture.h"
@@ -193,6 +194,49 @@ TEST_F(AudioSync, ASongsLengthIsThereTheStepAfterItsPlayAndForeignDataIsRefusedT
   }
   EXPECT_EQ(eval("audio.keys"), "[:mp3, :ogg]");
   EXPECT_EQ(eval("[audio[:mp3][:length].round(4), audio[:ogg][:length].round(4)]"), "[1.0, 1.0]");
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+// A cut Ogg file: its last whole page tells a position 0.3 s short of what
+// its pages decode to. The game first reads what the header told, then, once
+// the song has decoded, what plays, and may seek and play past the told end.
+TEST_F(AudioSync, ASongThatDecodesLongerThanItsHeaderToldEndsWithTheLengthThatPlays) {
+  const std::string whole = read_fixture("tone_1s_stereo.ogg");
+  const std::string cut = whole.substr(0, whole.size() * 9 / 10);
+  AudioProbe probe;
+  AudioDecoded decoded;
+  ASSERT_EQ(audio_probe_ogg((const unsigned char *)cut.data(), cut.size(), &probe), 1);
+  ASSERT_EQ(audio_decode_ogg((const unsigned char *)cut.data(), cut.size(), &decoded), 1);
+  const double told = (double)probe.frames / probe.frequency;
+  const double plays = (double)(decoded.size / 4) / decoded.frequency;
+  audio_decoded_free(&decoded);
+  ASSERT_GT(plays - told, 0.2) << "the fixture no longer shows the difference";
+  TempDir dir;
+  dir.write("cut.ogg", cut);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  audio_cache_set_background_bytes(1);
+  eval("$rt.audio = {song: {input: 'cut.ogg'}}; nil");
+  sync();
+  EXPECT_NEAR(std::stod(eval("audio[:song][:length]")), told, 0.001);
+  AudioSource *s = audio_live_sources();
+  ASSERT_NE(s, nullptr);
+  while (s->waiting) {
+    SDL_Delay(1);
+    sync();
+  }
+  ASSERT_EQ(eval("audio.keys"), "[:song]");
+  EXPECT_NEAR(std::stod(eval("audio[:song][:length]")), plays, 0.001);
+  // Past the end the header told: it plays on from there, and ends where its length says.
+  eval("audio[:song][:playtime] = 0.8");
+  sync();
+  EXPECT_EQ(eval("audio.key?(:song)"), "true") << "seeking past the told end finished the song";
+  EXPECT_NEAR(std::stod(eval("audio[:song][:playtime]")), 0.8, 0.01);
+  const Mix mix = render(0.1);
+  EXPECT_GT(goertzel(mix, 0, 440, 0, 4000), 0.2) << "silent past the told end";
+  render(0.1);
+  sync();
+  EXPECT_EQ(eval("audio.key?(:song)"), "false");
+  audio_cache_set_background_bytes(0);
   PHYSFS_unmount(dir.path().c_str());
 }
 
