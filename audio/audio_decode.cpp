@@ -50,13 +50,6 @@ int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, Audio
   return 1;
 }
 
-AudioFileKind audio_file_compressed_kind(const char *path) {
-  AudioFile file;
-  if (!audio_file_open(path, &file, NULL)) return AUDIO_FILE_NONE;
-  audio_file_close(&file);
-  return file.kind;
-}
-
 int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
   if (!bytes) return 0;
   return audio_decode_ogg(bytes, size, out) || (float32 && audio_decode_mp3(bytes, size, out));
@@ -97,17 +90,4 @@ int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned c
     case AUDIO_FILE_MP3: return float32 && audio_probe_mp3_handle(file->handle, out);
     default: return 0;
   }
-}
-
-int audio_probe_file(const char *path, AudioFileKind kind, int float32, AudioProbe *out, unsigned char **bytes,
-                     size_t *size) {
-  *bytes = NULL;
-  *size = 0;
-  AudioFile file;
-  if (!audio_file_open(path, &file, NULL)) return 0;
-  file.kind = kind;
-  const int opens = audio_probe_opened(&file, float32, out, bytes);
-  if (*bytes) *size = file.size;
-  audio_file_close(&file);
-  return opens;
 }

@@ -53,19 +53,12 @@ void audio_decoded_free(AudioDecoded *decoded);
 #define AUDIO_DECODE_NO_DECODER "no decoder reads it"
 
 // Probing
-// AUDIO_FILE_OGG or AUDIO_FILE_MP3 when the file at path opens like one (by its first
-// bytes only), else AUDIO_FILE_NONE: such files no decoder but the WAV one reads, so they
-// need not be read whole.
-AudioFileKind audio_file_compressed_kind(const char *path);
-// Whether the Ogg or the MP3 decoder (the latter only with float32) opens the file at
-// path, of the kind audio_file_compressed_kind told; 1 with *out filled, else 0 (always
-// for AUDIO_FILE_NONE). An Ogg file is read whole, and *bytes (SDL_malloc'd, *size long;
-// the caller's to free) holds it when the probe succeeded, so that it is not read twice;
-// an MP3 file is read through a small buffer, *bytes left NULL.
-int audio_probe_file(const char *path, AudioFileKind kind, int float32, AudioProbe *out, unsigned char **bytes,
-                     size_t *size);
-// The same for a file already open, of the kind its first bytes told; an Ogg file's
-// bytes (file->size of them) are left in *bytes as above. The file stays open.
+// Whether the Ogg or the MP3 decoder (the latter only with float32) opens the file,
+// already open (audio/audio_file.h), of the kind its first bytes told; 1 with *out
+// filled, else 0 (always for AUDIO_FILE_NONE). An Ogg file is read whole, and *bytes
+// (SDL_malloc'd, file->size long; the caller's to free) holds it when the probe
+// succeeded, so that it is not read twice; an MP3 file is read through a small buffer,
+// *bytes left NULL. The file stays open.
 int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned char **bytes);
 int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
 // Counting the frames walks their headers through a small buffer; nothing is decoded.

@@ -26,6 +26,7 @@
 
 #include "audio/audio.h"
 #include "audio/audio_decode.h"
+#include "audio/audio_file.h"
 #include "audio/audio_output.h"
 #include "services/log.h"
 
@@ -118,12 +119,14 @@ bool measure(const char *name) {
   for (int i = 0; i < 5; i++) {
     const double a = now_ms();
     AudioProbe found;
-    unsigned char *file = nullptr;
-    size_t read = 0;
-    // What the step pays: the first bytes that tell the kind, then the probe.
-    const int opened = audio_probe_file(name, audio_file_compressed_kind(name), 1, &found, &file, &read);
+    unsigned char *bytes = nullptr;
+    // What the step pays: one open that reads the first bytes telling the
+    // kind, then the probe on that handle.
+    AudioFile file;
+    const int opened = audio_file_open(name, &file, nullptr) && audio_probe_opened(&file, 1, &found, &bytes);
+    audio_file_close(&file);
     probe.push_back(now_ms() - a);
-    SDL_free(file);
+    SDL_free(bytes);
     if (!opened) return false;
   }
   for (int i = 0; i < 5; i++) {

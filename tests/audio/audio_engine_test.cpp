@@ -11,6 +11,7 @@
 
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
+#include "audio/audio_file.h"
 #include "audio/audio_samples.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -932,6 +933,19 @@ const ProbeCase kProbeCases[] = {
     {"tone_s16_mono.wav", false},  {"text.wav", false},
 };
 
+// The probe as a first play makes it: the file opened once, its kind from its
+// first bytes; *bytes and *size hold what an Ogg probe read.
+int probe_path(const char *path, int float32, AudioProbe *probe, unsigned char **bytes, size_t *size) {
+  *bytes = nullptr;
+  *size = 0;
+  AudioFile file;
+  if (!audio_file_open(path, &file, nullptr)) return 0;
+  const int opens = audio_probe_opened(&file, float32, probe, bytes);
+  if (*bytes) *size = file.size;
+  audio_file_close(&file);
+  return opens;
+}
+
 }  // namespace
 
 TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
@@ -948,7 +962,7 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
     size_t size = 0;
     AudioDecoded decoded;
     SDL_zero(decoded);
-    ASSERT_EQ(audio_probe_file(c.path, audio_file_compressed_kind(c.path), 1, &probe, &bytes, &size), c.opens ? 1 : 0);
+    ASSERT_EQ(probe_path(c.path, 1, &probe, &bytes, &size), c.opens ? 1 : 0);
     // Only an Ogg file is read whole, and then handed over to its decode.
     EXPECT_EQ(bytes != nullptr, c.opens && probe.kind == AUDIO_FILE_OGG);
     if (bytes) {
@@ -965,7 +979,7 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
     audio_decoded_free(&decoded);
     // MP3 output needs float buffers.
     const bool ogg = probe.kind == AUDIO_FILE_OGG;
-    EXPECT_EQ(audio_probe_file(c.path, audio_file_compressed_kind(c.path), 0, &probe, &bytes, &size), ogg ? 1 : 0);
+    EXPECT_EQ(probe_path(c.path, 0, &probe, &bytes, &size), ogg ? 1 : 0);
     SDL_free(bytes);
   }
   PHYSFS_unmount(dir.path().c_str());
