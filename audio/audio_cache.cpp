@@ -9,6 +9,9 @@
 
 static AudioBufferCacheEntry *cache_head = NULL;
 
+// Said once per file, where its finished decode is taken (decoders do not log).
+#define AUDIO_CACHE_DAMAGED "Damaged audio file: what does not decode is skipped. (%s)"
+
 AudioBufferCacheEntry *audio_cache_find(const char *path) {
   if (!path) return NULL;
   for (AudioBufferCacheEntry *entry = cache_head; entry; entry = entry->next) {
@@ -208,6 +211,7 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
     ready = audio_decode_opened(&file, audio_al_float32(), &decoded, &why) ? 1 : -1;
     if (ready > 0) {
       audio_cache_log_loaded(path, decoded.kind);
+      if (decoded.damaged) AUDIO_LOG(LOG_WARN, AUDIO_CACHE_DAMAGED, path);
       if (!audio_cache_fill(entry, &decoded)) ready = -1;
     } else {
       audio_cache_log_unsupported(path, why);
@@ -239,6 +243,7 @@ int audio_cache_ready(AudioBufferCacheEntry *entry) {
     audio_cache_log_unsupported(entry->path, "its sound data does not decode");
   } else if (buffer) {
     audio_cache_log_loaded(entry->path, decoded.kind);
+    if (decoded.damaged) AUDIO_LOG(LOG_WARN, AUDIO_CACHE_DAMAGED, entry->path);
     audio_cache_take(entry, buffer, &decoded);
     return 1;
   }

@@ -41,7 +41,7 @@ int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, Audio
     bits = 32;
   }
   AudioDecoded decoded = {data, (size_t)length, bits, (uint32_t)spec.channels, (uint32_t)(spec.freq > 0 ? spec.freq : 0),
-                          AUDIO_FILE_WAV};
+                          AUDIO_FILE_WAV, 0};
   if (bits == 0 || !audio_decoded_finish(&decoded)) {
     SDL_FreeWAV(data);
     return 0;

@@ -25,6 +25,7 @@ struct AudioDecoded {
   uint32_t channels;   // 1 or 2
   uint32_t frequency;  // samples per second per channel
   AudioFileKind kind;  // the decoder that accepted the file
+  uint32_t damaged;    // 1 when parts of the file did not decode and were skipped (for the caller to tell)
 };
 
 // What a probed file will decode to.

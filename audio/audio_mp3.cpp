@@ -2,13 +2,20 @@
 // interleaved float samples. libmpg123 searches for frames anywhere in what
 // it is fed and finds false ones in damaged Ogg files and in some WAV files,
 // which would then play as noise; so a file counts as MP3 only when a frame
-// header opens it (after an ID3v2 tag), its format never changes, and at
-// least one frame decodes.
+// header opens it (after an ID3v2 tag), and at least one frame decodes.
 //
-// A probe reads the file through a seekable reader, so that libmpg123 scans
-// its frame headers (the count it then gives is the count its decoder gives,
-// encoder delay and padding taken off as a LAME or Xing header says); it
-// reads through a small buffer, never the whole file into memory.
+// Damage inside a file (junk of any length, false frames in it) is played
+// past, as players do: the search for the next frame goes on to the end of the
+// data, and a frame of another layer, rate or channel count than the stream's
+// first frame is skipped (noise holds false headers of every kind). The
+// decode then says the file was damaged.
+//
+// A probe reads the file through a seekable reader and walks its frame
+// headers, nothing decoded, counting the frames the decode keeps; it reads
+// through a small buffer, never the whole file into memory. Encoder delay and
+// padding (from a LAME tag) are cut here, by the probe and the decode alike:
+// libmpg123's own cutting finds the end by counting frames, false ones
+// included, which a probe cannot foresee.
 #include <SDL.h>
 #include <mpg123.h>
 #include <physfs.h>
@@ -50,12 +57,41 @@ static mpg123_handle *mp3_new(void) {
   mpg123_handle *mh = mpg123_new(NULL, &error);
   if (!mh) return NULL;
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+  // Past junk of any length (by default it gives up after 1 KiB).
+  mpg123_param(mh, MPG123_RESYNC_LIMIT, -1, 0.0);
   mpg123_format_none(mh);
   const long *rates = NULL;
   size_t rate_count = 0;
   mpg123_rates(&rates, &rate_count);
   for (size_t i = 0; i < rate_count; i++) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
   return mh;
+}
+
+// Whether a frame belongs to the stream that first opened: the same layer, rate and
+// channel count.
+static int mp3_same_stream(const mpg123_frameinfo2 *frame, const mpg123_frameinfo2 *first) {
+  return frame->layer == first->layer && frame->rate == first->rate &&
+         (frame->mode == MPG123_M_MONO) == (first->mode == MPG123_M_MONO);
+}
+
+// Frames per channel to cut from the front and the back: the encoder's delay and
+// padding as the stream's LAME tag tells, shifted by the decoder's own delay. None
+// without a tag.
+struct Mp3Trim {
+  uint64_t front, back;
+};
+
+static Mp3Trim mp3_trim(mpg123_handle *mh) {
+  long delay = -1, padding = -1, decoder = -1;
+  double unused = 0.0;
+  if (mpg123_getstate(mh, MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK ||
+      mpg123_getstate(mh, MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK ||
+      mpg123_getstate(mh, MPG123_DEC_DELAY, &decoder, &unused) != MPG123_OK || delay < 0 || padding < 0 ||
+      decoder < 0) {
+    return {0, 0};
+  }
+  return {(uint64_t)(delay + decoder), padding > decoder ? (uint64_t)(padding - decoder) : 0};
 }
 
 // The probe's reader: a file of the virtual file system, read through a buffer.
@@ -83,9 +119,27 @@ static int mp3_file_starts_with_frame(PHYSFS_File *file) {
          mp3_frame_header(header) && PHYSFS_seek(file, 0);
 }
 
+// The frames per channel the decode will give: those of every frame in the stream
+// of the first one (just read), cut as the decode cuts. A header may tell a length,
+// but not one that damage has changed.
+static uint64_t mp3_count_frames(mpg123_handle *mh) {
+  mpg123_frameinfo2 first = {}, frame = {};
+  const int samples = mpg123_spf(mh);
+  if (mpg123_info2(mh, &first) != MPG123_OK || samples <= 0) return 0;
+  const Mp3Trim trim = mp3_trim(mh);
+  uint64_t frames = (uint64_t)samples;
+  for (;;) {
+    const int result = mpg123_framebyframe_next(mh);
+    if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
+    const int spf = mpg123_spf(mh);
+    if (mpg123_info2(mh, &frame) == MPG123_OK && mp3_same_stream(&frame, &first) && spf > 0) frames += (uint64_t)spf;
+  }
+  return frames > trim.front + trim.back ? frames - trim.front - trim.back : 0;
+}
+
 int audio_probe_mp3_handle(PHYSFS_File *file, AudioProbe *out) {
   if (!file || !PHYSFS_seek(file, 0)) return 0;
-  // The scan reads frame by frame: a buffer turns that into a few large reads.
+  // The walk reads frame by frame: a buffer turns that into a few large reads.
   PHYSFS_setBuffer(file, 64 * 1024);
   mpg123_handle *mh = mp3_file_starts_with_frame(file) ? mp3_new() : NULL;
   long rate = 0;
@@ -95,13 +149,12 @@ int audio_probe_mp3_handle(PHYSFS_File *file, AudioProbe *out) {
                      mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK &&
                      encoding == MPG123_ENC_FLOAT_32 && (channels == 1 || channels == 2) && rate > 0 &&
                      rate <= INT32_MAX;
-  // Without a header that tells the length, the scan counts the frames.
-  const off_t frames = opened && mpg123_scan(mh) == MPG123_OK ? mpg123_length(mh) : 0;
+  const uint64_t frames = opened ? mp3_count_frames(mh) : 0;
   if (mh) mpg123_delete(mh);
   // Whoever reads on reads the file whole: no copy through the buffer.
   PHYSFS_setBuffer(file, 0);
   if (!opened) return 0;
-  *out = {AUDIO_FILE_MP3, 32, (uint32_t)channels, (uint32_t)rate, frames > 0 ? (uint64_t)frames : 0};
+  *out = {AUDIO_FILE_MP3, 32, (uint32_t)channels, (uint32_t)rate, frames};
   return 1;
 }
 
@@ -113,20 +166,45 @@ int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out)
   unsigned char *samples = NULL;
   size_t used = 0, capacity = 0;
   long rate = 0;
-  int channels = 0, encoding = 0, formats = 0, failed = 0;
+  int channels = 0, encoding = 0, failed = 0;
+  mpg123_frameinfo2 first = {}, frame = {};
+  size_t frame_bytes = 0;  // of one sample frame; 0 until the stream's first frame
+  size_t front = 0;        // bytes still to cut from the front
+  Mp3Trim trim = {0, 0};
+  off_t next_at = -1;  // where the frame after the last one starts
+  uint32_t damaged = 0;
   if (mpg123_open_feed(mh) != MPG123_OK || mpg123_feed(mh, bytes, size) != MPG123_OK) failed = 1;
   while (!failed) {
-    off_t frame = 0;
+    off_t number = 0;
     unsigned char *audio = NULL;
     size_t length = 0;
-    const int result = mpg123_decode_frame(mh, &frame, &audio, &length);
-    if (result == MPG123_NEW_FORMAT) {
-      if (formats++ > 0) failed = 1;  // a second format: not one stream
-      mpg123_getformat(mh, &rate, &channels, &encoding);
+    const int result = mpg123_decode_frame(mh, &number, &audio, &length);
+    if (result == MPG123_NEW_FORMAT) continue;  // each frame's format is looked at below
+    if (result != MPG123_OK) break;             // the end, or data that no longer decodes
+    if (mpg123_info2(mh, &frame) != MPG123_OK) break;
+    // A frame that does not start where the last one ended: junk was searched past.
+    const off_t at = mpg123_framepos(mh);
+    if (next_at >= 0 && at != next_at) damaged = 1;
+    next_at = at + frame.framesize;
+    if (frame_bytes == 0) {
+      if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32 ||
+          (channels != 1 && channels != 2)) {
+        failed = 1;
+        break;
+      }
+      first = frame;
+      frame_bytes = (size_t)channels * sizeof(float);
+      trim = mp3_trim(mh);
+      front = (size_t)trim.front * frame_bytes;
+    } else if (!mp3_same_stream(&frame, &first)) {
+      damaged = 1;
       continue;
     }
-    if (result != MPG123_OK) break;  // the end, or data that no longer decodes
-    if (formats != 1 || length == 0) continue;
+    const size_t cut = front < length ? front : length;
+    audio += cut;
+    length -= cut;
+    front -= cut;
+    if (length == 0) continue;
     if (length > capacity - used) {
       size_t grown_capacity = capacity ? capacity * 2 : 65536;
       while (grown_capacity - used < length) grown_capacity *= 2;
@@ -140,9 +218,11 @@ int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out)
     used += length;
   }
   mpg123_delete(mh);
+  const size_t back = (size_t)trim.back * frame_bytes;
+  used = used > back ? used - back : 0;
   AudioDecoded decoded = {samples, used, 32, (uint32_t)(channels > 0 ? channels : 0),
-                          (uint32_t)(rate > 0 && rate <= INT32_MAX ? rate : 0), AUDIO_FILE_MP3};
-  if (failed || encoding != MPG123_ENC_FLOAT_32 || used == 0 || !audio_decoded_finish(&decoded)) {
+                          (uint32_t)(rate > 0 && rate <= INT32_MAX ? rate : 0), AUDIO_FILE_MP3, damaged};
+  if (failed || used == 0 || !audio_decoded_finish(&decoded)) {
     SDL_free(samples);
     return 0;
   }

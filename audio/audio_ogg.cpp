@@ -61,7 +61,7 @@ int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out)
     used += (size_t)frames * (size_t)channels;
   }
   stb_vorbis_close(vorbis);
-  AudioDecoded decoded = {samples, used * sizeof(short), 16, (uint32_t)channels, info.sample_rate, AUDIO_FILE_OGG};
+  AudioDecoded decoded = {samples, used * sizeof(short), 16, (uint32_t)channels, info.sample_rate, AUDIO_FILE_OGG, 0};
   if (!samples || used == 0 || !audio_decoded_finish(&decoded)) {
     SDL_free(samples);
     return 0;

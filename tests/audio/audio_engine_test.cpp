@@ -923,12 +923,15 @@ struct ProbeCase {
   bool opens;
 };
 
-// Every compressed fixture that decodes, a song of copies of one file (a
-// length its first header does not tell), and data no decoder opens or that
+// Every compressed fixture that decodes (songs damaged in their middle too:
+// the probe skips what the decode skips), a song of copies of one file (a
+// length its first header does not tell), one cut short inside a frame, and data no decoder opens or that
 // is no compressed sound (WAV data is read at once, never probed).
 const ProbeCase kProbeCases[] = {
     {"tone_mono.ogg", true},       {"tone_1s_stereo.ogg", true}, {"tone_mono.mp3", true},
     {"tone_id3.mp3", true},        {"tone_1s_stereo.mp3", true}, {"copies.mp3", true},
+    {"cut.mp3", true},
+    {"damaged_noise.mp3", true},   {"damaged_zeros.mp3", true},  {"damaged_foreign_frame.mp3", true},
     {"damaged.ogg", false},        {"false_frames.ogg", false},  {"false_frames.wav", false},
     {"tone_s16_mono.wav", false},  {"text.wav", false},
 };
@@ -953,6 +956,8 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
   std::string copies;
   for (int i = 0; i < 3; i++) copies += read_fixture("tone_1s_stereo.mp3");
   dir.write("copies.mp3", copies);
+  const std::string song = read_fixture("damaged_noise.mp3");
+  dir.write("cut.mp3", song.substr(0, song.size() - 100));
   ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
   for (const ProbeCase &c : kProbeCases) {
     SCOPED_TRACE(c.path);
@@ -983,4 +988,76 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
     SDL_free(bytes);
   }
   PHYSFS_unmount(dir.path().c_str());
+}
+
+namespace {
+
+const char kDamagedLine[] = "Damaged audio file: what does not decode is skipped. (";
+
+// How often the log holds needle.
+size_t occurrences(const std::string &log, const std::string &needle) {
+  size_t count = 0;
+  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) count++;
+  return count;
+}
+
+}  // namespace
+
+// A 3-second song with damage in its middle: noise (with false frames of
+// other formats in it), 128 KiB of zeros (more than libmpg123 searches by
+// default), and false frames of another rate or layer between zeros. Each plays
+// whole, decoded on a thread of its own (its length told by the probe and
+// never changed by the decode) or in the step, and the log says once that the
+// file is damaged; a sound file has none of it.
+TEST_F(AudioEngine, DamagedMp3FilesPlayTheirWholeLengthAndTheLogSaysSoOnce) {
+  const struct {
+    const char *path;
+    bool damaged;
+    double seconds;
+  } files[] = {{"damaged_noise.mp3", true, 3.0},
+               {"damaged_zeros.mp3", true, 3.0},
+               {"damaged_foreign_frame.mp3", true, 3.0},
+               {"tone_1s_stereo.mp3", false, 1.0}};
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background ? "decoded in the background" : "decoded in the step");
+    // Every file decodes anew.
+    audio_quit();
+    ASSERT_EQ(audio_init_without_device(), 1);
+    audio_cache_set_background_bytes(background ? 1 : SIZE_MAX);
+    for (const auto &file : files) {
+      SCOPED_TRACE(file.path);
+      AudioDecoded decoded;
+      SDL_zero(decoded);
+      EXPECT_EQ(audio_decode_file(file.path, 1, &decoded, nullptr), 1);
+      EXPECT_EQ(decoded.damaged, file.damaged ? 1u : 0u);
+      // Every frame of the song and no false one: its exact length, encoder delay and padding cut.
+      EXPECT_EQ(decoded.size / (2 * sizeof(float)), (size_t)(file.seconds * 44100));
+      audio_decoded_free(&decoded);
+
+      render(0.05);  // what the last file left in the mix dies away
+      logged();
+      AudioSource request = file_request(file.path);
+      AudioSource *s = audio_play_source(&request);
+      ASSERT_NE(s, nullptr);
+      ASSERT_EQ(s->waiting, background ? 1u : 0u);
+      const float told = s->duration;
+      wait_for_file(s);
+      ASSERT_EQ(s->finished, 0u) << "refused";
+      EXPECT_EQ(s->length_changed, 0u) << "the probe told " << told << " s, the decode gave " << s->duration;
+      EXPECT_EQ(s->duration, told);
+      // Within a frame of the song's length: nothing of it is lost, no false frame is played.
+      EXPECT_NEAR(s->duration, file.seconds, 0.03);
+      // The tone goes on to the end.
+      s->requested_offset = s->duration - 0.25f;
+      audio_update_source(s);
+      const Mix mix = render(0.2);
+      EXPECT_GT(goertzel(mix, 0, 440, 0, 4000), 0.2) << "the end of the song is missing";
+      EXPECT_LT(goertzel(mix, 0, 1000, 0, 4000), 0.02) << "noise where a clean tone should be";
+      audio_stop_source(s);
+      const std::string log = logged();
+      EXPECT_EQ(occurrences(log, std::string(kDamagedLine) + file.path + ")\n"), file.damaged ? 1u : 0u) << log;
+      EXPECT_EQ(occurrences(log, kDamagedLine), file.damaged ? 1u : 0u) << log;
+    }
+  }
+  audio_cache_set_background_bytes(0);
 }
