@@ -85,6 +85,7 @@ TEST_F(AudioEngine, DecodersAcceptTheFormatsTheyShouldAndTheTonesSoundAsRecorded
     EXPECT_EQ(decoded.bits, c.bits);
     EXPECT_EQ(decoded.channels, c.channels);
     EXPECT_EQ(decoded.size % ((decoded.bits / 8) * decoded.channels), 0u);
+    EXPECT_EQ(decoded.damaged, 0u) << "a sound file (an ID3 tag or a LAME tag before its frames) told damaged";
     audio_decoded_free(&decoded);
     ASSERT_NE(source, nullptr);
     // MP3 adds encoder delay and padding around the tone.
