@@ -115,7 +115,7 @@ int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out)
   long rate = 0;
   int channels = 0, encoding = 0, formats = 0, failed = 0;
   if (mpg123_open_feed(mh) != MPG123_OK || mpg123_feed(mh, bytes, size) != MPG123_OK) failed = 1;
-  while (!failed) {
+  while (!failed && !audio_decode_stopped()) {
     off_t frame = 0;
     unsigned char *audio = NULL;
     size_t length = 0;
@@ -142,7 +142,8 @@ int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out)
   mpg123_delete(mh);
   AudioDecoded decoded = {samples, used, 32, (uint32_t)(channels > 0 ? channels : 0),
                           (uint32_t)(rate > 0 && rate <= INT32_MAX ? rate : 0), AUDIO_FILE_MP3};
-  if (failed || encoding != MPG123_ENC_FLOAT_32 || used == 0 || !audio_decoded_finish(&decoded)) {
+  if (failed || audio_decode_stopped() || encoding != MPG123_ENC_FLOAT_32 || used == 0 ||
+      !audio_decoded_finish(&decoded)) {
     SDL_free(samples);
     return 0;
   }
