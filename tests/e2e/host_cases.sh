@@ -346,6 +346,19 @@ case $case_name in
     [ "$(cat "$work/game/callback.txt" 2>/dev/null)" = "callback at tick 3" ] || fail "callback.txt does not hold the note"
     grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
     ;;
+  broken_main_rb)
+    # A script or a test run against a game whose main.rb does not compile
+    # fails and names the syntax error, whatever the script schedules.
+    for option in "--eval app/script.rb --no-tick" "--eval app/callbacks.rb --no-tick" "--test app/tests.rb"; do
+      run 480 ./halvane "$games/broken_main_rb" $option
+      expect_status 1
+      in_order "$work/out" "* EXCEPTION:" "** Failed to reload app/main.rb." "line 7:0: syntax error" \
+        "Quit requested" "Logging shutting down"
+      grep -qF "defines no ~tick~ method" "$work/out" && fail "$option: blames a missing tick"
+      grep -qF "callback ran" "$work/out" && fail "$option: the callback ran"
+      grep -qF "game ticks" "$work/out" && fail "$option: the game ticked"
+    done
+    ;;
   install_folder)
     run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
     expect_status 0
