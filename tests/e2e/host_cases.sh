@@ -359,6 +359,22 @@ case $case_name in
       grep -qF "game ticks" "$work/out" && fail "$option: the game ticked"
     done
     ;;
+  eval_gone)
+    # The file named on the command line is there when the program starts
+    # and gone when it is to load (the game's main.rb removes it first):
+    # the run fails and says that it did not load.
+    for option in "--eval app/gone.rb --no-tick" "--test app/gone.rb"; do
+      rm -rf "$work/game"
+      cp -r "$games/eval_gone" "$work/game"
+      echo '$tarvik.log_info("gone.rb ran")' >"$work/game/app/gone.rb"
+      run 480 ./halvane "$work/game" $option
+      expect_status 1
+      in_order "$work/out" "switch found" "main.rb removed app/gone.rb" \
+        "Failed to load app/gone.rb: it is no longer there" "Quit requested" "Logging shutting down"
+      grep -qF "=app/gone.rb= reloaded" "$work/out" && fail "$option: app/gone.rb is said to have reloaded"
+      grep -qF "gone.rb ran" "$work/out" && fail "$option: the removed file ran"
+    done
+    ;;
   install_folder)
     run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
     expect_status 0

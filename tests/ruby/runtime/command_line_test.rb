@@ -252,4 +252,19 @@ class CliOptionsTest < HvTest
   ensure
     Object.send(:remove_method, :test_cli_passing) if Object.method_defined?(:test_cli_passing)
   end
+
+  # The file named on the command line is there when the run starts and
+  # gone when its turn to load comes: the run fails and says so.
+  def test_an_option_file_gone_before_it_loads_fails_the_run
+    [["--eval app/e.rb --no-tick", "app/e.rb"], ["--test app/t.rb", "app/t.rb"]].each do |argv, path|
+      rt, texts = run_to_the_end(argv, "app/main.rb" => "x = 1", path => "$game_events << :loaded\n") do |runtime|
+        runtime.ffi_file.delete(path) if runtime.reload_history[path]
+      end
+      assert rt.quit_requested?, "#{argv}: the run never ended"
+      assert_equal 1, rt.exit_status, argv
+      assert_equal [], $game_events, argv
+      assert !texts.any? { |t| t.include?("=#{path}= reloaded") }, "#{argv}: said to have reloaded"
+      assert texts.any? { |t| t.include?("Failed to load #{path}: it is no longer there") }, "#{argv}: #{texts.last(4)}"
+    end
+  end
 end
