@@ -204,21 +204,36 @@ static int audio_prepare_static(AudioSource *source) {
   return 1;
 }
 
-// Gives a file source its entry's buffer and what it tells.
+// Gives a file source its entry's buffers and what they tell. A song's run of
+// buffers is queued whole: OpenAL loops, seeks and tells the offset over the
+// queue as over one buffer.
 static void audio_attach_file(AudioSource *source, AudioBufferCacheEntry *entry) {
   source->waiting = 0;
   source->channels = entry->channels;
   source->rate = entry->frequency;
   source->duration = audio_cache_duration(entry);
-  alSourcei(source->al_source, AL_BUFFER, (ALint)entry->buffer);
+  if (entry->buffer_count == 1) {
+    alSourcei(source->al_source, AL_BUFFER, (ALint)entry->buffers[0]);
+  } else {
+    alSourceQueueBuffers(source->al_source, (ALsizei)entry->buffer_count, entry->buffers);
+  }
   alSourcei(source->al_source, AL_LOOPING, source->looping ? AL_TRUE : AL_FALSE);
+}
+
+// While a source waits for its file, the offset the game asks for is held,
+// not applied: it reads back what it asked for, and the source starts there
+// (clamped to the length that decoded) once it has its buffers.
+static void audio_hold_offset(AudioSource *source) {
+  if (!std::isfinite(source->requested_offset)) source->requested_offset = source->applied_offset;
+  if (source->requested_offset < 0.0f) source->requested_offset = 0.0f;
+  source->applied_offset = source->requested_offset;
 }
 
 static void audio_prepare_file(AudioSource *source, AudioBufferCacheEntry *entry) {
   source->input.path = entry->path;
   source->source_data.entry = entry;
   entry->references++;
-  if (entry->buffer) {
+  if (entry->buffers) {
     audio_attach_file(source, entry);
     return;
   }
@@ -244,6 +259,8 @@ static int audio_file_arrived(AudioSource *source) {
   audio_attach_file(source, source->source_data.entry);
   // A probe can be wrong (a header that lies); what decoded is what plays.
   source->length_changed = source->duration != probed;
+  // The buffers start at 0: the offset held while waiting is sought from there.
+  source->applied_offset = 0.0f;
   return 1;
 }
 
@@ -287,7 +304,9 @@ AudioSource *audio_play_source(const AudioSource *request) {
   }
   source->release = request->release;
   audio_apply_params(source);
-  if (!source->waiting) {
+  if (source->waiting) {
+    audio_hold_offset(source);
+  } else {
     audio_seek(source);
     if (!source->paused && !source->finished) alSourcePlay(source->al_source);
   }
@@ -301,7 +320,10 @@ AudioSource *audio_play_source(const AudioSource *request) {
 void audio_update_source(AudioSource *source) {
   if (!source) return;
   // Its playtime stays where the game put it until there is something to play.
-  if (source->waiting && !audio_file_arrived(source)) return;
+  if (source->waiting && !audio_file_arrived(source)) {
+    if (source->waiting) audio_hold_offset(source);
+    return;
+  }
   const ALuint al = source->al_source;
   if (source->kind != AUDIO_KIND_STREAM) alSourcei(al, AL_LOOPING, source->looping ? AL_TRUE : AL_FALSE);
   audio_seek(source);

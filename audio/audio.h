@@ -98,8 +98,9 @@ AudioSource *audio_play_source(const AudioSource *request);
 // Applies the record's parameters to its OpenAL source and reads its state back (streams
 // are refilled here); marks it finished when it stopped for good. A source whose file
 // decodes in the background waits, neither playing nor moving, with the duration its
-// probe told, and starts at the first update after the decode (length_changed set when
-// the decoded duration differs); a failed decode finishes it.
+// probe told, its applied offset holding the offset asked for meanwhile, and starts there
+// at the first update after the decode (length_changed set when the decoded duration
+// differs); a failed decode finishes it.
 void audio_update_source(AudioSource *source);
 // Stops, unlinks and frees one source; NULL is ignored.
 void audio_stop_source(AudioSource *source);

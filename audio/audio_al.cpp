@@ -7,19 +7,11 @@
 static int al_float32 = 0;
 static ALenum al_mono_float32 = 0;
 static ALenum al_stereo_float32 = 0;
-typedef void(AL_APIENTRY *AudioAlBufferSubData)(ALuint, ALenum, const ALvoid *, ALsizei, ALsizei);
-static AudioAlBufferSubData al_buffer_sub_data = NULL;
 // Per thread, so that a thread can tell what it alone handed over.
 static thread_local uint64_t bytes_handed_here = 0;
 
-// Samples per slice and channel: a slice of a stereo float song is 256 KiB.
-#define AUDIO_AL_SLICE_FRAMES 32768u
-
 int audio_al_init_formats(void) {
   audio_al_clear_formats();
-  if (alIsExtensionPresent("AL_SOFT_buffer_sub_data")) {
-    al_buffer_sub_data = (AudioAlBufferSubData)alGetProcAddress("alBufferSubDataSOFT");
-  }
   if (!alIsExtensionPresent("AL_EXT_FLOAT32")) return 0;
   al_mono_float32 = alGetEnumValue("AL_FORMAT_MONO_FLOAT32");
   al_stereo_float32 = alGetEnumValue("AL_FORMAT_STEREO_FLOAT32");
@@ -32,7 +24,6 @@ void audio_al_clear_formats(void) {
   al_float32 = 0;
   al_mono_float32 = 0;
   al_stereo_float32 = 0;
-  al_buffer_sub_data = NULL;
 }
 
 int audio_al_float32(void) { return al_float32; }
@@ -99,33 +90,6 @@ int audio_al_buffer_data(ALuint buffer, ALenum format, const void *data, size_t 
   return 1;
 }
 
-int audio_al_fill_in_slices(ALuint buffer, ALenum format, const void *data, size_t size, uint32_t frequency,
-                            size_t frame_bytes) {
-  if (format == 0 || size == 0 || size > (size_t)INT32_MAX || frequency == 0 || frequency > (uint32_t)INT32_MAX ||
-      frame_bytes == 0 || size % frame_bytes != 0) {
-    return 0;
-  }
-  bytes_handed_here += size;
-  if (!al_buffer_sub_data) {
-    alBufferData(buffer, format, data, (ALsizei)size, (ALsizei)frequency);
-    return 1;
-  }
-  // Storage only: the library allocates it without touching it.
-  alBufferData(buffer, format, NULL, (ALsizei)size, (ALsizei)frequency);
-  const size_t slice = AUDIO_AL_SLICE_FRAMES * frame_bytes;
-  for (size_t at = 0; at < size; at += slice) {
-    const size_t length = size - at < slice ? size - at : slice;
-    al_buffer_sub_data(buffer, format, (const unsigned char *)data + at, (ALsizei)at, (ALsizei)length);
-  }
-  return 1;
-}
-
-int audio_al_buffer_holds(ALuint buffer, size_t size, uint32_t frequency) {
-  if (!buffer || !alIsBuffer(buffer)) return 0;
-  ALint bytes = 0, rate = 0;
-  alGetBufferi(buffer, AL_SIZE, &bytes);
-  alGetBufferi(buffer, AL_FREQUENCY, &rate);
-  return bytes > 0 && (size_t)bytes == size && rate > 0 && (uint32_t)rate == frequency;
-}
+void audio_al_count_handed(size_t bytes) { bytes_handed_here += bytes; }
 
 uint64_t audio_al_bytes_handed_here(void) { return bytes_handed_here; }

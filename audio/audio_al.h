@@ -2,15 +2,16 @@
 // The engine's checked use of the OpenAL API: the sample formats, and object
 // generation and buffer filling that report failure instead of leaving an id
 // unwritten or a buffer half filled. Every failure is logged (rate-limited)
-// and reported as 0. Thread: the one that owns the audio engine.
+// and reported as 0. Thread: the one that owns the audio engine (the format
+// values, set before any decoding thread starts, are read by those too).
 #include <AL/al.h>
 
 #include <cstddef>
 #include <cstdint>
 
 // Formats
-// Reads whether the current context takes float32 samples and their format values, and
-// whether buffers can be filled in slices; 1 when float32 is there. Called once the
+// Reads whether the current context takes float32 samples and their format values; 1
+// when float32 is there. Called once the
 // context is current, before any thread fills a buffer.
 int audio_al_init_formats(void);
 void audio_al_clear_formats(void);
@@ -27,16 +28,7 @@ int audio_al_buffer_data(ALuint buffer, ALenum format, const void *data, size_t 
 // Clears OpenAL's pending error so that the next check sees only its own call.
 void audio_al_clear_error(void);
 
-// Filling a buffer from another thread. A whole song is tens of MB, and
-// OpenAL copies it into the buffer holding the lock that every buffer call
-// of the engine's thread takes as well; so the storage is made first and
-// the samples go in slices (each holds that lock briefly) where the library
-// allows it. Never logs and never reads OpenAL's error state, which the
-// context shares between threads: the engine's thread checks the result with
-// audio_al_buffer_holds. 0 when refused before anything reached OpenAL.
-int audio_al_fill_in_slices(ALuint buffer, ALenum format, const void *data, size_t size, uint32_t frequency,
-                            size_t frame_bytes);
-// 1 when buffer holds size bytes of sound at frequency, else 0.
-int audio_al_buffer_holds(ALuint buffer, size_t size, uint32_t frequency);
 // Bytes of sample data the calling thread has handed to OpenAL so far.
 uint64_t audio_al_bytes_handed_here(void);
+// Counts bytes handed to OpenAL by a fill that calls it directly.
+void audio_al_count_handed(size_t bytes);

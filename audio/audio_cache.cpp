@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <thread>
+
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_file.h"
 #include "audio/audio_log.h"
+#include "audio/audio_output.h"
 
 static AudioBufferCacheEntry *cache_head = NULL;
 
@@ -21,43 +25,136 @@ AudioBufferCacheEntry *audio_cache_find(const char *path) {
 }
 
 // One background decode: what the thread needs and what it leaves. The
-// thread also puts the samples into the buffer, so that the step that finds
-// the decode ended only attaches it, whatever the song's length.
+// thread also fills the song's buffers when it can have the output's second
+// context, so that the step that finds the decode ended only attaches them.
 struct AudioCacheDecode {
   AudioFile file;        // opened by the engine's thread, closed by this one
   unsigned char *bytes;  // the file when the probe read it, else the thread reads it; the thread frees it
   int float32;
-  ALuint buffer;  // made by the engine's thread, filled by this one
+  int thread_fill;  // 1: the thread fills the buffers; 0: the engine's thread does
   SDL_Thread *thread;
+  SDL_atomic_t stop;  // set by the engine's thread: the decode is no longer wanted
   SDL_atomic_t done;  // set by the thread once everything below is final
   int decoded;        // 1 when the file decoded
-  int filled;         // 1 when its samples were handed to the buffer
-  AudioDecoded result;  // the format and size of what decoded (the samples are freed)
+  AudioDecoded result;  // what decoded; its samples are kept until every buffer holds its part
+  ALuint *buffers;      // one per chunk of the result
+  uint32_t buffer_count;
+  uint32_t filled;  // buffers that hold their part
+  int fill_failed;  // an OpenAL call of the fill failed
 };
 
 static size_t background_bytes = AUDIO_CACHE_BACKGROUND_BYTES;
+static int thread_fill_allowed = 1;
 
 void audio_cache_set_background_bytes(size_t bytes) {
   background_bytes = bytes ? bytes : AUDIO_CACHE_BACKGROUND_BYTES;
 }
 
+void audio_cache_set_thread_fill(int allowed) { thread_fill_allowed = allowed; }
+
+// ------------------------------------------------------------------
+// A song's buffers
+
+static size_t audio_cache_chunk_bytes(const AudioDecoded *decoded) {
+  return (size_t)AUDIO_CACHE_CHUNK_FRAMES * (decoded->bits / 8) * decoded->channels;
+}
+
+// Makes a buffer for every chunk of what decoded (on the calling thread's context);
+// 0 when OpenAL refuses (no buffer left made).
+static int audio_cache_make_buffers(AudioCacheDecode *decode) {
+  const size_t chunk = audio_cache_chunk_bytes(&decode->result);
+  const size_t count = (decode->result.size + chunk - 1) / chunk;
+  decode->buffers = (ALuint *)SDL_calloc(count, sizeof(ALuint));
+  if (!decode->buffers) return 0;
+  audio_al_clear_error();
+  alGenBuffers((ALsizei)count, decode->buffers);
+  if (alGetError() != AL_NO_ERROR) {
+    SDL_free(decode->buffers);
+    decode->buffers = NULL;
+    return 0;
+  }
+  decode->buffer_count = (uint32_t)count;
+  return 1;
+}
+
+// Fills the next buffer with its chunk (on the calling thread's context); 0 when OpenAL
+// refused it. Each fill holds OpenAL's buffer lock only as long as one chunk's copy.
+static int audio_cache_fill_next(AudioCacheDecode *decode) {
+  const AudioDecoded *result = &decode->result;
+  const size_t chunk = audio_cache_chunk_bytes(result);
+  const size_t at = (size_t)decode->filled * chunk;
+  const size_t length = result->size - at < chunk ? result->size - at : chunk;
+  audio_al_clear_error();
+  alBufferData(decode->buffers[decode->filled], audio_al_format(result->bits, result->channels),
+               (const unsigned char *)result->data + at, (ALsizei)length, (ALsizei)result->frequency);
+  audio_al_count_handed(length);
+  if (alGetError() != AL_NO_ERROR) return 0;
+  decode->filled++;
+  return 1;
+}
+
+// The decoding thread's fill, through the output's second context, taken for each chunk
+// and let go between them, where the engine's thread gets OpenAL's lock in turn.
+static void audio_cache_fill_on_thread(AudioCacheDecode *decode) {
+  if (!audio_output_worker_begin()) return;
+  const int made = audio_cache_make_buffers(decode);
+  audio_output_worker_end();
+  if (!made) {
+    decode->fill_failed = 1;
+    return;
+  }
+  while (decode->filled < decode->buffer_count && !SDL_AtomicGet(&decode->stop)) {
+    if (!audio_output_worker_begin()) return;
+    const int filled = audio_cache_fill_next(decode);
+    audio_output_worker_end();
+    if (!filled) {
+      decode->fill_failed = 1;
+      return;
+    }
+    // A pause, so that a thread waiting for the lock is not beaten to it by the next fill.
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  // Every buffer holds its part: the samples are not needed any more.
+  if (decode->filled == decode->buffer_count) {
+    SDL_free(decode->result.data);
+    decode->result.data = NULL;
+  }
+}
+
 static int audio_cache_decode_thread(void *arg) {
   AudioCacheDecode *decode = (AudioCacheDecode *)arg;
+  audio_decode_watch_stop(&decode->stop);
   if (!decode->bytes) decode->bytes = audio_file_read_all(&decode->file, NULL);
   audio_file_close(&decode->file);
-  AudioDecoded *result = &decode->result;
-  decode->decoded = audio_decode_compressed(decode->bytes, decode->file.size, decode->float32, result);
+  decode->decoded = decode->bytes && audio_decode_bytes(decode->bytes, decode->file.size, decode->file.kind,
+                                                        decode->float32, &decode->result);
   SDL_free(decode->bytes);
   decode->bytes = NULL;
-  if (decode->decoded) {
-    decode->filled = audio_al_fill_in_slices(decode->buffer, audio_al_format(result->bits, result->channels),
-                                             result->data, result->size, result->frequency,
-                                             (size_t)(result->bits / 8) * result->channels);
-    SDL_free(result->data);
-    result->data = NULL;
-  }
+  if (decode->decoded && decode->thread_fill) audio_cache_fill_on_thread(decode);
+  audio_decode_watch_stop(NULL);
   SDL_AtomicSet(&decode->done, 1);
   return 0;
+}
+
+// The engine's thread's fill, of what the decoding thread could not fill: at most
+// AUDIO_CACHE_STEP_BYTES of all songs together in any one step (a step is shorter than
+// AUDIO_CACHE_STEP_MS). 1 once every buffer holds its part, 0 while some are left, -1
+// when OpenAL refused.
+static int audio_cache_fill_in_step(AudioCacheDecode *decode) {
+  static Uint64 window_start = 0;
+  static size_t window_bytes = 0;
+  const Uint64 now = SDL_GetTicks64();
+  if (now - window_start >= AUDIO_CACHE_STEP_MS) {
+    window_start = now;
+    window_bytes = 0;
+  }
+  if (!decode->buffers && !audio_cache_make_buffers(decode)) return -1;
+  const size_t chunk = audio_cache_chunk_bytes(&decode->result);
+  while (decode->filled < decode->buffer_count && window_bytes < AUDIO_CACHE_STEP_BYTES) {
+    if (!audio_cache_fill_next(decode)) return -1;
+    window_bytes += chunk;
+  }
+  return decode->filled == decode->buffer_count;
 }
 
 // The log line of a file no decoder takes, with what is wrong with it.
@@ -87,19 +184,31 @@ static int audio_cache_run_decode(AudioCacheDecode *decode) {
   return decode->thread != NULL;
 }
 
+// Whether an open file is a song, for a thread of its own.
+static int audio_cache_is_song(const AudioFile *file) {
+  switch (file->kind) {
+    case AUDIO_FILE_WAV: return file->size >= AUDIO_CACHE_BACKGROUND_WAV_BYTES;
+    case AUDIO_FILE_OGG:
+    case AUDIO_FILE_MP3: return file->size >= background_bytes;
+    default: return 0;
+  }
+}
+
 // Probes entry's file and gives it a decoding job, the entry telling
 // meanwhile what the probe found; the job's thread starts now, or once a
 // thread has ended when AUDIO_CACHE_MAX_DECODES already run (a song is never
 // decoded in the step). 1 when the job is there (it has taken the file over);
-// 0 when the file is not one for a thread (WAV data only needs reading; data
-// no compressed decoder knows by its first bytes is refused by the decoders
-// at once), or no thread could be had; -1 when no decoder takes it (logged).
+// 0 when the file is not one for a thread (short, or a WAV whose format only
+// SDL's reader knows; data no decoder knows by its first bytes is refused by
+// the decoders at once), or no thread could be had; -1 when no decoder takes
+// it (logged).
 static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *file) {
-  if (file->kind == AUDIO_FILE_NONE || file->size < background_bytes) return 0;
+  if (!audio_cache_is_song(file)) return 0;
   unsigned char *bytes = NULL;
   const int float32 = audio_al_float32();
   AudioProbe probe;
   if (!audio_probe_opened(file, float32, &probe, &bytes)) {
+    if (file->kind == AUDIO_FILE_WAV) return 0;
     audio_cache_log_unsupported(entry->path, AUDIO_DECODE_NO_DECODER);
     return -1;
   }
@@ -109,10 +218,10 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *fil
     decode->file = *file;
     decode->bytes = bytes;
     decode->float32 = float32;
+    decode->thread_fill = thread_fill_allowed && audio_output_has_worker();
   }
-  if (!decode || !audio_al_gen_buffers(1, &decode->buffer) || (!queued && !audio_cache_run_decode(decode))) {
+  if (!decode || (!queued && !audio_cache_run_decode(decode))) {
     SDL_free(bytes);
-    if (decode && decode->buffer) alDeleteBuffers(1, &decode->buffer);
     SDL_free(decode);
     return 0;
   }
@@ -126,33 +235,32 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *fil
   return 1;
 }
 
-// Joins a decode's thread and frees the job: 1 when the file decoded, the format and size
-// of its sound in *result and its buffer in *buffer (0 when the buffer does not hold the
-// sound: deleted, reason logged); 0 when it did not decode (the buffer deleted).
-static int audio_cache_end_decode(AudioBufferCacheEntry *entry, ALuint *buffer, AudioDecoded *result) {
-  AudioCacheDecode *decode = entry->decode;
+// Lets go of a job's thread, first telling it to stop when stop is set.
+static void audio_cache_join(AudioCacheDecode *decode, int stop) {
   if (decode->thread) {
+    if (stop) SDL_AtomicSet(&decode->stop, 1);
     SDL_WaitThread(decode->thread, NULL);
-  } else {
+    decode->thread = NULL;
+  } else if (!SDL_AtomicGet(&decode->done)) {
     // Never run: what it was handed is still here.
     SDL_free(decode->bytes);
+    decode->bytes = NULL;
     audio_file_close(&decode->file);
   }
-  const int decoded = decode->decoded;
-  *result = decode->result;
-  *buffer = decode->buffer;
-  if (!decoded || !decode->filled || !audio_al_buffer_holds(decode->buffer, result->size, result->frequency)) {
-    if (decoded) AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s)", entry->path);
-    alDeleteBuffers(1, &decode->buffer);
-    *buffer = 0;
-  }
-  SDL_free(decode);
-  entry->decode = NULL;
-  return decoded;
 }
 
-static void audio_cache_take(AudioBufferCacheEntry *entry, ALuint buffer, const AudioDecoded *decoded) {
-  entry->buffer = buffer;
+// Frees a job, deleting the buffers it still holds.
+static void audio_cache_free_decode(AudioCacheDecode *decode) {
+  if (decode->buffers) alDeleteBuffers((ALsizei)decode->buffer_count, decode->buffers);
+  SDL_free(decode->buffers);
+  audio_decoded_free(&decode->result);
+  SDL_free(decode);
+}
+
+static void audio_cache_take(AudioBufferCacheEntry *entry, ALuint *buffers, uint32_t count,
+                             const AudioDecoded *decoded) {
+  entry->buffers = buffers;
+  entry->buffer_count = count;
   entry->size = decoded->size;
   entry->bits = decoded->bits;
   entry->channels = decoded->channels;
@@ -161,14 +269,15 @@ static void audio_cache_take(AudioBufferCacheEntry *entry, ALuint buffer, const 
 
 // Puts decoded samples into a new buffer of entry; 0 (samples freed either way) on failure.
 static int audio_cache_fill(AudioBufferCacheEntry *entry, AudioDecoded *decoded) {
-  ALuint buffer = 0;
-  const int filled = audio_al_gen_buffers(1, &buffer) &&
-                     audio_al_buffer_data(buffer, audio_al_format(decoded->bits, decoded->channels), decoded->data,
+  ALuint *buffer = (ALuint *)SDL_calloc(1, sizeof(ALuint));
+  const int filled = buffer && audio_al_gen_buffers(1, buffer) &&
+                     audio_al_buffer_data(*buffer, audio_al_format(decoded->bits, decoded->channels), decoded->data,
                                           decoded->size, decoded->frequency);
   if (filled) {
-    audio_cache_take(entry, buffer, decoded);
-  } else if (buffer) {
-    alDeleteBuffers(1, &buffer);
+    audio_cache_take(entry, buffer, 1, decoded);
+  } else {
+    if (buffer && *buffer) alDeleteBuffers(1, buffer);
+    SDL_free(buffer);
   }
   audio_decoded_free(decoded);
   return filled;
@@ -185,7 +294,7 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
     return NULL;
   }
   AudioBufferCacheEntry *found = audio_cache_find(path);
-  if (found && (found->buffer || found->decode)) return found;
+  if (found && (found->buffers || found->decode)) return found;
 
   // Otherwise a new entry, or one whose background decode failed: the file is tried again.
   AudioBufferCacheEntry *entry = found;
@@ -231,38 +340,59 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
 }
 
 int audio_cache_ready(AudioBufferCacheEntry *entry) {
-  if (entry->buffer) return 1;
-  if (!entry->decode) return -1;
-  if (!entry->decode->thread && !audio_cache_run_decode(entry->decode)) return 0;
-  if (!SDL_AtomicGet(&entry->decode->done)) return 0;
-  AudioDecoded decoded;
-  ALuint buffer = 0;
+  if (entry->buffers) return 1;
+  AudioCacheDecode *decode = entry->decode;
+  if (!decode) return -1;
+  if (!decode->thread && !SDL_AtomicGet(&decode->done) && !audio_cache_run_decode(decode)) return 0;
+  if (!SDL_AtomicGet(&decode->done)) return 0;
+  audio_cache_join(decode, 0);
+  // What the thread did not put into buffers, the steps do.
+  if (decode->decoded && !decode->fill_failed && (!decode->buffers || decode->filled < decode->buffer_count)) {
+    const int filled = audio_cache_fill_in_step(decode);
+    if (filled == 0) return 0;
+    if (filled < 0) decode->fill_failed = 1;
+  }
   // What the probe told no longer holds.
   entry->size = 0;
-  if (!audio_cache_end_decode(entry, &buffer, &decoded)) {
+  entry->decode = NULL;
+  if (!decode->decoded) {
     audio_cache_log_unsupported(entry->path, "its sound data does not decode");
-  } else if (buffer) {
-    audio_cache_log_loaded(entry->path, decoded.kind);
-    if (decoded.damaged) AUDIO_LOG(LOG_WARN, AUDIO_CACHE_DAMAGED, entry->path);
-    audio_cache_take(entry, buffer, &decoded);
+  } else if (!decode->fill_failed) {
+    audio_cache_log_loaded(entry->path, decode->result.kind);
+    if (decode->result.damaged) AUDIO_LOG(LOG_WARN, AUDIO_CACHE_DAMAGED, entry->path);
+    audio_cache_take(entry, decode->buffers, decode->buffer_count, &decode->result);
+    decode->buffers = NULL;
+    audio_cache_free_decode(decode);
     return 1;
+  } else {
+    AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s)", entry->path);
   }
+  audio_cache_free_decode(decode);
   AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
   return -1;
 }
 
 void audio_cache_clear(void) {
+  // Every decode is told to stop before any is waited for.
+  for (AudioBufferCacheEntry *entry = cache_head; entry; entry = entry->next) {
+    if (entry->decode) SDL_AtomicSet(&entry->decode->stop, 1);
+  }
+  int stopped = 0;
   while (cache_head) {
     AudioBufferCacheEntry *entry = cache_head;
     cache_head = entry->next;
-    if (entry->decode) {
-      AudioDecoded decoded;
-      audio_cache_end_decode(entry, &entry->buffer, &decoded);
+    AudioCacheDecode *decode = entry->decode;
+    if (decode) {
+      audio_cache_join(decode, 1);
+      stopped += !decode->decoded || decode->filled < decode->buffer_count;
+      audio_cache_free_decode(decode);
     }
-    if (entry->buffer) alDeleteBuffers(1, &entry->buffer);
+    if (entry->buffers) alDeleteBuffers((ALsizei)entry->buffer_count, entry->buffers);
+    SDL_free(entry->buffers);
     SDL_free(entry->path);
     SDL_free(entry);
   }
+  if (stopped) AUDIO_LOG(LOG_INFO, "Stopped %d audio decode(s) under way: the audio engine is closing", stopped);
 }
 
 float audio_cache_duration(const AudioBufferCacheEntry *entry) {

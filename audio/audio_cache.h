@@ -1,27 +1,34 @@
 #pragma once
-// The decoded-buffer cache: each sound file is decoded once into an OpenAL
-// buffer, found again by its exact path and shared by every source that
+// The decoded-buffer cache: each sound file is decoded once into OpenAL
+// buffers, found again by its exact path and shared by every source that
 // plays it. Entries live until audio_cache_clear (at audio_quit), whatever
-// their reference count. A file that could not be decoded or put into a
-// buffer is not cached, so the next request for its path tries again.
+// their reference count. A file that could not be decoded or put into
+// buffers is not cached, so the next request for its path tries again.
 //
-// A compressed file (Ogg or MP3) of AUDIO_CACHE_BACKGROUND_BYTES or more is
-// decoded on a thread of its own, since a song takes the better part of a
-// second to decode. It is probed first, on the caller's thread (an Ogg file is
-// read whole, which its decode then takes over; of an MP3 file only the frame
-// headers are read, through a small buffer): a
-// file no decoder opens is refused there and then, and the entry of one that
-// opens is returned at once without a buffer but with the format and size
-// the probe found, so its length is known from the start. The decoding
-// thread also fills the entry's buffer (a three-minute song is tens of MB,
-// which the step that found it decoded used to copy, frozen for a tenth of a
-// second and more), so audio_cache_ready only hands the buffer over once the
-// thread has ended, whatever the song's length. A background decode
-// that fails leaves the entry without buffer or size; the next request for
-// its path tries it again.
+// A song (an Ogg or MP3 file of AUDIO_CACHE_BACKGROUND_BYTES or more, a WAV
+// file of AUDIO_CACHE_BACKGROUND_WAV_BYTES or more) is decoded on a thread of
+// its own, since a song takes the better part of a second to decode. It is
+// probed first, on the caller's thread (a WAV file by its chunk headers, an
+// Ogg file read whole, which its decode then takes over, an MP3 file by its
+// frame headers through a small buffer): a file no decoder opens is refused
+// there and then, and the entry of one that opens is returned at once without
+// buffers but with the format and size the probe found, so its length is
+// known from the start.
+//
+// A song is held as a run of short buffers (AUDIO_CACHE_CHUNK_FRAMES each)
+// that sources queue whole: OpenAL copies samples into a buffer holding a
+// lock that every buffer call of the engine's thread takes too, and a
+// three-minute song in one buffer held it for a tenth of a second and more.
+// The decoding thread fills them, one short hold at a time, through the
+// output's second context (audio_output_worker_begin), so its OpenAL errors
+// are never read as the engine's; without that context the engine's thread
+// fills them, AUDIO_CACHE_STEP_BYTES per step. A
+// background decode that fails leaves the entry without buffers or size; the
+// next request for its path tries it again. audio_cache_clear stops the
+// decodes under way instead of waiting for them to finish.
 // Thread: the one that owns the audio engine, which also writes every log
-// line (the decoding threads touch only their own job and its buffer, which
-// the engine's thread made for them and takes over once they have ended).
+// line (the decoding threads touch only their own job and its buffers, which
+// the engine's thread takes over once they have ended).
 #include <AL/al.h>
 
 #include <cstddef>
@@ -29,7 +36,8 @@
 
 struct AudioBufferCacheEntry {
   char *path;          // own copy
-  ALuint buffer;       // 0 only while its file decodes in the background or after that failed
+  ALuint *buffers;        // the sound in order, SDL_malloc'd; NULL while its file decodes or after that failed
+  uint32_t buffer_count;  // 1 for a sound read in the step
   uint32_t references; // sources that play it now
   size_t size;         // bytes of sample data (while decoding: what the probe expects)
   uint32_t bits;       // 8, 16 or 32
@@ -39,25 +47,35 @@ struct AudioBufferCacheEntry {
   AudioBufferCacheEntry *next;
 };
 
-// Compressed files at least this long decode in the background.
+// Compressed files at least this long decode in the background, and WAV files this long.
 #define AUDIO_CACHE_BACKGROUND_BYTES (16u * 1024u)
+#define AUDIO_CACHE_BACKGROUND_WAV_BYTES (1024u * 1024u)
+// Frames per buffer of a song: a third of a second at 48 kHz.
+#define AUDIO_CACHE_CHUNK_FRAMES 16384u
+// Bytes of songs the engine's thread puts into buffers per step (AUDIO_CACHE_STEP_MS or
+// less) when no second context lets the decoding threads do it.
+#define AUDIO_CACHE_STEP_BYTES (512u * 1024u)
+#define AUDIO_CACHE_STEP_MS 15u
 // At most this many decodes run at once; a file asked for beyond them waits for one to end.
 #define AUDIO_CACHE_MAX_DECODES 4
 
 // The entry for path: the cached one, else a newly decoded one pushed at the head; NULL
 // when path is NULL or no decoder, allocation or buffer works (reason logged). An entry
-// whose file decodes in the background has no buffer yet (see audio_cache_ready).
+// whose file decodes in the background has no buffers yet (see audio_cache_ready).
 AudioBufferCacheEntry *audio_cache_get(const char *path);
-// 1 when the entry's buffer is there (taking it over from a finished background decode,
-// whose size may differ from the probe's), 0 while its file is still decoding, -1 when
-// that decode failed (reason logged).
+// 1 when the entry's buffers are there (taking them over from a finished background
+// decode, whose size may differ from the probe's), 0 while its file is still decoding or
+// filling them, -1 when that failed (reason logged).
 int audio_cache_ready(AudioBufferCacheEntry *entry);
 // The size from which compressed files decode in the background (tests lower it); 0
 // restores AUDIO_CACHE_BACKGROUND_BYTES.
 void audio_cache_set_background_bytes(size_t bytes);
+// 0 makes the engine's thread fill songs' buffers as without a second context (tests,
+// benchmarks); 1 (the default) lets the decoding threads do it where they can.
+void audio_cache_set_thread_fill(int allowed);
 // The cached entry for path without decoding; NULL when none.
 AudioBufferCacheEntry *audio_cache_find(const char *path);
-// Waits for the decodes under way, deletes every entry's buffer and frees the entries.
+// Stops the decodes under way, deletes every entry's buffers and frees the entries.
 void audio_cache_clear(void);
 // Seconds of sound in an entry: frames / frequency; 0 for an empty format.
 float audio_cache_duration(const AudioBufferCacheEntry *entry);

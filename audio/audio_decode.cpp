@@ -8,6 +8,12 @@
 #include "audio/audio_file.h"
 #include "audio/audio_samples.h"
 
+static thread_local const SDL_atomic_t *decode_stop = NULL;
+
+void audio_decode_watch_stop(const void *stop) { decode_stop = (const SDL_atomic_t *)stop; }
+
+int audio_decode_stopped(void) { return decode_stop && SDL_AtomicGet((SDL_atomic_t *)decode_stop); }
+
 void audio_decoded_free(AudioDecoded *decoded) {
   if (!decoded) return;
   SDL_free(decoded->data);
@@ -26,6 +32,7 @@ int audio_decoded_finish(AudioDecoded *decoded) {
 }
 
 int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
+  if (audio_decode_stopped()) return 0;
   SDL_RWops *rw = bytes && size <= (size_t)INT_MAX ? SDL_RWFromConstMem(bytes, (int)size) : NULL;
   if (!rw) return 0;
   SDL_AudioSpec spec;
@@ -58,7 +65,7 @@ int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32
 int audio_decode_bytes(const unsigned char *bytes, size_t size, AudioFileKind kind, int float32, AudioDecoded *out) {
   if (audio_decode_wav(bytes, size, float32, out)) return 1;
   // Data no compressed decoder knows by its first bytes is only ever a WAV.
-  return kind != AUDIO_FILE_NONE && audio_decode_compressed(bytes, size, float32, out);
+  return kind != AUDIO_FILE_NONE && kind != AUDIO_FILE_WAV && audio_decode_compressed(bytes, size, float32, out);
 }
 
 int audio_decode_opened(AudioFile *file, int float32, AudioDecoded *out, const char **why) {
@@ -88,6 +95,7 @@ int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned c
       *bytes = NULL;
       return 0;
     case AUDIO_FILE_MP3: return float32 && audio_probe_mp3_handle(file->handle, out);
+    case AUDIO_FILE_WAV: return audio_probe_wav_handle(file->handle, float32, out);
     default: return 0;
   }
 }

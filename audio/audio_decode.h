@@ -7,9 +7,9 @@
 //
 // Files are opened once (audio/audio_file.h); what is read is handed on.
 //
-// A compressed file can also be probed: its headers (and for MP3 its frame
-// headers) tell whether a decoder takes it and how long it is, at a small part
-// of the cost of decoding it.
+// A file can also be probed: its headers (for MP3 its frame headers, for Ogg
+// the last page, which needs the file read whole) tell whether a decoder takes
+// it and how long it is, at a small part of the cost of decoding it.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,7 +30,7 @@ struct AudioDecoded {
 
 // What a probed file will decode to.
 struct AudioProbe {
-  AudioFileKind kind;  // AUDIO_FILE_OGG or AUDIO_FILE_MP3
+  AudioFileKind kind;  // AUDIO_FILE_WAV, AUDIO_FILE_OGG or AUDIO_FILE_MP3
   uint32_t bits;       // as AudioDecoded
   uint32_t channels;
   uint32_t frequency;
@@ -45,7 +45,7 @@ int audio_decode_file(const char *path, int float32, AudioDecoded *out, const ch
 // The same for a file already open, read whole once.
 int audio_decode_opened(AudioFile *file, int float32, AudioDecoded *out, const char **why);
 // Data already read, of the kind its first bytes told: WAV first, then the compressed
-// decoders unless the kind is AUDIO_FILE_NONE.
+// decoders unless the kind is AUDIO_FILE_NONE or AUDIO_FILE_WAV.
 int audio_decode_bytes(const unsigned char *bytes, size_t size, AudioFileKind kind, int float32, AudioDecoded *out);
 // Ogg Vorbis or MP3 data already read; 1 with *out filled, else 0.
 int audio_decode_compressed(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out);
@@ -54,14 +54,18 @@ void audio_decoded_free(AudioDecoded *decoded);
 #define AUDIO_DECODE_NO_DECODER "no decoder reads it"
 
 // Probing
-// Whether the Ogg or the MP3 decoder (the latter only with float32) opens the file,
+// Whether the WAV reader, the Ogg or the MP3 decoder (the latter only with float32) opens the file,
 // already open (audio/audio_file.h), of the kind its first bytes told; 1 with *out
-// filled, else 0 (always for AUDIO_FILE_NONE). An Ogg file is read whole, and *bytes
+// filled, else 0 (always for AUDIO_FILE_NONE). A WAV file is probed by its chunk
+// headers (only the formats SDL hands over as they are: 8- and 16-bit integers and
+// 32-bit float with float32). An Ogg file is read whole, and *bytes
 // (SDL_malloc'd, file->size long; the caller's to free) holds it when the probe
 // succeeded, so that it is not read twice; an MP3 file is read through a small buffer,
 // *bytes left NULL. The file stays open.
 int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned char **bytes);
 int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
+// Walks the RIFF chunks to the format and the data chunk's length; the file is left open.
+int audio_probe_wav_handle(struct PHYSFS_File *file, int float32, AudioProbe *out);
 // Counting the frames walks their headers through a small buffer; nothing is decoded.
 // The file is left open, read to some place.
 int audio_probe_mp3_handle(struct PHYSFS_File *file, AudioProbe *out);
@@ -72,6 +76,13 @@ int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out)
 int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out);
 // Whether an MPEG audio frame header opens bytes, after an ID3v2 tag when there is one.
 int audio_mp3_starts_with_frame(const unsigned char *bytes, size_t size);
+
+// Giving up: the calling thread's decodes watch *stop (an SDL_atomic_t; NULL for none)
+// and, once it is set, stop at the next frame as if nothing decoded, so that a decode
+// no longer wanted (the program ends) does not hold its thread for the whole file.
+void audio_decode_watch_stop(const void *stop);
+// 1 when the calling thread's decode is to stop.
+int audio_decode_stopped(void);
 
 // Checks shape and limits of a decoded result, trims it to whole frames and cleans float
 // samples; 0 when it cannot go into a buffer (the data is then still the caller's).

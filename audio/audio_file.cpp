@@ -21,6 +21,7 @@ static int audio_file_refuse(const char **why, const char *reason) {
 
 AudioFileKind audio_file_kind_of(const unsigned char *head, size_t size) {
   if (size >= 4 && SDL_memcmp(head, "OggS", 4) == 0) return AUDIO_FILE_OGG;
+  if (size >= 12 && SDL_memcmp(head, "RIFF", 4) == 0 && SDL_memcmp(head + 8, "WAVE", 4) == 0) return AUDIO_FILE_WAV;
   if (size >= 3 && SDL_memcmp(head, "ID3", 3) == 0) return AUDIO_FILE_MP3;
   return size >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 ? AUDIO_FILE_MP3 : AUDIO_FILE_NONE;
 }
@@ -42,7 +43,7 @@ int audio_file_open(const char *path, AudioFile *file, const char **why) {
   PHYSFS_File *handle = PHYSFS_openRead(path);
   if (!handle) return audio_file_refuse(why, audio_file_reason("cannot be opened", PHYSFS_getLastErrorCode()));
   const PHYSFS_sint64 length = PHYSFS_fileLength(handle);
-  unsigned char head[4];
+  unsigned char head[12];
   const PHYSFS_sint64 got = PHYSFS_readBytes(handle, head, sizeof(head));
   if (length <= 0 || (PHYSFS_uint64)length >= (PHYSFS_uint64)SIZE_MAX || got <= 0) {
     const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();

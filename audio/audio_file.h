@@ -12,7 +12,7 @@ struct PHYSFS_File;
 
 struct AudioFile {
   struct PHYSFS_File *handle;  // NULL once closed or taken over
-  AudioFileKind kind;          // AUDIO_FILE_OGG or AUDIO_FILE_MP3 by its first bytes, else AUDIO_FILE_NONE
+  AudioFileKind kind;          // AUDIO_FILE_WAV, _OGG or _MP3 by its first bytes, else AUDIO_FILE_NONE
   size_t size;                 // bytes
 };
 
@@ -25,5 +25,6 @@ void audio_file_close(AudioFile *file);
 // The whole file from its start (SDL_malloc'd, file->size bytes); NULL, *why (may be
 // NULL) set, when it cannot be read or held.
 unsigned char *audio_file_read_all(AudioFile *file, const char **why);
-// What first bytes say: AUDIO_FILE_OGG, AUDIO_FILE_MP3 or AUDIO_FILE_NONE.
+// What first bytes say: AUDIO_FILE_WAV (a RIFF WAVE header), AUDIO_FILE_OGG, AUDIO_FILE_MP3
+// or AUDIO_FILE_NONE.
 AudioFileKind audio_file_kind_of(const unsigned char *head, size_t size);

@@ -174,7 +174,7 @@ int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out)
   off_t next_at = -1;  // where the frame after the last one starts
   uint32_t damaged = 0;
   if (mpg123_open_feed(mh) != MPG123_OK || mpg123_feed(mh, bytes, size) != MPG123_OK) failed = 1;
-  while (!failed) {
+  while (!failed && !audio_decode_stopped()) {
     off_t number = 0;
     unsigned char *audio = NULL;
     size_t length = 0;
@@ -222,7 +222,7 @@ int audio_decode_mp3(const unsigned char *bytes, size_t size, AudioDecoded *out)
   used = used > back ? used - back : 0;
   AudioDecoded decoded = {samples, used, 32, (uint32_t)(channels > 0 ? channels : 0),
                           (uint32_t)(rate > 0 && rate <= INT32_MAX ? rate : 0), AUDIO_FILE_MP3, damaged};
-  if (failed || used == 0 || !audio_decoded_finish(&decoded)) {
+  if (failed || audio_decode_stopped() || used == 0 || !audio_decoded_finish(&decoded)) {
     SDL_free(samples);
     return 0;
   }

@@ -46,7 +46,7 @@ int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out)
   size_t capacity = (size_t)channels * 4096;  // samples
   size_t used = 0;
   short *samples = (short *)SDL_malloc(capacity * sizeof(short));
-  while (samples) {
+  while (samples && !audio_decode_stopped()) {
     if (capacity - used < (size_t)channels * 4096) {
       if (capacity > (size_t)INT32_MAX / sizeof(short)) break;  // would pass the buffer limit anyway
       short *grown = (short *)SDL_realloc(samples, capacity * 2 * sizeof(short));
@@ -62,7 +62,7 @@ int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out)
   }
   stb_vorbis_close(vorbis);
   AudioDecoded decoded = {samples, used * sizeof(short), 16, (uint32_t)channels, info.sample_rate, AUDIO_FILE_OGG, 0};
-  if (!samples || used == 0 || !audio_decoded_finish(&decoded)) {
+  if (!samples || used == 0 || audio_decode_stopped() || !audio_decoded_finish(&decoded)) {
     SDL_free(samples);
     return 0;
   }

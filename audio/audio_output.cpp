@@ -16,6 +16,12 @@ static LPALCRENDERSAMPLESSOFT output_render_samples = NULL;
 
 static ALCdevice *output_device = NULL;
 static ALCcontext *output_context = NULL;
+// A context of its own for the threads that fill buffers: OpenAL's error
+// state belongs to the context, so errors of their calls are read by them
+// alone, never by the engine's checks. One thread at a time holds it.
+static ALCcontext *output_worker_context = NULL;
+static PFNALCSETTHREADCONTEXTPROC output_set_thread_context = NULL;
+static SDL_mutex *output_worker_lock = NULL;
 static SDL_AudioDeviceID output_sdl_device = 0;
 static int output_limiter = 0;
 static int output_atexit_registered = 0;
@@ -80,6 +86,17 @@ static int output_open_context(void) {
     AUDIO_LOG(LOG_ERROR, "Couldn't create the OpenAL context");
     return 0;
   }
+  // Made now, before anything renders: a context made later would reset the device.
+  if (alcIsExtensionPresent(output_device, "ALC_EXT_thread_local_context")) {
+    output_set_thread_context = (PFNALCSETTHREADCONTEXTPROC)alcGetProcAddress(output_device, "alcSetThreadContext");
+    output_worker_context = output_set_thread_context ? alcCreateContext(output_device, attributes) : NULL;
+    output_worker_lock = output_worker_context ? SDL_CreateMutex() : NULL;
+  }
+  if (!output_worker_lock) {
+    if (output_worker_context) alcDestroyContext(output_worker_context);
+    output_worker_context = NULL;
+    AUDIO_LOG(LOG_WARN, "No thread-local OpenAL context: songs go into their buffers in the steps");
+  }
   ALCint limiter = ALC_FALSE;
   if (has_limiter) alcGetIntegerv(output_device, ALC_OUTPUT_LIMITER_SOFT, 1, &limiter);
   output_limiter = limiter == ALC_TRUE;
@@ -125,6 +142,10 @@ int audio_output_open(int with_device) {
 void audio_output_close(void) {
   output_close_sdl_device();
   alcMakeContextCurrent(NULL);
+  if (output_worker_context) alcDestroyContext(output_worker_context);
+  output_worker_context = NULL;
+  if (output_worker_lock) SDL_DestroyMutex(output_worker_lock);
+  output_worker_lock = NULL;
   if (output_context) alcDestroyContext(output_context);
   output_context = NULL;
   if (output_device) alcCloseDevice(output_device);
@@ -137,6 +158,20 @@ int audio_output_render(float *out, int frames) {
   output_render_samples(output_device, out, frames);
   return 1;
 }
+
+int audio_output_worker_begin(void) {
+  if (!output_worker_context || SDL_LockMutex(output_worker_lock) != 0) return 0;
+  if (output_set_thread_context(output_worker_context)) return 1;
+  SDL_UnlockMutex(output_worker_lock);
+  return 0;
+}
+
+void audio_output_worker_end(void) {
+  output_set_thread_context(NULL);
+  SDL_UnlockMutex(output_worker_lock);
+}
+
+int audio_output_has_worker(void) { return output_worker_context != NULL; }
 
 int audio_output_limiter(void) { return output_limiter; }
 

@@ -9,7 +9,9 @@
 // "null" unless the environment says otherwise).
 //
 // Threads: open and close on the thread that owns the audio engine; the
-// callback runs on SDL's audio thread and touches only the loopback device.
+// callback runs on SDL's audio thread and touches only the loopback device;
+// decoding threads fill buffers through a second context (below), which
+// must be let go before the output closes.
 // Closing stops the SDL device (which waits for a running callback) before
 // the context and the loopback device go. An exit that skips the orderly
 // shutdown stops the SDL device too (an atexit handler), so no callback
@@ -33,6 +35,18 @@ int audio_output_available(void);
 // Renders frames of interleaved float32 stereo into out (no SDL device running);
 // 1, or 0 when nothing is open or an SDL device renders.
 int audio_output_render(float *out, int frames);
+
+// Filling buffers from other threads
+// Makes the output's second context current on the calling thread, taking it
+// from any other thread first (they wait): its OpenAL calls and their errors
+// then stay apart from the engine's. 1 when it is current; 0 when the library
+// has no thread-local contexts (or nothing is open), and the thread must not
+// call OpenAL.
+int audio_output_worker_begin(void);
+// Lets the second context go again (after a begin that gave 1).
+void audio_output_worker_end(void);
+// 1 when the open output has that second context.
+int audio_output_has_worker(void);
 
 // State (tests)
 int audio_output_limiter(void);           // 1 when the context reports the limiter on

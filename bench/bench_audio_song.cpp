@@ -5,6 +5,12 @@
 // request, the longest per-step update and how many steps the song waits
 // before it sounds.
 //
+// Then what a game feels: steps that play a short effect every fourth step
+// while a song is started (one, then six at once), with a thread rendering
+// the mix as SDL's audio thread does; the longest step with the effects alone
+// and once the song was asked for. A three-minute WAV is played the same way,
+// and the engine is shut down while six songs decode.
+//
 // The songs are made from the one-second test tones (44.1 kHz stereo, MP3 at
 // 128 kbit/s) put back to back until they last three minutes: for MP3 the
 // files themselves (so each copy's header tells one second and the probe has
@@ -16,23 +22,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/audio_al.h"
+#include "audio/audio_cache.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_file.h"
 #include "audio/audio_output.h"
 #include "services/log.h"
+#include "tests/audio/songs.h"
+
+using namespace audio_songs;
 
 namespace {
 
-const double kSongSeconds = 180.0;
+const int kSongSeconds = 180;
 
 double now_ms() { return 1000.0 * (double)SDL_GetPerformanceCounter() / (double)SDL_GetPerformanceFrequency(); }
 
@@ -47,64 +60,14 @@ bool write_file(const std::string &path, const std::string &bytes) {
   return (bool)out;
 }
 
-// The fixture's frames back to back; MP3 frames need no container.
-std::string mp3_song(const std::string &tone) {
-  std::string song;
-  for (double played = 0.0; played < kSongSeconds; played += 1.0) song += tone;
-  return song;
-}
-
-uint32_t ogg_crc(const std::string &page) {
-  uint32_t crc = 0;
-  for (unsigned char byte : page) {
-    crc ^= (uint32_t)byte << 24;
-    for (int bit = 0; bit < 8; bit++) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-  }
-  return crc;
-}
-
-void put32(std::string &page, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; i++) page[at + i] = (char)(value >> (8 * i));
-}
-
-// The tone's header pages, then its audio pages again and again, each with
-// the position it has in the song, the next sequence number and its checksum.
-std::string ogg_song(const std::string &tone) {
-  std::vector<std::string> pages;
-  for (size_t at = 0; at + 27 <= tone.size() && tone.compare(at, 4, "OggS") == 0;) {
-    const size_t segments = (unsigned char)tone[at + 26];
-    size_t size = 27 + segments;
-    for (size_t i = 0; i < segments; i++) size += (unsigned char)tone[at + 27 + i];
-    pages.push_back(tone.substr(at, size));
-    at += size;
-  }
-  auto granule = [](const std::string &page) {
-    uint64_t g = 0;
-    for (int i = 7; i >= 0; i--) g = (g << 8) | (unsigned char)page[6 + i];
-    return g;
-  };
-  size_t first_audio = 0;
-  while (first_audio < pages.size() && granule(pages[first_audio]) == 0) first_audio++;
-  if (first_audio == 0 || first_audio == pages.size()) return "";
-  const uint64_t tone_frames = granule(pages.back());
-  std::string song;
-  for (size_t i = 0; i < first_audio; i++) song += pages[i];
-  uint32_t sequence = (uint32_t)first_audio;
-  const int copies = (int)kSongSeconds;
-  for (int copy = 0; copy < copies; copy++) {
-    for (size_t i = first_audio; i < pages.size(); i++) {
-      std::string page = pages[i];
-      const uint64_t g = granule(page) + (uint64_t)copy * tone_frames;
-      for (int b = 0; b < 8; b++) page[6 + b] = (char)(g >> (8 * b));
-      const bool last = copy == copies - 1 && i == pages.size() - 1;
-      page[5] = (char)(last ? (page[5] | 0x04) : (page[5] & ~0x04));
-      put32(page, 18, sequence++);
-      put32(page, 22, 0);
-      put32(page, 22, ogg_crc(page));
-      song += page;
-    }
-  }
-  return song;
+AudioSource *play(const char *path) {
+  AudioSource request;
+  SDL_zero(request);
+  request.kind = AUDIO_KIND_FILE;
+  request.input.path = path;
+  request.gain = 1.0f;
+  request.pitch = 1.0f;
+  return audio_play_source(&request);
 }
 
 double median(std::vector<double> values) {
@@ -143,14 +106,8 @@ bool measure(const char *name) {
   std::printf("  decoding it whole: median %.1f ms; probing it: median %.2f ms (of 5)\n", median(whole),
               median(probe));
 
-  AudioSource request;
-  SDL_zero(request);
-  request.kind = AUDIO_KIND_FILE;
-  request.input.path = name;
-  request.gain = 1.0f;
-  request.pitch = 1.0f;
   double a = now_ms();
-  AudioSource *song = audio_play_source(&request);
+  AudioSource *song = play(name);
   const double play_ms = now_ms() - a;
   if (!song) return false;
   const float length = song->duration;
@@ -173,14 +130,98 @@ bool measure(const char *name) {
   return true;
 }
 
+
+// Renders the mix in real time on a thread of its own, as SDL's audio thread does.
+struct MixThread {
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  MixThread() {
+    thread = std::thread([this] {
+      std::vector<float> block(AUDIO_OUTPUT_FRAMES * 2);
+      while (!stop) {
+        audio_output_render(block.data(), AUDIO_OUTPUT_FRAMES);
+        SDL_Delay(1000 * AUDIO_OUTPUT_FRAMES / AUDIO_OUTPUT_RATE);
+      }
+    });
+  }
+  ~MixThread() {
+    stop = true;
+    thread.join();
+  }
+};
+
+// Steps every 1/60 s: an effect every fourth step, every live source updated
+// and the finished ones stopped. The songs are asked for at step 30 and the
+// steps go on until each sounds, then 30 more. Prints the longest step before
+// the songs, the step that asked for them and the longest after it.
+bool steps_with_effects(const char *what, const std::vector<std::string> &songs) {
+  MixThread mixing;
+  std::vector<AudioSource *> live;
+  double before = 0.0, request = 0.0, after = 0.0;
+  int sounding_at = -1;
+  for (int step = 0; step < 30 + 30 || sounding_at < 0; step++) {
+    SDL_Delay(16);
+    const double a = now_ms();
+    if (step % 4 == 0) {
+      AudioSource *effect = play("effect.wav");
+      if (effect) live.push_back(effect);
+    }
+    if (step == 30) {
+      for (const std::string &song : songs) {
+        AudioSource *s = play(song.c_str());
+        if (!s) return false;
+        live.push_back(s);
+      }
+    }
+    const double asked = now_ms();
+    bool waiting = false;
+    for (size_t i = 0; i < live.size();) {
+      audio_update_source(live[i]);
+      waiting = waiting || live[i]->waiting;
+      if (live[i]->finished) {
+        audio_stop_source(live[i]);
+        live.erase(live.begin() + (long)i);
+      } else {
+        i++;
+      }
+    }
+    const double took = now_ms() - a;
+    if (step < 30) {
+      before = std::max(before, took);
+    } else if (step == 30) {
+      request = asked - a;
+      after = std::max(after, now_ms() - asked);
+    } else {
+      after = std::max(after, took);
+    }
+    if (step >= 30 && !waiting && sounding_at < 0) sounding_at = step;
+    if (step > 5000) return false;
+  }
+  for (AudioSource *s : live) audio_stop_source(s);
+  std::printf("  %s: longest step with effects alone %.2f ms; the step asking %.2f ms; the longest step after "
+              "it %.2f ms; sounding after %d steps\n",
+              what, before, request, after, sounding_at - 30);
+  return true;
+}
+
+// Shutting down while six songs decode: how long the engine takes to close.
+void quit_while_decoding(const std::vector<std::string> &songs) {
+  for (const std::string &song : songs) play(song.c_str());
+  const double a = now_ms();
+  audio_quit();
+  std::printf("  shutting down while %zu songs decode: %.1f ms\n", songs.size(), now_ms() - a);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const char *source = SDL_getenv("HV_SOURCE_DIR");
   const std::string fixtures = std::string(source ? source : HV_DEFAULT_SOURCE_DIR) + "/tests/audio/fixtures";
   char dir[] = "/tmp/hvsongXXXXXX";
-  if (!mkdtemp(dir) || !write_file(std::string(dir) + "/song.mp3", mp3_song(read_file(fixtures + "/tone_1s_stereo.mp3"))) ||
-      !write_file(std::string(dir) + "/song.ogg", ogg_song(read_file(fixtures + "/tone_1s_stereo.ogg")))) {
+  if (!mkdtemp(dir) || !write_file(std::string(dir) + "/song.mp3", mp3_song(read_file(fixtures + "/tone_1s_stereo.mp3"), kSongSeconds)) ||
+      !write_file(std::string(dir) + "/song.ogg", ogg_song(read_file(fixtures + "/tone_1s_stereo.ogg"), kSongSeconds)) ||
+      !write_file(std::string(dir) + "/effect.wav", wav_tone(0.2, 44100, 660.0)) ||
+      !write_file(std::string(dir) + "/song.wav", wav_tone(kSongSeconds, 44100, 440.0))) {
     std::fprintf(stderr, "cannot make the songs\n");
     return 1;
   }
@@ -206,10 +247,46 @@ int main(int argc, char **argv) {
       status = 1;
     }
   }
-  audio_quit();
+  // Six copies of each song, each its own file (the cache goes by path).
+  std::vector<std::string> made = {"song.mp3", "song.ogg", "effect.wav", "song.wav", "one.mp3", "one.ogg"};
+  std::vector<std::string> six_mp3, six_ogg, quitting;
+  const std::string mp3 = read_file(std::string(dir) + "/song.mp3"), ogg = read_file(std::string(dir) + "/song.ogg");
+  write_file(std::string(dir) + "/one.mp3", mp3);
+  write_file(std::string(dir) + "/one.ogg", ogg);
+  for (int i = 0; i < 6; i++) {
+    for (const char *kind : {"mp3", "ogg"}) {
+      for (const char *set : {"six", "quit"}) {
+        const std::string name = std::string(set) + std::to_string(i) + "." + kind;
+        write_file(std::string(dir) + "/" + name, kind[0] == 'm' ? mp3 : ogg);
+        made.push_back(name);
+        (set[0] == 'q' ? quitting : kind[0] == 'm' ? six_mp3 : six_ogg).push_back(name);
+      }
+    }
+  }
+  // Twice: songs' buffers filled by their decoding threads, then by the steps, as where
+  // the library has no thread-local contexts. The engine starts afresh for the second.
+  for (int thread_fill = 1; thread_fill >= 0; thread_fill--) {
+    audio_cache_set_thread_fill(thread_fill);
+    std::printf("steps of a game playing a 0.2 s effect every fourth step, songs' buffers filled %s "
+                "(buffer sub-data extension %s, not used):\n",
+                thread_fill ? "by their decoding threads" : "by the steps",
+                alIsExtensionPresent("AL_SOFT_buffer_sub_data") ? "present" : "absent");
+    const bool stepped = steps_with_effects("an MP3 song", {"one.mp3"}) &&
+                         steps_with_effects("an Ogg song", {"one.ogg"}) &&
+                         steps_with_effects("a WAV song (30 MiB)", {"song.wav"}) &&
+                         steps_with_effects("six MP3 songs at once", six_mp3) &&
+                         steps_with_effects("six Ogg songs at once", six_ogg);
+    if (!stepped) {
+      std::fprintf(stderr, "a song did not play\n");
+      status = 1;
+    }
+    audio_quit();
+    if (!audio_init_without_device()) return 1;
+  }
+  audio_cache_set_thread_fill(1);
+  quit_while_decoding(quitting);
   PHYSFS_deinit();
-  std::remove((std::string(dir) + "/song.mp3").c_str());
-  std::remove((std::string(dir) + "/song.ogg").c_str());
+  for (const std::string &name : made) std::remove((std::string(dir) + "/" + name).c_str());
   rmdir(dir);
   return status;
 }

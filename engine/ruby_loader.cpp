@@ -31,17 +31,24 @@ static int ruby_loader_finish_run(mrb_state *mrb, mrb_value runtime, const char 
   return 0;
 }
 
+// Calls the runtime's handler with the path and, when given, one more text;
+// nothing when there is no runtime or it has no such handler.
+static void ruby_loader_tell_runtime(mrb_state *mrb, mrb_value runtime, const char *handler, const char *path,
+                                     const char *text) {
+  mrb_sym method = mrb_intern_cstr(mrb, handler);
+  if (mrb_nil_p(runtime) || !mrb_respond_to(mrb, runtime, method)) return;
+  const int arena = mrb_gc_arena_save(mrb);
+  mrb_value args[2] = {mrb_str_new_cstr(mrb, path), text ? mrb_str_new_cstr(mrb, text) : mrb_nil_value()};
+  ruby_call_checked(mrb, runtime, method, text ? 2 : 1, args);
+  mrb_gc_arena_restore(mrb, arena);
+}
+
 // Source that does not compile and that nothing checked before it was
 // queued (an --eval or --test file) is an error like one its code raises:
 // the runtime reports it, pauses and names the file.
 static void ruby_loader_hand_syntax_errors_to_runtime(mrb_state *mrb, mrb_value runtime, const char *path,
                                                       const char *report) {
-  mrb_sym handler = mrb_intern_lit(mrb, "syntax_error_on_load!");
-  if (mrb_nil_p(runtime) || !mrb_respond_to(mrb, runtime, handler)) return;
-  const int arena = mrb_gc_arena_save(mrb);
-  mrb_value args[2] = {mrb_str_new_cstr(mrb, path), mrb_str_new_cstr(mrb, report)};
-  ruby_call_checked(mrb, runtime, handler, 2, args);
-  mrb_gc_arena_restore(mrb, arena);
+  ruby_loader_tell_runtime(mrb, runtime, "syntax_error_on_load!", path, report);
 }
 
 static void ruby_loader_report_syntax_errors(mrb_state *mrb, mrb_value runtime, const char *path,
@@ -96,12 +103,7 @@ static const char RUBY_LOADER_DAMAGED_BYTECODE[] = "the bytecode is damaged or c
 // to run it ends as a failure. Always 0, the loader's result for it.
 static int ruby_loader_not_loaded(mrb_state *mrb, mrb_value runtime, const char *path, const char *reason) {
   SDL_Log("* Failed to load %s: %s", path, reason);
-  mrb_sym handler = mrb_intern_lit(mrb, "file_not_loaded!");
-  if (mrb_nil_p(runtime) || !mrb_respond_to(mrb, runtime, handler)) return 0;
-  const int arena = mrb_gc_arena_save(mrb);
-  mrb_value args[2] = {mrb_str_new_cstr(mrb, path), mrb_str_new_cstr(mrb, reason)};
-  ruby_call_checked(mrb, runtime, handler, 2, args);
-  mrb_gc_arena_restore(mrb, arena);
+  ruby_loader_tell_runtime(mrb, runtime, "file_not_loaded!", path, reason);
   return 0;
 }
 
@@ -168,10 +170,18 @@ int ruby_loader_is_bytecode_path(const char *path) {
   return dot && SDL_strcasecmp(dot, ".rbc") == 0;
 }
 
+// A path that went away since it was queued is skipped without a log line,
+// but the runtime is told (`file_gone_on_load!`): a file the run was started
+// for did not load, and the runtime says so. Always 0.
+static int ruby_loader_gone(mrb_state *mrb, mrb_value runtime, const char *path) {
+  ruby_loader_tell_runtime(mrb, runtime, "file_gone_on_load!", path, NULL);
+  return 0;
+}
+
 // loadfile gave nothing for the path: say why, unless the path went away
-// since it was queued, which is skipped quietly.
+// since it was queued.
 static int ruby_loader_report_unreadable(mrb_state *mrb, mrb_value runtime, const char *path, PHYSFS_ErrorCode error) {
-  if (!path_exists(path)) return 0;
+  if (!path_exists(path)) return ruby_loader_gone(mrb, runtime, path);
   char reason[160];
   if (error == PHYSFS_ERR_OK) {
     SDL_strlcpy(reason, "it cannot be read.", sizeof(reason));

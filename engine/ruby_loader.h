@@ -8,10 +8,10 @@
 // "line %d:%d: %s\n" lines for source that does not compile, and a line
 // naming the file and why for bytecode of another VM version, damaged
 // bytecode, and a file that is there but cannot be read (a folder, a
-// socket or pipe, a read that fails); a path that is not there at all is
-// skipped quietly. Those files did not load: the runtime is told
-// (`file_not_loaded!` with the path and the reason) and treats it as an
-// error. The compile report is handed to the runtime as well
+// socket or pipe, a read that fails). Those files did not load: the runtime
+// is told (`file_not_loaded!` with the path and the reason) and treats it
+// as an error. A path that is not there at all is skipped without a log
+// line; the runtime is told (`file_gone_on_load!` with the path) and decides. The compile report is handed to the runtime as well
 // (`syntax_error_on_load!` with the path and the report), which reports and
 // pauses for a file nothing checked before it was queued.
 // An exception raised by the file's code is written and cleared, then

@@ -238,14 +238,20 @@ module TARVIK
       (@simulation_speed - 1).abs.times { calc_wrapper }
 
       if @main_rb_load_exception && args.tick_count == 0
-        failed = @main_rb_load_exception
-        @main_rb_load_exception = nil
-        held_back_file = failed[:file]
-        raise "** Failed to reload #{failed[:file]}.\n#{failed[:error]}\n\n"
+        held_back_file = @main_rb_load_exception[:file]
+        raise take_main_rb_load_error_message
       end
       nil
     rescue Exception => e
       handle_tick_exception(e, held_back_file)
+    end
+
+    # The syntax error of the game's first load, held back for its first
+    # tick, as the message to raise; forgotten once taken.
+    def take_main_rb_load_error_message
+      failed = @main_rb_load_exception
+      @main_rb_load_exception = nil
+      "** Failed to reload #{failed[:file]}.\n#{failed[:error]}\n\n"
     end
 
     # At most one pipeline run per 15 ms, so a step that catches up does not
@@ -538,6 +544,9 @@ module TARVIK
       text = __pretty_print_exception__(e)
       export!(text)
       @exception_occured = true
+      # Unlike the flag above, not cleared by the next clean load: a
+      # --no-tick or --test run fails once anything went wrong in it.
+      @error_reported_in_run = true
       @console.show(@is_reloading ? :exception_on_load : :exception)
       if @console.command_set_at != Kernel.global_tick_count
         command = docs_command_from(text) || "$tarvik.reset seed: #{@seed}"
@@ -1232,10 +1241,11 @@ module TARVIK
     # A script run with --no-tick, once it has loaded: no game ticks, but
     # the tick count moves on so that what the script scheduled runs at its
     # tick, and the run ends after the last of it. It says whether it had
-    # its effect: a failure (the file did not load or raised, or a callback
-    # raised) ends it at once with status 1.
+    # its effect: a failure (the game or the file did not load or raised,
+    # or a callback raised) ends it at once with status 1.
     def tick_no_tick_script
-      failed = @exception_occured || paused?
+      report_held_main_rb_error
+      failed = @error_reported_in_run || paused?
       if failed || quit_after_startup_eval?
         @eval_path = nil
         failed ? request_quit_with_failure : request_quit
@@ -1248,10 +1258,20 @@ module TARVIK
     # and every test that ran passed (or made no assertion).
     def run_tests_and_quit
       succeeded = false
-      load_failed = @exception_occured || paused?
+      report_held_main_rb_error
+      load_failed = @error_reported_in_run || paused?
       succeeded = $tests.start && !load_failed
     ensure
       succeeded ? request_quit : request_quit_with_failure
+    end
+
+    # A run that never ticks the game would never reach the tick at which
+    # the game's syntax error is raised: it is reported now instead.
+    def report_held_main_rb_error
+      return unless @main_rb_load_exception
+
+      file = @main_rb_load_exception[:file]
+      pause_for_load_failure!(file, take_main_rb_load_error_message)
     end
 
     def quit_after_startup_eval?

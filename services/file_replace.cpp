@@ -123,8 +123,20 @@ char *file_resolve_below(const char *base, const char *path, int create_dirs) {
   }
 }
 
-// Writes every byte, going on after short writes and interruptions.
-static bool file_write_all(int fd, const void *data, size_t len) {
+// Where an append's bytes landed. O_APPEND puts each piece at the end the
+// file has at that moment, so another writer's bytes may come before ours,
+// after them or between two pieces; only the offset each write left says
+// where ours went.
+struct FileAppendSpan {
+  off_t start;     // where the first piece began
+  off_t end;       // where the last piece ended
+  size_t written;  // bytes written in all
+  bool known;      // every offset could be read
+};
+
+// Writes every byte, going on after short writes and interruptions; with a
+// span, records where the pieces went.
+static bool file_write_all(int fd, const void *data, size_t len, FileAppendSpan *span = nullptr) {
   const char *p = (const char *)data;
   while (len > 0) {
     const ssize_t n = write(fd, p, len);
@@ -135,6 +147,13 @@ static bool file_write_all(int fd, const void *data, size_t len) {
     if (n == 0) {
       errno = EIO;
       return false;
+    }
+    if (span) {
+      const off_t end = lseek(fd, 0, SEEK_CUR);
+      if (end < 0) span->known = false;
+      else if (span->written == 0) span->start = end - n;
+      span->end = end;
+      span->written += (size_t)n;
     }
     p += n;
     len -= (size_t)n;
@@ -238,23 +257,75 @@ int file_replace(const char *target, const void *data, size_t len) {
   return file_replace_flush_folder(directory, target);
 }
 
-// Takes back a failed append: a file made here goes again, one that was
-// there ends where it ended. The words say which, and whether it worked.
-static std::string file_append_undo(const char *target, off_t old_length, bool made) {
-  if (made) {
-    if (unlink(target) == 0) return "the file it made was removed";
-    return std::string("the file it made could not be removed: ") + strerror(errno);
+// What a failed append says it did to the file, after the reason it failed.
+static const char *const kAppendLeftAsItWas = "it was left as it was";
+static const char *const kAppendCutBack = "it was cut back to its old length";
+static const char *const kAppendNotCutBack = "it could not be cut back to its old length: ";
+static const char *const kAppendNothingTaken = "nothing was taken back";
+static const char *const kAppendMadeKept = "the file it made was kept";
+static const char *const kAppendOthersAfterOurs = ", as another writer has appended to it since: the text may be in place";
+static const char *const kAppendWhereUnknown = ", as where its bytes went is unknown: the text may be in place";
+static const char *const kAppendMadeShared = ", as another writer has written to it";
+static const char *const kAppendMadeRemoved = "the file it made was removed";
+static const char *const kAppendMadeRenamed = "the file it made is empty but was not removed: its name no longer leads to it";
+static const char *const kAppendMadeNotRemoved = "the file it made is empty but could not be removed: ";
+static const char *const kAppendUnknown = "what it holds now is unknown: ";
+
+// Takes back a failed append through its own descriptor, still open: by now
+// the name may lead to another file (one renamed over it), and another
+// writer (a second copy of the game on the same log) may have appended to
+// this one. Our bytes are cut off only while they are the last in the file;
+// with other bytes after them they stay, since cutting there would take the
+// other writer's too. A file made here is removed only while it holds
+// nothing and its name still leads to it. Each check stands right before
+// the step it allows; a writer acting between the two calls is not kept
+// out, as a lock would bind only the writers that take it. The words say
+// what was done.
+static std::string file_append_undo(int fd, const char *target, const FileAppendSpan &span, bool made) {
+  const std::string left = made ? kAppendMadeKept : kAppendNothingTaken;
+  struct stat now;
+  if (fstat(fd, &now) != 0) return std::string(kAppendUnknown) + strerror(errno);
+  off_t kept = now.st_size;
+  if (span.written > 0) {
+    if (!span.known) return left + kAppendWhereUnknown;
+    const bool ours_last = span.end - span.start == (off_t)span.written && now.st_size == span.end;
+    if (!ours_last) return left + kAppendOthersAfterOurs;
+    if (ftruncate(fd, span.start) != 0) return std::string(kAppendNotCutBack) + strerror(errno);
+    kept = span.start;
   }
-  if (truncate(target, old_length) == 0) return "it was cut back to its old length";
-  return std::string("it could not be cut back to its old length: ") + strerror(errno);
+  if (!made) return span.written > 0 ? kAppendCutBack : kAppendLeftAsItWas;
+  const std::string shared = left + kAppendMadeShared;
+  if (kept > 0) return span.written > 0 ? std::string(kAppendCutBack) + "; " + shared : shared;
+  struct stat named;
+  if (lstat(target, &named) != 0 || named.st_dev != now.st_dev || named.st_ino != now.st_ino) return kAppendMadeRenamed;
+  if (fstat(fd, &now) != 0 || now.st_size != 0) return shared;
+  if (unlink(target) != 0) return std::string(kAppendMadeNotRemoved) + strerror(errno);
+  return kAppendMadeRemoved;
+}
+
+// How often a name that is there for the exclusive create and gone for the
+// open after it is tried again before the append gives up.
+static const int kAppendOpenRounds = 8;
+
+// Opens target to append; *made says whether this open made the file. Only
+// the exclusive create can tell, so a file that vanishes between the create
+// that found it and the open of it is made again exclusively, never by a
+// plain create that would leave it unmarked (not taken back on failure, its
+// name not flushed with its folder).
+static int file_append_open(const char *target, bool *made) {
+  for (int round = 0; round < kAppendOpenRounds; round++) {
+    int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    *made = fd >= 0;
+    if (fd >= 0 || errno != EEXIST) return fd;
+    fd = open(target, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  return -1;  // errno: ENOENT from the last open
 }
 
 int file_append(const char *target, const void *data, size_t len, int sync) {
-  // Made here only when the exclusive open made it: a file another writer
-  // made meanwhile is never taken back as ours.
-  int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  const bool made = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  bool made = false;
+  int fd = file_append_open(target, &made);
   if (fd < 0) {
     SDL_SetError("Cannot open '%s' to append: %s", target, strerror(errno));
     return 0;
@@ -267,22 +338,33 @@ int file_append(const char *target, const void *data, size_t len, int sync) {
     SDL_SetError("Cannot append to '%s': %s", target, stated ? "not a file" : strerror(err));
     return 0;
   }
+  FileAppendSpan span = {before.st_size, before.st_size, 0, true};
   const char *step = nullptr;
-  if (len != 0 && !file_write_all(fd, data, len)) step = "append to";
+  if (len != 0 && !file_write_all(fd, data, len, &span)) step = "append to";
   else if (sync && fsync(fd) != 0) step = "flush";
+  // A file made here has its name on the disk only with its folder.
+  else if (sync && made && !file_sync_directory(file_directory_of(target))) step = "flush the folder of";
   int err = errno;
-  if (close(fd) != 0 && !step) {
+  if (!step) {
+    // A close can report a late write error (network file systems); a
+    // second handle keeps the file to take the bytes back through.
+    const int spare = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int spare_err = errno;
+    if (close(fd) == 0) {
+      if (spare >= 0) close(spare);
+      return 1;
+    }
     step = "close";
     err = errno;
+    fd = spare;
+    if (fd < 0) {
+      SDL_SetError("Cannot %s '%s': %s; %s%s", step, target, strerror(err), kAppendUnknown, strerror(spare_err));
+      return 0;
+    }
   }
-  // A file made here has its name on the disk only with its folder.
-  if (!step && sync && made && !file_sync_directory(file_directory_of(target))) {
-    step = "flush the folder of";
-    err = errno;
-  }
-  if (!step) return 1;
   // A part of the bytes is worse than none.
-  const std::string undone = file_append_undo(target, before.st_size, made);
+  const std::string undone = file_append_undo(fd, target, span, made);
+  close(fd);
   SDL_SetError("Cannot %s '%s': %s; %s", step, target, strerror(err), undone.c_str());
   return 0;
 }

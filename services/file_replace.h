@@ -3,7 +3,8 @@
 // costs the copy that was there: a new text goes to a temporary file beside
 // the target, is flushed to the disk and then renamed over it, so the target
 // holds either the old bytes or the new ones, whatever happens in between
-// (a full disk, a kill, a power cut). An append that fails is taken back:
+// (a full disk, a kill, a power cut). An append that fails is taken back
+// through its own handle, as far as that takes nothing another writer wrote:
 // cut to the length the file had, or the file removed when it made it; an
 // append reaches the disk only when its caller
 // asks for that, since logs append a line at a time. Where the bytes land is
@@ -39,5 +40,9 @@ int file_replace(const char *target, const void *data, size_t len);
 // is returned; without, they are handed to the system, which writes them out
 // in its own time: they survive a crash of the program, not a power cut.
 // 0 after cutting the file back to its old length, or removing it when this
-// call made it; SDL's error says which, and whether that worked.
+// call made it; SDL's error says which, and whether that worked. Only the
+// bytes of this call are taken back: while another writer's bytes follow
+// them in the file they are left in place, a file made here is removed only
+// while it is empty and its name still leads to it, and a file renamed over
+// the name meanwhile is not touched.
 int file_append(const char *target, const void *data, size_t len, int sync);

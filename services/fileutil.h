@@ -36,7 +36,8 @@ int writefile_physfs(int append, const char *path, const void *data, size_t len)
 // and says so. An append returns 1 once every byte is handed to the system,
 // without waiting for the disk (logs append a line at a time): it survives a
 // crash of the program, not a power cut; a failed append is cut back to the
-// old length, or the file removed when the append made it. 0 too when path
+// old length, or the file removed when the append made it, unless another
+// writer's bytes would go with it (file_append). 0 too when path
 // is absolute, has a ".." component, or really lies outside base through a
 // link: nothing is written outside base.
 int writefile_override(int append, const char *base, const char *path, const void *data, size_t len);

@@ -8,6 +8,8 @@ module TARVIK
     module ErrorPause
       PAUSED_LINE = "Paused by an error in %s: save the fix to go on, or press ` (backtick) to see the error."
       PAUSED_LINE_NO_FILE = "Paused by an error: save the fix to go on, or press ` (backtick) to see the error."
+      # Said of the file named on the command line when it went away before its turn to load.
+      FILE_GONE_REASON = "it is no longer there (it was when the engine started)."
       # The engine library is compiled with paths below this folder: frames
       # there are the engine's, and the game file is the first frame outside.
       ENGINE_SOURCE_PREFIX = "pelk/"
@@ -48,6 +50,15 @@ module TARVIK
       def file_not_loaded!(path, reason)
         note_not_loaded(path)
         pause_for_load_failure!(path, "** Failed to load #{path}: #{reason}\n\n")
+      end
+
+      # The loader found a queued file gone. A game file removed while it
+      # waited needs no word, but the file named on the command line is what
+      # the run is for: it did not load, which is an error.
+      def file_gone_on_load!(path)
+        return nil unless path == @eval_path || path == @test_path
+
+        file_not_loaded!(path, FILE_GONE_REASON)
       end
 
       # Whether the loader reported, in the step that is ending, that the

@@ -79,7 +79,8 @@ module TARVIK
       # means the game has none. Logged after every load that leaves it so,
       # and shown on screen until a load defines it.
       def check_tick_defined
-        return unless @placeholder_tick
+        # A main.rb that did not compile is reported as that, not as a game without tick.
+        return unless @placeholder_tick && @main_rb_load_exception.nil?
 
         current = begin
           Object.instance_method(:tick)

@@ -7,13 +7,18 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_file.h"
 #include "audio/audio_samples.h"
+#include "audio/audio_cache.h"
+#include "audio/audio_output.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/audio/songs.h"
 #include "tests/support/temp_dir.h"
 
 using namespace audio_test;
@@ -250,7 +255,8 @@ TEST_F(AudioEngine, TwoSourcesShareOneCachedBufferThatOutlivesThem) {
   audio_stop_source(b);
   EXPECT_EQ(entry->references, 0u);
   EXPECT_EQ(audio_cache_find("tone_s16_mono.wav"), entry);
-  EXPECT_TRUE(alIsBuffer(entry->buffer));
+  ASSERT_EQ(entry->buffer_count, 1u);
+  EXPECT_TRUE(alIsBuffer(entry->buffers[0]));
 }
 
 TEST_F(AudioEngine, GainPitchAndPanShapeTheMix) {
@@ -672,7 +678,7 @@ TEST_F(AudioEngine, CompressedFilesDecodeInTheBackgroundAndThenPlayFromTheirStar
     EXPECT_NEAR(s->duration, file.seconds, 0.01) << "the probe's length";
     AudioBufferCacheEntry *entry = audio_cache_find(file.path);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->buffer, 0u);
+    EXPECT_EQ(entry->buffers, nullptr);
     // A second request meanwhile shares the entry and waits too.
     AudioSource *second = audio_play_source(&request);
     ASSERT_NE(second, nullptr);
@@ -704,37 +710,157 @@ TEST_F(AudioEngine, CompressedFilesDecodeInTheBackgroundAndThenPlayFromTheirStar
   audio_cache_set_background_bytes(0);
 }
 
-// A song's samples are tens of MB: the step that finds it decoded must not copy them
-// into its buffer. The thread that runs the steps (this one) hands OpenAL none of them,
-// and the buffer still holds the whole song, its last slice included.
-TEST_F(AudioEngine, TheStepsHandOpenAlNoneOfTheSamplesOfASongDecodedInTheBackground) {
+namespace {
+
+struct SongCase {
+  const char *path;
+  int thread_fill;  // 1: the decoding thread fills the buffers; 0: the steps do
+  double seconds;
+};
+
+// The bytes a song's buffers hold, and in *largest the most one of them holds.
+size_t song_bytes(const AudioBufferCacheEntry *entry, size_t *largest) {
+  size_t bytes = 0;
+  *largest = 0;
+  for (uint32_t i = 0; i < entry->buffer_count; i++) {
+    ALint size = 0;
+    alGetBufferi(entry->buffers[i], AL_SIZE, &size);
+    bytes += (size_t)size;
+    *largest = std::max(*largest, (size_t)size);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// A song's samples are tens of MB, and OpenAL copies samples into a buffer
+// holding a lock every buffer call of the game's thread takes too: a song is
+// held as a run of short buffers, filled one at a time, by its decoding thread
+// (the steps hand OpenAL none of it) or, where that thread cannot, by the steps,
+// a bounded amount each. The run plays, seeks and loops as one sound. A WAV
+// long enough to be a song goes the same way.
+TEST_F(AudioEngine, ASongIsHeldInShortBuffersThatNoStepFillsWhole) {
+  TempDir dir;
+  dir.write("song.wav", audio_songs::wav_tone(7.0, 44100, 440.0));
+  ASSERT_GE(dir.read("song.wav").size(), (size_t)AUDIO_CACHE_BACKGROUND_WAV_BYTES);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
   audio_cache_set_background_bytes(1);
-  for (const char *path : {"tone_1s_stereo.ogg", "tone_1s_stereo.mp3"}) {
-    SCOPED_TRACE(path);
-    render(0.05);
+  const SongCase cases[] = {{"tone_1s_stereo.ogg", 1, 1.0}, {"tone_1s_stereo.mp3", 1, 1.0}, {"song.wav", 1, 7.0},
+                            {"tone_1s_stereo.ogg", 0, 1.0}, {"tone_1s_stereo.mp3", 0, 1.0}, {"song.wav", 0, 7.0}};
+  for (const SongCase &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.thread_fill ? ", filled by its thread" : ", filled by the steps"));
+    audio_quit();  // a cache of its own for each case
+    ASSERT_EQ(audio_init_without_device(), 1);
+    audio_cache_set_thread_fill(c.thread_fill);
+    AudioSource request = file_request(c.path);
+    AudioSource *s = audio_play_source(&request);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->waiting, 1u) << "read or decoded in the step";
+    EXPECT_NEAR(s->duration, c.seconds, 0.05);
+    // Each step's share of the fill, as the steps update the waiting song.
+    uint64_t most = 0, all = 0;
+    while (s->waiting) {
+      SDL_Delay(1);
+      const uint64_t before = audio_al_bytes_handed_here();
+      audio_update_source(s);
+      const uint64_t handed = audio_al_bytes_handed_here() - before;
+      most = std::max(most, handed);
+      all += handed;
+    }
+    ASSERT_EQ(s->finished, 0u);
+    EXPECT_EQ(s->length_changed, 0u) << "the probe's length was not what decoded";
+    const AudioBufferCacheEntry *entry = audio_cache_find(c.path);
+    ASSERT_NE(entry, nullptr);
+    const size_t chunk = (size_t)AUDIO_CACHE_CHUNK_FRAMES * (entry->bits / 8) * entry->channels;
+    size_t largest = 0;
+    EXPECT_EQ(song_bytes(entry, &largest), entry->size) << "the buffers do not hold the whole song";
+    EXPECT_LE(largest, chunk) << "a buffer holds more than one chunk: its fill held OpenAL's lock as long";
+    EXPECT_GE(entry->buffer_count, 2u);
+    if (c.thread_fill) {
+      EXPECT_EQ(all, 0u) << "the steps copied the song into its buffers";
+    } else {
+      EXPECT_EQ(all, entry->size);
+      EXPECT_LE(most, (uint64_t)AUDIO_CACHE_STEP_BYTES + chunk) << "one step filled too much";
+    }
+    // Near its end, past the first buffers.
+    s->requested_offset = (float)(c.seconds - 0.1);
+    audio_update_source(s);
+    Mix mix = render(0.05);
+    EXPECT_GT(goertzel(mix, 0, 440, 0, 2000), 0.1) << "the end of the song is missing";
+    EXPECT_LT(goertzel(mix, 0, 1000, 0, 2000), 0.02) << "noise where a clean tone should be";
+    // Looping goes from the last buffer back to the first.
+    s->looping = 1;
+    s->requested_offset = (float)(c.seconds - 0.02);
+    audio_update_source(s);
+    mix = render(0.1);
+    audio_update_source(s);
+    EXPECT_EQ(s->finished, 0u) << "the loop ended at the last buffer";
+    EXPECT_LT(s->applied_offset, 0.2f) << "the loop did not start over";
+    EXPECT_GT(goertzel(mix, 0, 440, 2400, 2400), 0.1) << "silent after the loop started over";
+    audio_stop_source(s);
+  }
+  audio_cache_set_thread_fill(1);
+  audio_cache_set_background_bytes(0);
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+// The decoding threads' OpenAL calls go through a context of their own: an
+// error one of them raises is theirs, never read by the engine's checks.
+TEST_F(AudioEngine, ADecodingThreadsOpenAlErrorIsNeverTheEngines) {
+  ASSERT_EQ(audio_output_has_worker(), 1) << "the library here offers thread-local contexts";
+  audio_al_clear_error();
+  std::atomic<int> stage{0};
+  ALenum seen_there = AL_NO_ERROR;
+  // The thread raises an error and, before it reads it, the engine checks its own.
+  std::thread worker([&stage, &seen_there] {
+    if (audio_output_worker_begin() != 1) {
+      stage = -1;
+      return;
+    }
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, nullptr, 3, 0);  // a part frame at no rate
+    stage = 1;
+    while (stage != 2) std::this_thread::yield();
+    seen_there = alGetError();
+    alDeleteBuffers(1, &buffer);
+    audio_output_worker_end();
+  });
+  while (stage == 0) std::this_thread::yield();
+  const ALenum seen_here = alGetError();
+  stage = 2;
+  worker.join();
+  EXPECT_EQ(seen_here, AL_NO_ERROR) << "the engine read the decoding thread's error";
+  EXPECT_NE(seen_there, AL_NO_ERROR) << "the thread's error was lost";
+}
+
+// Closing the engine while songs decode stops them at once instead of waiting for each
+// to decode whole; a decoder told to stop gives up.
+TEST_F(AudioEngine, ClosingTheEngineStopsTheDecodesUnderWay) {
+  SDL_atomic_t stop;
+  SDL_AtomicSet(&stop, 1);
+  audio_decode_watch_stop(&stop);
+  for (const char *path : {"tone_1s_stereo.ogg", "tone_1s_stereo.mp3", "tone_s16_stereo.wav"}) {
+    AudioDecoded decoded;
+    EXPECT_EQ(audio_decode_file(path, 1, &decoded, nullptr), 0) << path << " decoded though told to stop";
+  }
+  audio_decode_watch_stop(nullptr);
+
+  TempDir dir;
+  // Ten minutes each: far longer to decode than the engine takes to close.
+  dir.write("long.mp3", audio_songs::mp3_song(read_fixture("tone_1s_stereo.mp3"), 600));
+  dir.write("long.ogg", audio_songs::ogg_song(read_fixture("tone_1s_stereo.ogg"), 600));
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  logged();
+  for (const char *path : {"long.mp3", "long.ogg"}) {
     AudioSource request = file_request(path);
-    const uint64_t before = audio_al_bytes_handed_here();
     AudioSource *s = audio_play_source(&request);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->waiting, 1u);
-    wait_for_file(s);
-    ASSERT_EQ(s->finished, 0u);
-    EXPECT_EQ(audio_al_bytes_handed_here() - before, 0u) << "the steps copied the song into its buffer";
-    const AudioBufferCacheEntry *entry = audio_cache_find(path);
-    ASSERT_NE(entry, nullptr);
-    ALint bytes = 0;
-    alGetBufferi(entry->buffer, AL_SIZE, &bytes);
-    EXPECT_EQ((size_t)bytes, entry->size);
-    EXPECT_NEAR(s->duration, 1.0, 0.05);
-    // Past the first 32768 frames, where a later slice went.
-    s->requested_offset = 0.9f;
-    audio_update_source(s);
-    const Mix mix = render(0.2);
-    EXPECT_GT(goertzel(mix, 0, 440, 0, 4000), 0.2) << "the end of the song is missing";
-    EXPECT_LT(goertzel(mix, 0, 1000, 0, 4000), 0.02) << "noise where a clean tone should be";
-    audio_stop_source(s);
   }
-  audio_cache_set_background_bytes(0);
+  audio_quit();
+  EXPECT_NE(logged().find("Stopped 2 audio decode(s) under way"), std::string::npos) << "a decode ran to its end";
+  PHYSFS_unmount(dir.path().c_str());
 }
 
 // More songs at once than decoding threads run: the ones beyond wait for a thread
@@ -934,7 +1060,11 @@ const ProbeCase kProbeCases[] = {
     {"cut.mp3", true},
     {"damaged_noise.mp3", true},   {"damaged_zeros.mp3", true},  {"damaged_foreign_frame.mp3", true},
     {"damaged.ogg", false},        {"false_frames.ogg", false},  {"false_frames.wav", false},
-    {"tone_s16_mono.wav", false},  {"text.wav", false},
+    {"text.wav", false},
+    // A WAV by its chunk headers, for the formats SDL hands over as they are.
+    {"tone_s16_mono.wav", true},   {"tone_s16_stereo.wav", true}, {"tone_u8_mono.wav", true},
+    {"tone_f32_mono.wav", true},   {"truncated.wav", true},       {"tone_s24_mono.wav", false},
+    {"tone_s16_3ch.wav", false},
 };
 
 // The probe as a first play makes it: the file opened once, its kind from its
@@ -983,9 +1113,9 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
     EXPECT_EQ(probe.frequency, decoded.frequency);
     EXPECT_EQ(probe.frames, decoded.size / ((decoded.bits / 8) * decoded.channels));
     audio_decoded_free(&decoded);
-    // MP3 output needs float buffers.
-    const bool ogg = probe.kind == AUDIO_FILE_OGG;
-    EXPECT_EQ(probe_path(c.path, 0, &probe, &bytes, &size), ogg ? 1 : 0);
+    // MP3 output and float WAV data need float buffers.
+    const bool integers = probe.kind != AUDIO_FILE_MP3 && probe.bits != 32;
+    EXPECT_EQ(probe_path(c.path, 0, &probe, &bytes, &size), integers ? 1 : 0);
     SDL_free(bytes);
   }
   PHYSFS_unmount(dir.path().c_str());

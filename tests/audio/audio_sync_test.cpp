@@ -11,6 +11,7 @@
 #include "audio/audio_sync.h"
 #include "bridge/cptr.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/audio/songs.h"
 #include "tests/support/mruby_eval.h"
 #include "tests/support/temp_dir.h"
 
@@ -237,6 +238,50 @@ TEST_F(AudioSync, ASongThatDecodesLongerThanItsHeaderToldEndsWithTheLengthThatPl
   sync();
   EXPECT_EQ(eval("audio.key?(:song)"), "false");
   audio_cache_set_background_bytes(0);
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+// A song decoded in the background starts where the game put its playtime,
+// whether at its play or while it decodes: meanwhile the game reads back what
+// it asked for, and once decoded the song plays from there.
+TEST_F(AudioSync, APlaytimeSetBeforeOrWhileASongDecodesIsWhereItStarts) {
+  TempDir dir;
+  const std::string mp3 = audio_songs::mp3_song(read_fixture("tone_1s_stereo.mp3"), 70);
+  const std::string ogg = audio_songs::ogg_song(read_fixture("tone_1s_stereo.ogg"), 70);
+  const struct {
+    const char *path;
+    bool at_play;  // else three steps after it
+  } cases[] = {{"at_play.mp3", true}, {"at_play.ogg", true}, {"later.mp3", false}, {"later.ogg", false}};
+  for (const auto &c : cases) dir.write(c.path, std::string(c.path).find(".mp3") != std::string::npos ? mp3 : ogg);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    render(0.05);
+    eval(std::string("$rt.audio = {m: {input: '") + c.path + "'" + (c.at_play ? ", playtime: 60.0" : "") + "}}; nil");
+    sync();
+    AudioSource *s = audio_live_sources();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->waiting, 1u) << "the fixture decoded in the step";
+    if (!c.at_play) {
+      sync();
+      sync();
+      eval("audio[:m][:playtime] = 60.0");
+      sync();
+    }
+    EXPECT_EQ(eval("audio[:m][:playtime]"), "60.0") << "the playtime asked for was lost while the song decodes";
+    while (s->waiting) {
+      SDL_Delay(1);
+      sync();
+    }
+    ASSERT_EQ(eval("audio.key?(:m)"), "true");
+    EXPECT_NEAR(std::stod(eval("audio[:m][:playtime]")), 60.0, 0.05) << "the song did not start where asked";
+    const Mix mix = render(0.1);
+    EXPECT_GT(goertzel(mix, 0, 440, 0, 4000), 0.2) << "silent where it started";
+    sync();
+    EXPECT_NEAR(std::stod(eval("audio[:m][:playtime]")), 60.1, 0.05) << "it does not play on from there";
+    eval("$rt.audio = {}");
+    sync();
+  }
   PHYSFS_unmount(dir.path().c_str());
 }
 

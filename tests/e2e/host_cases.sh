@@ -346,6 +346,35 @@ case $case_name in
     [ "$(cat "$work/game/callback.txt" 2>/dev/null)" = "callback at tick 3" ] || fail "callback.txt does not hold the note"
     grep -qF "game ticks" "$work/out" && fail "the game ticked with --no-tick"
     ;;
+  broken_main_rb)
+    # A script or a test run against a game whose main.rb does not compile
+    # fails and names the syntax error, whatever the script schedules.
+    for option in "--eval app/script.rb --no-tick" "--eval app/callbacks.rb --no-tick" "--test app/tests.rb"; do
+      run 480 ./halvane "$games/broken_main_rb" $option
+      expect_status 1
+      in_order "$work/out" "* EXCEPTION:" "** Failed to reload app/main.rb." "line 7:0: syntax error" \
+        "Quit requested" "Logging shutting down"
+      grep -qF "defines no ~tick~ method" "$work/out" && fail "$option: blames a missing tick"
+      grep -qF "callback ran" "$work/out" && fail "$option: the callback ran"
+      grep -qF "game ticks" "$work/out" && fail "$option: the game ticked"
+    done
+    ;;
+  eval_gone)
+    # The file named on the command line is there when the program starts
+    # and gone when it is to load (the game's main.rb removes it first):
+    # the run fails and says that it did not load.
+    for option in "--eval app/gone.rb --no-tick" "--test app/gone.rb"; do
+      rm -rf "$work/game"
+      cp -r "$games/eval_gone" "$work/game"
+      echo '$tarvik.log_info("gone.rb ran")' >"$work/game/app/gone.rb"
+      run 480 ./halvane "$work/game" $option
+      expect_status 1
+      in_order "$work/out" "switch found" "main.rb removed app/gone.rb" \
+        "Failed to load app/gone.rb: it is no longer there" "Quit requested" "Logging shutting down"
+      grep -qF "=app/gone.rb= reloaded" "$work/out" && fail "$option: app/gone.rb is said to have reloaded"
+      grep -qF "gone.rb ran" "$work/out" && fail "$option: the removed file ran"
+    done
+    ;;
   install_folder)
     run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
     expect_status 0

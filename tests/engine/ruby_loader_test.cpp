@@ -42,6 +42,7 @@ class Loader : public VfsTest {
                     "  def pretty_print_exception_and_export!(e); $exported = e.message; end\n"
                     "  def pause_for_error!(e, file); $paused_in = file; end\n"
                     "  def file_not_loaded!(path, reason); ($not_loaded ||= []) << \"#{path}: #{reason}\"; end\n"
+                    "  def file_gone_on_load!(path); ($gone ||= []) << path; end\n"
                     "end\n");
     ASSERT_EQ(mrb->exc, nullptr);
     runtime = mrb_obj_new(mrb, mrb_class_get(mrb, "FakeRuntime"), 0, nullptr);
@@ -60,9 +61,13 @@ class Loader : public VfsTest {
   std::string compile(const std::string &source) { return compile_ruby(mrb, source); }
 
   // What the runtime was told did not load, one "path: reason" each.
-  std::vector<std::string> not_loaded() {
+  std::vector<std::string> not_loaded() { return texts("$not_loaded"); }
+  // The paths the runtime was told were gone.
+  std::vector<std::string> gone() { return texts("$gone"); }
+
+  std::vector<std::string> texts(const char *name) {
     std::vector<std::string> told;
-    mrb_value list = global("$not_loaded");
+    mrb_value list = global(name);
     if (!mrb_array_p(list)) return told;
     for (mrb_int i = 0; i < RARRAY_LEN(list); i++) {
       mrb_value entry = mrb_ary_ref(mrb, list, i);
@@ -120,14 +125,18 @@ TEST_F(Loader, ALeadingByteOrderMarkIsSkipped) {
   }
 }
 
-TEST_F(Loader, AnEmptyFileLoadsAndAMissingOneIsSkippedSilently) {
+// A missing file writes nothing to the log; only the runtime hears of it,
+// and decides whether it matters.
+TEST_F(Loader, AnEmptyFileLoadsAndAMissingOneIsOnlyToldToTheRuntime) {
   SdlLogCapture log;
   dir.write("app/empty.rb", "");
   EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/empty.rb"), 1);
   EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/missing.rb"), 0);
+  EXPECT_EQ(ruby_loader_load(mrb, mrb_nil_value(), "app/missing.rb"), 0);
   EXPECT_EQ(mrb->exc, nullptr);
   EXPECT_TRUE(log.lines().empty()) << log.all();
   EXPECT_TRUE(not_loaded().empty());
+  EXPECT_EQ(gone(), std::vector<std::string>{"app/missing.rb"});
 }
 
 // A Unix socket at the path: there, but opening it for reading fails.

@@ -15,8 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/fileutil.h"
@@ -27,24 +31,50 @@
 namespace fs = std::filesystem;
 
 // Every fsync of this program is recorded (the inode it flushed) while a
-// case listens, then done as the system does it, except that of the one
-// file a case makes fail with its own error.
+// case listens, then done as the system does it, except that of the file a
+// case makes fail with its own error (inode 0: every regular file of the
+// device).
+// Just before that failure another writer may act, as a second program
+// would between an append's write and its flush.
 static std::vector<ino_t> *fsync_record = nullptr;
 static struct {
   dev_t device;
   ino_t inode;
   int error;  // 0: none fails
 } fsync_failing = {0, 0, 0};
+static std::function<void()> fsync_meanwhile;
 
 extern "C" int fsync(int fd) {
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
   if (known && fsync_record) fsync_record->push_back(st.st_ino);
-  if (known && fsync_failing.error && st.st_dev == fsync_failing.device && st.st_ino == fsync_failing.inode) {
+  if (known && fsync_failing.error && st.st_dev == fsync_failing.device &&
+      (fsync_failing.inode ? st.st_ino == fsync_failing.inode : S_ISREG(st.st_mode))) {
+    if (fsync_meanwhile) std::exchange(fsync_meanwhile, nullptr)();
     errno = fsync_failing.error;
     return -1;
   }
   return (int)syscall(SYS_fsync, fd);
+}
+
+// The file at this path is removed just before this program's next open of
+// it that is not an exclusive create, as another program would remove it
+// between a create that found it there and the open that follows.
+static const char *open_vanishing = nullptr;
+
+extern "C" int open(const char *path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = (mode_t)va_arg(rest, int);
+    va_end(rest);
+  }
+  if (open_vanishing && !(flags & O_EXCL) && strcmp(path, open_vanishing) == 0) {
+    unlink(path);
+    open_vanishing = nullptr;
+  }
+  return (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);
 }
 
 namespace {
@@ -231,6 +261,97 @@ TEST_F(FileReplaceTest, TheFolderFlushsOwnAnswerDecides) {
     expect_write(c.write);
     fsync_failing.error = 0;
   }
+}
+
+// A waiting append whose flush fails takes back its own bytes and nothing
+// else, whatever another writer (a second copy of the game on the same
+// file) did between its write and that flush: a line appended after ours
+// stays, ours with it, as ours cannot be cut out from under it; a file
+// renamed over the name is left whole.
+TEST_F(FileReplaceTest, AFailedAppendTakesBackNothingAnotherWriterWrote) {
+  const std::string other_line = "{:score=>7, :name=>\"second copy\"}\n";
+  const auto append_other = [&](const char *name) {
+    return [this, name, other_line] {
+      const int fd = ::open(dir.file(std::string("game/") + name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, other_line.data(), other_line.size()), (ssize_t)other_line.size());
+      close(fd);
+    };
+  };
+  const auto rename_over = [&](const char *name) {
+    return [this, name] {
+      dir.write("game/renamed.tmp", "renamed whole");
+      ASSERT_EQ(rename(dir.file("game/renamed.tmp").c_str(), dir.file(std::string("game/") + name).c_str()), 0);
+    };
+  };
+  const struct {
+    const char *what;
+    const char *path;
+    std::function<void()> meanwhile;
+    const char *reason;
+    bool kept;
+    std::string holds;
+  } cases[] = {
+      {"nobody, a file that was there", "game_state.txt", nullptr, "; it was cut back to its old length", true, kOld},
+      {"nobody, a file it made", "journal.txt", nullptr, "; the file it made was removed", false, ""},
+      {"a line after ours, a file that was there", "game_state.txt", append_other("game_state.txt"),
+       "; nothing was taken back, as another writer has appended to it since: the text may be in place", true,
+       kOld + "new" + other_line},
+      {"a line after ours, a file it made", "journal.txt", append_other("journal.txt"),
+       "; the file it made was kept, as another writer has appended to it since: the text may be in place", true,
+       "new" + other_line},
+      {"a file renamed over one that was there", "game_state.txt", rename_over("game_state.txt"),
+       "; it was cut back to its old length", true, "renamed whole"},
+      {"a file renamed over one it made", "journal.txt", rename_over("journal.txt"),
+       "; the file it made is empty but was not removed: its name no longer leads to it", true, "renamed whole"},
+  };
+  struct stat folder;
+  ASSERT_EQ(stat(base().c_str(), &folder), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("game/game_state.txt", kOld);
+    fs::remove(dir.file("game/journal.txt"));
+    SDL_ClearError();
+    fsync_failing = {folder.st_dev, 0, EIO};
+    fsync_meanwhile = c.meanwhile;
+    EXPECT_EQ(appendfile_sync_override(base().c_str(), c.path, "new", 3), 0);
+    fsync_failing.error = 0;
+    fsync_meanwhile = nullptr;
+    EXPECT_NE(std::string(SDL_GetError()).find(c.reason), std::string::npos) << SDL_GetError();
+    EXPECT_EQ(dir.exists(std::string("game/") + c.path), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(dir.read(std::string("game/") + c.path), c.holds);
+    }
+  }
+}
+
+// A file that is there for the append's exclusive create and gone for the
+// open after it is made again by the append, which then knows it made it:
+// its new name is flushed with the folder, and a failed flush removes it.
+TEST_F(FileReplaceTest, AFileThatVanishesBeforeTheOpenIsMadeByTheAppend) {
+  const std::string path = (fs::canonical(base()) / "journal.txt").string();
+  struct stat folder;
+  ASSERT_EQ(stat(base().c_str(), &folder), 0);
+
+  dir.write("game/journal.txt", "gone");
+  open_vanishing = path.c_str();
+  std::vector<ino_t> flushed;
+  fsync_record = &flushed;
+  EXPECT_EQ(appendfile_sync_override(base().c_str(), "journal.txt", "new", 3), 1);
+  fsync_record = nullptr;
+  ASSERT_EQ(open_vanishing, nullptr) << "the file was meant to vanish before the open";
+  EXPECT_EQ(dir.read("game/journal.txt"), "new");
+  EXPECT_GT(std::count(flushed.begin(), flushed.end(), folder.st_ino), 0) << "the new name was not flushed";
+
+  dir.write("game/journal.txt", "gone");
+  open_vanishing = path.c_str();
+  fsync_failing = {folder.st_dev, 0, EIO};
+  SDL_ClearError();
+  EXPECT_EQ(appendfile_sync_override(base().c_str(), "journal.txt", "new", 3), 0);
+  fsync_failing.error = 0;
+  ASSERT_EQ(open_vanishing, nullptr) << "the file was meant to vanish before the open";
+  EXPECT_NE(std::string(SDL_GetError()).find("; the file it made was removed"), std::string::npos) << SDL_GetError();
+  EXPECT_FALSE(dir.exists("game/journal.txt"));
 }
 
 // What says it reached the disk flushed the file, and its folder where it

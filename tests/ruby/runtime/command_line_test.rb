@@ -206,4 +206,65 @@ class CliOptionsTest < HvTest
       assert Kernel.tick_count <= last + 3, "#{name}: ran on to tick #{Kernel.tick_count} after its last callback"
     end
   end
+
+  # Steps until the run ends (at most 60 steps); the runtime and the log's texts.
+  def run_to_the_end(argv, files)
+    rt, driver = start(argv, files)
+    steps = 0
+    until rt.quit_requested? || steps == 60
+      yield rt if block_given?
+      driver.step
+      steps += 1
+    end
+    [rt, rt.ffi_misc.texts]
+  end
+
+  PASSING_TEST = "def test_cli_passing(args, assert)\n  assert.ok!\nend\n"
+  # A script or a test run over a game whose main.rb does not load: [what, main.rb, option, file, its text,
+  # what the log and the export must name].
+  BROKEN_GAMES = [
+    ["a script that schedules nothing", "def tick args\n SYNTAX ERROR", "--eval app/e.rb --no-tick", "app/e.rb",
+     "$game_events << :evaluated\n", "line 1:0: syntax error"],
+    ["a script with a callback", "def tick args\n SYNTAX ERROR", "--eval app/e.rb --no-tick", "app/e.rb",
+     "$tarvik.schedule_callback(3) { $game_events << :callback }\n", "line 1:0: syntax error"],
+    ["a passing test", "def tick args\n SYNTAX ERROR", "--test app/t.rb", "app/t.rb", PASSING_TEST,
+     "line 1:0: syntax error"],
+    ["a script, main.rb raising as it loads", "raise 'main breaks'\n", "--eval app/e.rb --no-tick", "app/e.rb",
+     "$game_events << :evaluated\n", "main breaks"],
+    ["a passing test, main.rb raising as it loads", "raise 'main breaks'\n", "--test app/t.rb", "app/t.rb",
+     PASSING_TEST, "main breaks"]
+  ]
+
+  # Such a run fails, says why, and runs no callback. A main.rb that does
+  # not compile is not said to lack tick (one that raised first does lack it).
+  def test_a_run_over_a_game_that_does_not_load_fails_and_names_the_error
+    BROKEN_GAMES.each do |name, main_rb, argv, path, text, error|
+      rt, texts = run_to_the_end(argv, "app/main.rb" => main_rb, path => text)
+      assert rt.quit_requested?, "#{name}: the run never ended"
+      assert_equal 1, rt.exit_status, name
+      assert texts.any? { |t| t.include?(error) }, "#{name}: the log does not name #{error.inspect}: #{texts.last(4)}"
+      assert rt.ffi_file.root[TARVIK::Runtime::CURRENT_EXCEPTION_FILE].to_s.include?(error), "#{name}: not exported"
+      if main_rb.include?("SYNTAX ERROR")
+        assert !texts.any? { |t| t.include?("defines no ~tick~ method") }, "#{name}: blames the missing tick"
+      end
+      assert !$game_events.include?(:callback), "#{name}: a callback ran"
+    end
+  ensure
+    Object.send(:remove_method, :test_cli_passing) if Object.method_defined?(:test_cli_passing)
+  end
+
+  # The file named on the command line is there when the run starts and
+  # gone when its turn to load comes: the run fails and says so.
+  def test_an_option_file_gone_before_it_loads_fails_the_run
+    [["--eval app/e.rb --no-tick", "app/e.rb"], ["--test app/t.rb", "app/t.rb"]].each do |argv, path|
+      rt, texts = run_to_the_end(argv, "app/main.rb" => "x = 1", path => "$game_events << :loaded\n") do |runtime|
+        runtime.ffi_file.delete(path) if runtime.reload_history[path]
+      end
+      assert rt.quit_requested?, "#{argv}: the run never ended"
+      assert_equal 1, rt.exit_status, argv
+      assert_equal [], $game_events, argv
+      assert !texts.any? { |t| t.include?("=#{path}= reloaded") }, "#{argv}: said to have reloaded"
+      assert texts.any? { |t| t.include?("Failed to load #{path}: it is no longer there") }, "#{argv}: #{texts.last(4)}"
+    end
+  end
 end

@@ -312,9 +312,10 @@ end
 
 # What the host's simulation step does with the runtime, minus drawing and
 # input: load what is queued (running each file's text at top level unless
-# it holds a syntax error, and handing what a file raises, or that a file of
-# `not_loading` did not load, to the runtime as the native loader does),
-# call __sdl_tick__, then reload_complete.
+# it holds a syntax error, and handing what a file raises, its syntax error,
+# that a file of `not_loading` did not load, or that a file is no longer
+# there, to the runtime as the native loader does), call __sdl_tick__, then
+# reload_complete.
 class StepDriver
   attr_reader :runtime, :ms, :not_loading
 
@@ -336,9 +337,13 @@ class StepDriver
       text = @runtime.ffi_file.files[path]
       if @not_loading.key?(path)
         @runtime.file_not_loaded!(path, @not_loading[path])
+      elsif text.nil?
+        @runtime.file_gone_on_load!(path) if @runtime.respond_to?(:file_gone_on_load!)
+      elsif text.include?("SYNTAX ERROR") && !path.end_with?(".rbc")
+        @runtime.syntax_error_on_load!(path, FakeFfiMrb.new.parse(text))
       else
         begin
-          top_level_eval(text, path) if text && !path.end_with?(".rbc") && !text.include?("SYNTAX ERROR")
+          top_level_eval(text, path) unless path.end_with?(".rbc")
         rescue Exception => e
           @runtime.pretty_print_exception_and_export!(e)
           @runtime.pause_for_error!(e, path)
