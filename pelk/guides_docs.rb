@@ -763,6 +763,12 @@ module GuidesDocs
       engine keeps running: save the fixed file, or any file the engine
       looks at, and once it loads without an error the game continues where
       it stopped (or starts, when the error came before its first tick).
+      A file that does not compile, or a required file that is missing or
+      broken while a file that requires it waits, holds the pause until it
+      loads (an empty one too): the game does not go on without the edits
+      that wait on it. Every file whose load stopped at it then loads
+      again, and the log says of each file whose load raised where it
+      stopped.
       While the game waits and the Console is closed, a line across the top
       of the window says that an error paused it, names the file and tells
       you to save the fix; the backtick key shows the error again.

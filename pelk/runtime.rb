@@ -494,7 +494,6 @@ module TARVIK
       Kernel.global_tick_count = -1
       write_file_root("#{backup_directory}/boot.txt", Time.now.to_i.to_s)
       run_game_boot
-      reset_all_mtimes
       prepare_pixel_render_target
     end
 

@@ -29,7 +29,23 @@ module TARVIK
       # the engine).
       def pause_for_error!(e, file = nil)
         pause!
-        @paused_by_error_in = note_failed_require(e, file) || file || game_file_of(e) || ""
+        failed = note_failed_require(e, file)
+        note_load_stop(e, file, failed)
+        @paused_by_error_in = failed || file || game_file_of(e) || ""
+      end
+
+      # A file that raised while it loaded ran only up to there: the
+      # line of the file where it stopped, and why, for the log of the load.
+      def note_load_stop(e, file, failed_require)
+        return unless @is_reloading && file
+
+        frame = (e.backtrace || []).find { |line| line.to_s.start_with?("#{file}:") }
+        return unless frame
+
+        at = frame.split(":")[0, 2].join(":")
+        why = failed_require ? format(AsyncRequire::STOPPED_AT_REQUIRE, at, failed_require) :
+                               format(AsyncRequire::STOPPED_AT_RAISE, at, e.class)
+        (@load_stops ||= {})[file] = why
       end
 
       # The loader found that a queued file does not compile. The game's

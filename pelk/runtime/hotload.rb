@@ -33,8 +33,10 @@ module TARVIK
         @mailbox_if_needed = 0
         @file_mtimes = {}
         # Required files that were missing or did not compile, watched until
-        # they load -> the file whose load stopped at them (nil when none).
+        # they load -> the files whose load stopped at them, in that order.
         @awaited_requires ||= {}
+        # Watched files saved with a syntax error, until they load.
+        @broken_files ||= []
         @suppress_mailbox = true
         (files_to_reload + [MAILBOX]).each { |path| init_mtimes(path) }
       end
@@ -148,16 +150,18 @@ module TARVIK
         backup_create(path)
         text = @ffi_file.read(path) || ""
         if text.strip.empty?
+          stop_waiting(path)
           # Start-up waits for the main file's load: an empty one loads as
           # the nothing it holds, so the game starts and its next save loads.
           mark_ruby_file_for_reload(path) if game_starting? && AsyncRequire::MAIN_FILES.include?(path)
-          return true
+          # So does a file that failed: what waits on it goes on.
+          return true unless @awaited_requires.key?(path) || @broken_files.include?(path)
         end
 
         syntax = ext == ".rbc" ? AsyncRequire::SYNTAX_OK : @ffi_mrb.parse(text)
         if syntax == AsyncRequire::SYNTAX_OK
           return process_mailbox(path, text) if path.include?("mailbox.rb")
-          return :deferred unless requeue_requirer_of(path) && mark_ruby_file_for_reload(path)
+          return :deferred unless requeue_requirers_of(path) && mark_ruby_file_for_reload(path)
 
           log_debug("Marked #{path} for reload. (#{Kernel.global_tick_count})", "Engine")
           notify_subdued!
@@ -168,6 +172,7 @@ module TARVIK
           @main_rb_load_exception = { file: path, error: syntax }
           false
         else
+          @broken_files << path unless @broken_files.include?(path)
           raise "** Failed to reload #{path}.\n#{syntax}\n\n"
         end
       rescue Exception => e

@@ -23,7 +23,9 @@
 #                                              GAME_DIR; "same_second:FILE=FROM" too, dated within
 #                                              the whole second of FILE's last save; "empty:FILE"
 #                                              empties or creates it, as `touch` does a new file;
-#                                              "remove:FILE"; then the program is ended with SIGTERM)
+#                                              "remove:FILE"; "wait_file:FILE" waits until the game
+#                                              wrote FILE, for a step that holds the log back; then
+#                                              the program is ended with SIGTERM)
 #   halvane_driver.sh error_line GAME_DIR PROBE   (a copy run recording its scenes to capture.hvr; after
 #                                           the game's exception in tick, and again after app/main.rb is
 #                                           saved with a syntax error, the backtick closes the console and
@@ -227,6 +229,7 @@ case $mode in
       case $step in
         start) start "$PWD/edited_game" ;;
         wait:*) wait_for "$arg" 300 || stop ;;
+        wait_file:*) watch=$file wait_for . 300 || stop ;;
         save:*) save "$file" <"$game/${arg#*=}" ;;
         same_second:*) save "$file" "@$(stat -c %Y "$file").999999999" <"$game/${arg#*=}" ;;
         empty:*) : >"$file" && echo "driver: emptied $file" ;;

@@ -269,6 +269,49 @@ case $case_name in
     # A newly required file edited right after its first load.
     edits start 'wait:main v1 tick' save:app/part.rb=versions/part_v1.rb save:app/main.rb=versions/main_part.rb \
       'wait:=app/part.rb= reloaded' save:app/part.rb=versions/part_v2.rb 'wait:main part tick [0-9]+: part v2'
+    # Two files stop at one broken or missing file they both require: its
+    # fix loads them both again, at start and while the game runs (a.rb and
+    # c.rb saved while b.rb is broken, below), and the log says where each
+    # stopped.
+    edits save:app/main.rb=versions/main_ac.rb save:app/a.rb=versions/a_v1.rb save:app/c.rb=versions/c_v1.rb \
+      save:app/d.rb=versions/d_v1.rb start 'wait:load_status~ set to ~:ready~' save:app/b.rb=versions/b_v1.rb \
+      'wait:main ac tick [0-9]+: a v1 b v1 c v1 d v1'
+    for file in a c; do
+      [ "$(grep -m 1 -oE "=app/$file.rb= (reloaded|stopped at [^ ]*)" "$copy/halvane.out")" = \
+        "=app/$file.rb= stopped at app/$file.rb:1," ] || fail "app/$file.rb is not logged as stopped at its require"
+    done
+    grep -qF "where requiring app/b.rb failed" "$copy/halvane.out" || fail "the log does not say which require failed"
+    # The game runs, b.rb is saved broken, and a.rb saved with new code
+    # stops at its require of b.rb.
+    a_waits_on_b=(save:app/main.rb=versions/main_ac.rb save:app/a.rb=versions/a_v1.rb save:app/b.rb=versions/b_v1.rb
+      save:app/c.rb=versions/c_v1.rb save:app/d.rb=versions/d_v1.rb start 'wait:main ac tick [0-9]+: a v1 b v1 c v1'
+      save:app/b.rb=versions/b_broken.rb 'wait:Failed to reload app/b.rb'
+      save:app/a.rb=versions/a_v2.rb 'wait:=app/a.rb= queued to load via ~require~. \([0-9]')
+    edits "${a_waits_on_b[@]}" save:app/c.rb=versions/c_v2.rb 'wait:=app/c.rb= queued to load via ~require~. \([0-9]' \
+      save:app/b.rb=versions/b_v2.rb 'wait:main ac tick [0-9]+: a v2 b v2 c v2 d v1'
+    # Then a clean save of d.rb does not let the game run without a.rb's
+    # edit, which waits on the broken b.rb.
+    edits "${a_waits_on_b[@]}" save:app/d.rb=versions/d_v2.rb 'wait:=app/d.rb= reloaded' \
+      save:app/b.rb=versions/b_v2.rb 'wait:main ac tick [0-9]+: a v2 b v2 c v1 d v2'
+    grep -E 'main ac tick [0-9]+: a v1 .* d v2' "$copy/halvane.out" &&
+      fail "the game ran d.rb's edit without a.rb's, which waits on the broken b.rb"
+    # A required file that was missing or broken, created empty or saved
+    # blank: it loads as nothing, and the main.rb that waits on it goes on.
+    edits save:app/main.rb=versions/main_opt.rb start 'wait:app/part.rb does not exist' empty:app/part.rb \
+      'wait:main opt tick'
+    edits start 'wait:main v1 tick' save:app/main.rb=versions/main_opt.rb 'wait:app/part.rb does not exist' \
+      empty:app/part.rb 'wait:main opt tick'
+    edits save:app/main.rb=versions/main_opt.rb save:app/part.rb=versions/part_broken.rb start \
+      'wait:Failed to load app/part.rb' save:app/part.rb=versions/part_blank.rb 'wait:main opt tick'
+    # Saves made while main.rb loads or while boot runs load once the game
+    # ticks: main.rb, or a file it requires.
+    edits save:app/main.rb=versions/main_slow_load.rb start wait_file:loading.txt \
+      save:app/main.rb=versions/main_v2.rb empty:app/saved.txt 'wait:main v2 tick'
+    edits save:app/main.rb=versions/main_slow_boot.rb save:app/part.rb=versions/part_v1.rb start \
+      wait_file:booting.txt save:app/part.rb=versions/part_v2.rb empty:app/saved.txt \
+      'wait:main slow boot tick [0-9]+: part v2'
+    edits save:app/main.rb=versions/main_slow_boot.rb save:app/part.rb=versions/part_v1.rb start \
+      wait_file:booting.txt save:app/main.rb=versions/main_v2.rb empty:app/saved.txt 'wait:main v2 tick'
     # Files that begin with a byte order mark.
     edits save:app/main.rb=versions/main_bom.rb save:app/part.rb=versions/part_bom.rb start \
       'wait:main bom tick [0-9]+: part bom'

@@ -214,6 +214,141 @@ class HotReloadTest < HvTest
     assert !rt.paused?
   end
 
+  # Several files whose load stopped at one required file: its fix loads
+  # every one of them again, in the order they stopped, not just the last.
+  def test_every_file_stopped_at_a_broken_require_loads_again_with_its_fix
+    main = "require 'app/a.rb'\nrequire 'app/c.rb'\n"
+    a = "require 'app/b.rb'\n$game_events << :a\n"
+    c = "require 'app/b.rb'\n$game_events << :c\n"
+    [:missing, :syntax_error].each do |kind|
+      broken = kind == :missing ? {} : { "app/b.rb" => "def x\n SYNTAX ERROR" }
+      rt = RuntimeFixture.create(files: broken.merge("app/main.rb" => main, "app/a.rb" => a, "app/c.rb" => c))
+      driver = StepDriver.new(rt).steps(2)
+      assert_equal "app/b.rb", rt.paused_by_error_in, "#{kind} at start"
+      $game_events.clear
+      rt.ffi_file.put("app/b.rb", "$game_events << :b\n")
+      driver.steps(130)
+      assert_equal [:a, :c, :b], file_events, "#{kind} at start"
+      assert !rt.paused?, "#{kind} at start"
+    end
+
+    # At runtime: b.rb saved broken, then a.rb and c.rb saved with new code.
+    rt = RuntimeFixture.create(files: { "app/main.rb" => main, "app/a.rb" => a, "app/c.rb" => c,
+                                        "app/b.rb" => "$game_events << :b\n" })
+    driver = StepDriver.new(rt).boot.steps(70)
+    rt.ffi_file.put("app/b.rb", "def x\n SYNTAX ERROR")
+    driver.steps(61)
+    rt.ffi_file.put("app/a.rb", "require 'app/b.rb'\n$game_events << :a2\n")
+    driver.steps(61)
+    rt.ffi_file.put("app/c.rb", "require 'app/b.rb'\n$game_events << :c2\n")
+    driver.steps(61)
+    assert rt.paused?
+    assert_equal "app/b.rb", rt.paused_by_error_in
+    $game_events.clear
+    rt.ffi_file.put("app/b.rb", "$game_events << :b2\n")
+    driver.steps(130)
+    assert_equal [:a2, :c2, :b2], file_events, "at runtime"
+    assert !rt.paused?
+  end
+
+  # A required file that was missing or broken, then created empty (`touch`)
+  # or saved blank, loads as the nothing it holds: what waits on it goes on.
+  def test_a_blank_required_file_lets_what_waits_on_it_go_on
+    main = "require 'app/part.rb'\n$game_events << :main_v2\n"
+    [[:missing, ""], [:missing, " \n"], [:syntax_error, "\n"], [:saved_broken, ""]].each do |kind, blank|
+      row = "#{kind}, then #{blank.inspect}"
+      if kind == :saved_broken
+        rt = RuntimeFixture.create(files: { "app/main.rb" => main, "app/part.rb" => "$game_events << :part\n" })
+        driver = StepDriver.new(rt).boot.steps(70)
+        rt.ffi_file.put("app/part.rb", "def x\n SYNTAX ERROR")
+        driver.steps(61)
+      else
+        broken = kind == :missing ? {} : { "app/part.rb" => "def x\n SYNTAX ERROR" }
+        rt = RuntimeFixture.create(files: broken.merge("app/main.rb" => main))
+        driver = StepDriver.new(rt).steps(2)
+      end
+      assert_equal "app/part.rb", rt.paused_by_error_in, row
+      $game_events.clear
+      rt.ffi_file.put("app/part.rb", blank)
+      driver.steps(130)
+      assert !rt.paused?, "#{row}: still paused"
+      assert $game_events.any? { |event| event.is_a?(Array) && event[0] == :tick }, "#{row}: the game ticks"
+      assert_equal [:main_v2], file_events, row unless kind == :saved_broken
+    end
+  end
+
+  # While a file that failed is still broken, a clean load of another file
+  # does not end the pause: the line goes on naming the broken file, and the
+  # game does not run without the edits that wait on it.
+  def test_the_pause_lasts_while_a_file_is_broken_whatever_else_loads
+    [:required_missing, :required_saved_broken, :main_saved_broken].each do |row|
+      files = { "app/main.rb" => "require 'app/other.rb'\nrequire 'app/part.rb'\n",
+                "app/other.rb" => "$game_events << :other_v1\n", "app/part.rb" => "$game_events << :part_v1\n" }
+      files.delete("app/part.rb") if row == :required_missing
+      files["app/main.rb"] = "require 'app/other.rb'\n" if row == :required_missing
+      rt = RuntimeFixture.create(files: files)
+      driver = StepDriver.new(rt).boot.steps(70)
+      broken = row == :main_saved_broken ? "app/main.rb" : "app/part.rb"
+      case row
+      when :required_missing
+        rt.ffi_file.put("app/main.rb", "require 'app/other.rb'\nrequire 'app/part.rb'\n$game_events << :main_v2\n")
+      else
+        rt.ffi_file.put(broken, "def x\n SYNTAX ERROR")
+      end
+      driver.steps(61)
+      assert_equal broken, rt.paused_by_error_in, "#{row}: the pause names the broken file"
+      rt.ffi_file.put("app/other.rb", "$game_events << :other_v2\n")
+      $game_events.clear
+      driver.steps(130)
+      assert file_events.include?(:other_v2), row.to_s
+      assert rt.paused?, "#{row}: a clean load of another file ended the pause"
+      assert_equal broken, rt.paused_by_error_in, "#{row}: the pause still names the broken file"
+      assert_equal [], $game_events - file_events, "#{row}: the game ticked"
+
+      rt.ffi_file.put(broken, "$game_events << :fixed\n")
+      driver.steps(130)
+      assert !rt.paused?, "#{row}: the fix did not end the pause"
+      assert file_events.include?(:main_v2), row.to_s if row == :required_missing
+    end
+  end
+
+  # A fix saved while `require` reads the broken file: the stamp taken must
+  # be the broken text's, so that the fix is a change the watch sees.
+  def test_a_fix_saved_while_require_reads_the_broken_file_loads
+    rt = RuntimeFixture.create(files: { "app/main.rb" => "require 'app/part.rb'\n$game_events << :main\n",
+                                        "app/part.rb" => "def x\n SYNTAX ERROR" })
+    fake = rt.ffi_file
+    def fake.read(path)
+      text = super
+      if path == "app/part.rb" && !@fixed
+        @fixed = true
+        put(path, "$game_events << :part\n")
+      end
+      text
+    end
+    driver = StepDriver.new(rt).steps(2)
+    assert rt.paused?
+    driver.steps(130)
+    assert !rt.paused?, "the fix saved during the read never loaded"
+    assert_equal [:main, :part], file_events
+  end
+
+  # The log tells a file whose load raised apart from one that loaded:
+  # it stopped, at which line, and why.
+  def test_a_file_whose_load_raised_is_logged_as_stopped_and_where
+    rt = RuntimeFixture.create(files: { "app/main.rb" => "require 'app/a.rb'\nrequire 'app/r.rb'\n",
+                                        "app/a.rb" => "x = 1\nrequire 'app/b.rb'\n",
+                                        "app/r.rb" => "x = 1\n\nraise 'boom'\n" })
+    StepDriver.new(rt).steps(2)
+    texts = rt.ffi_misc.texts
+    about = lambda { |path| texts.select { |text| text.include?("=#{path}= ") && !text.include?("queued") } }
+    assert_equal ["* INFO: =app/a.rb= stopped at app/a.rb:2, where requiring app/b.rb failed. (-1, -1)"],
+                 about.call("app/a.rb")
+    assert_equal ["* INFO: =app/r.rb= stopped at app/r.rb:3, where it raised RuntimeError. (-1, -1)"],
+                 about.call("app/r.rb")
+    assert_equal ["* INFO: =app/main.rb= reloaded. (-1, -1)"], about.call("app/main.rb")
+  end
+
   # The watch of a newly required file starts from the text that loaded, not
   # from what the file holds at the next scan.
   def test_newly_required_file_edited_right_after_its_first_load_loads_again
@@ -254,11 +389,25 @@ class HotReloadTest < HvTest
     assert_equal [], $loaded_files
   end
 
-  def test_edits_made_while_loading_do_not_trigger_a_reload
-    rt = RuntimeFixture.create(files: { "app/main.rb" => "$tarvik.ffi_file.put('app/main.rb', 'touched while loading')\n" })
-    driver = StepDriver.new(rt).boot
-    driver.steps(70)
-    assert_equal ["app/main.rb"], $loaded_files
+  # A save made while the game starts (its main.rb loading, or its `boot`
+  # running) is a change the watch sees once the game ticks: what counts as
+  # seen is the text that was read, not what the files hold at :ready.
+  def test_a_save_made_while_the_game_starts_loads_once_it_ticks
+    put_main_v2 = "$tarvik.ffi_file.put('app/main.rb', '$game_events << :main_v2')"
+    put_part_v2 = "$tarvik.ffi_file.put('app/part.rb', '$game_events << :part_v2')"
+    [
+      ["main.rb saved while it loads", "#{put_main_v2}\n$game_events << :main_v1\n", :main_v2],
+      ["main.rb saved in boot", "def boot args\n #{put_main_v2}\nend\n", :main_v2],
+      ["required file saved in boot", "require 'app/part.rb'\ndef boot args\n #{put_part_v2}\nend\n", :part_v2]
+    ].each do |row, main, expected|
+      rt = RuntimeFixture.create(files: { "app/main.rb" => main, "app/part.rb" => "$game_events << :part_v1\n" })
+      driver = StepDriver.new(rt).boot
+      driver.steps(130)
+      assert file_events.include?(expected), "#{row}: the save was taken as seen, #{file_events.inspect}"
+    end
+  ensure
+    # The game's boot is defined at top level: no later test may run it.
+    Object.send(:remove_method, :boot) if Object.method_defined?(:boot)
   end
 
   def test_mailbox_text_is_moved_to_a_numbered_copy_and_loaded

@@ -1,0 +1,3 @@
+# The end of the method is missing.
+def b_label
+  "b broken"

@@ -1,0 +1,3 @@
+def b_label
+  "b v1"
+end

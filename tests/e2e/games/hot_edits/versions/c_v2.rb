@@ -1,0 +1,5 @@
+require "app/b.rb"
+
+def c_label
+  "c v2"
+end

@@ -1,0 +1,3 @@
+def d_label
+  "d v2"
+end
