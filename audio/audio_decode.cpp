@@ -88,12 +88,15 @@ int audio_decode_file(const char *path, int float32, AudioDecoded *out, const ch
 int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned char **bytes) {
   *bytes = NULL;
   switch (file->kind) {
-    case AUDIO_FILE_OGG:
+    case AUDIO_FILE_OGG: {
+      const int ends = audio_probe_ogg_ends(file->handle, file->size, out);
+      if (ends >= 0) return ends;
       *bytes = audio_file_read_all(file, NULL);
       if (*bytes && audio_probe_ogg(*bytes, file->size, out)) return 1;
       SDL_free(*bytes);
       *bytes = NULL;
       return 0;
+    }
     case AUDIO_FILE_MP3: return float32 && audio_probe_mp3_handle(file->handle, out);
     case AUDIO_FILE_WAV: return audio_probe_wav_handle(file->handle, float32, out);
     default: return 0;

@@ -58,12 +58,17 @@ void audio_decoded_free(AudioDecoded *decoded);
 // already open (audio/audio_file.h), of the kind its first bytes told; 1 with *out
 // filled, else 0 (always for AUDIO_FILE_NONE). A WAV file is probed by its chunk
 // headers (only the formats SDL hands over as they are: 8- and 16-bit integers and
-// 32-bit float with float32). An Ogg file is read whole, and *bytes
-// (SDL_malloc'd, file->size long; the caller's to free) holds it when the probe
-// succeeded, so that it is not read twice; an MP3 file is read through a small buffer,
-// *bytes left NULL. The file stays open.
+// 32-bit float with float32). A long Ogg file is read at its two ends; a short one (or
+// one whose headers are long) is read whole, and *bytes (SDL_malloc'd, file->size long;
+// the caller's to free) then holds it when the probe succeeded, so that it is not read
+// twice; an MP3 file is read through a small buffer. *bytes is NULL but for that whole
+// read. The file stays open.
 int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned char **bytes);
 int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
+// A long Ogg file from its two ends (its header pages and its last 64 KiB), as the whole
+// file would probe; -1 when it cannot be told that way (a short file, headers longer than
+// 64 KiB, a read that fails), and the file is then to be read whole.
+int audio_probe_ogg_ends(struct PHYSFS_File *file, size_t size, AudioProbe *out);
 // Walks the RIFF chunks to the format and the data chunk's length; the file is left open.
 int audio_probe_wav_handle(struct PHYSFS_File *file, int float32, AudioProbe *out);
 // Counting the frames walks their headers through a small buffer; nothing is decoded.

@@ -1,8 +1,9 @@
 // Ogg Vorbis through Debian's stb_vorbis.h (compiled in stb_vorbis_impl.cpp),
 // decoded whole from memory into interleaved 16-bit samples, or probed:
 // opening a stream reads only its headers, and its length is the position the
-// last page gives.
+// last page gives. A long file is probed from its two ends only.
 #include <SDL.h>
+#include <physfs.h>
 
 #include <climits>
 
@@ -36,6 +37,45 @@ int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out) {
   stb_vorbis_close(vorbis);
   *out = {AUDIO_FILE_OGG, 16, (uint32_t)info.channels, info.sample_rate, frames};
   return 1;
+}
+
+// The probe of a long file reads its header pages, which must lie within its first
+// OGG_PROBE_HEAD bytes, and its last OGG_PROBE_TAIL bytes: stb_vorbis looks for the last
+// page from that far before the end.
+#define OGG_PROBE_HEAD (64u * 1024u)
+#define OGG_PROBE_TAIL (64u * 1024u)
+
+// Whether the header pages end, whole, within head: the first page with a position
+// (an audio page) starts there.
+static int ogg_headers_within(const unsigned char *head, size_t size) {
+  size_t at = 0;
+  while (at + 27 <= size && SDL_memcmp(head + at, "OggS", 4) == 0) {
+    const size_t segments = head[at + 26];
+    if (at + 27 + segments > size) return 0;
+    size_t length = 27 + segments;
+    for (size_t i = 0; i < segments; i++) length += head[at + 27 + i];
+    uint64_t granule = 0;
+    for (int i = 7; i >= 0; i--) granule = (granule << 8) | head[at + 6 + i];
+    if (granule != 0) return 1;
+    at += length;
+  }
+  return 0;
+}
+
+int audio_probe_ogg_ends(PHYSFS_File *file, size_t size, AudioProbe *out) {
+  if (!file || size <= OGG_PROBE_HEAD + OGG_PROBE_TAIL) return -1;
+  unsigned char *ends = (unsigned char *)SDL_malloc(OGG_PROBE_HEAD + OGG_PROBE_TAIL);
+  if (!ends) return -1;
+  int probed = -1;
+  if (PHYSFS_seek(file, 0) && PHYSFS_readBytes(file, ends, OGG_PROBE_HEAD) == (PHYSFS_sint64)OGG_PROBE_HEAD &&
+      ogg_headers_within(ends, OGG_PROBE_HEAD) && PHYSFS_seek(file, size - OGG_PROBE_TAIL) &&
+      PHYSFS_readBytes(file, ends + OGG_PROBE_HEAD, OGG_PROBE_TAIL) == (PHYSFS_sint64)OGG_PROBE_TAIL) {
+    // The tail follows the headers as it ends the file, and the search for the last page
+    // starts, as in the whole file, at the tail's first byte.
+    probed = audio_probe_ogg(ends, OGG_PROBE_HEAD + OGG_PROBE_TAIL, out);
+  }
+  SDL_free(ends);
+  return probed;
 }
 
 int audio_decode_ogg(const unsigned char *bytes, size_t size, AudioDecoded *out) {

@@ -1082,6 +1082,38 @@ int probe_path(const char *path, int float32, AudioProbe *probe, unsigned char *
 
 }  // namespace
 
+// A long Ogg file is probed from its two ends, its header pages and its last
+// 64 KiB, and tells what the whole file would: whole, cut inside its last
+// page, cut so that its last pages are gone, and with a page past the 64 KiB.
+TEST_F(AudioEngine, ALongOggFileIsProbedFromItsEndsAsTheWholeFileWouldBe) {
+  TempDir dir;
+  const std::string song = audio_songs::ogg_song(read_fixture("tone_1s_stereo.ogg"), 30);
+  ASSERT_GT(song.size(), 3u * 64 * 1024);
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {{"whole.ogg", song},
+               {"cut_in_last_page.ogg", song.substr(0, song.size() - 100)},
+               {"cut_at_nine_tenths.ogg", song.substr(0, song.size() * 9 / 10)},
+               {"cut_past_the_tail.ogg", song.substr(0, song.size() - 70 * 1024)}};
+  for (const auto &c : cases) dir.write(c.name, c.bytes);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioProbe whole, ends;
+    ASSERT_EQ(audio_probe_ogg((const unsigned char *)c.bytes.data(), c.bytes.size(), &whole), 1);
+    unsigned char *bytes = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(probe_path(c.name, 1, &ends, &bytes, &size), 1);
+    EXPECT_EQ(bytes, nullptr) << "read whole";
+    SDL_free(bytes);
+    EXPECT_EQ(ends.frames, whole.frames);
+    EXPECT_EQ(ends.channels, whole.channels);
+    EXPECT_EQ(ends.frequency, whole.frequency);
+  }
+  PHYSFS_unmount(dir.path().c_str());
+}
+
 TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
   TempDir dir;
   std::string copies;
@@ -1099,8 +1131,8 @@ TEST_F(AudioEngine, AProbeTellsWhatTheDecoderWillGive) {
     AudioDecoded decoded;
     SDL_zero(decoded);
     ASSERT_EQ(probe_path(c.path, 1, &probe, &bytes, &size), c.opens ? 1 : 0);
-    // Only an Ogg file is read whole, and then handed over to its decode.
-    EXPECT_EQ(bytes != nullptr, c.opens && probe.kind == AUDIO_FILE_OGG);
+    // Only a short Ogg file is read whole, and then handed over to its decode.
+    EXPECT_EQ(bytes != nullptr, c.opens && probe.kind == AUDIO_FILE_OGG);  // the fixtures are short
     if (bytes) {
       EXPECT_EQ(std::string((const char *)bytes, size), read_fixture(c.path));
     }
