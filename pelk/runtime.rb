@@ -332,7 +332,14 @@ module TARVIK
 
     def skip_tick_usr_engine?
       @paused || quit_after_startup_eval? || @controller_config.should_tick? || slowmo_countdown_running? ||
-        @load_status != :ready || @is_reloading
+        @load_status != :ready || @is_reloading || eval_file_pending?
+    end
+
+    # The --eval file loads before the game's first tick. It is queued by the
+    # first pipeline run, which may come only after the game became ready
+    # (the step that made it ready found the 15 ms gate closed).
+    def eval_file_pending?
+      !@eval_path.nil? && !reload_completed?(@eval_path)
     end
 
     def tick_usr_engine

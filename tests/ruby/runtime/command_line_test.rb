@@ -81,6 +81,18 @@ class CliOptionsTest < HvTest
     end
   end
 
+  # The game's first tick waits for the --eval file, whatever the pace of the
+  # steps: also when the step that made the game ready ran no pipeline (its
+  # 15 ms gate still closed), so that the next one queues the file.
+  def test_the_first_tick_waits_for_the_eval_file_at_any_step_pace
+    [17, 5].each do |second_step|
+      _, driver = start("--eval app/e.rb", "app/main.rb" => "x = 1", "app/e.rb" => "$game_events << :evaluated\n")
+      driver.step(second_step)
+      driver.steps(3)
+      assert_equal [:evaluated, [:tick, 0]], $game_events.first(2), "a second step of #{second_step} ms"
+    end
+  end
+
   def test_unreadable_eval_without_no_tick_lets_the_game_run
     rt, driver = start("--eval app/none.rb", "app/main.rb" => "x = 1")
     driver.steps(3)
