@@ -323,8 +323,10 @@ case $case_name in
       run 480 "$here/halvane_driver.sh" eval_fix "$games/eval_raises" "$saved"
       expect_status 0
       grep -qxF "driver: ticks logged before the fix: 0" "$work/out" || fail "$saved: the game ticked before the fix"
-      in_order "$copy/halvane.out" "setup starts" "setup breaks" "load_status~ set to ~:ready~" "game ticks: 0" \
-        "game ticks: 5"
+      # The game may become ready before or after the file loads (the step
+      # that makes it ready may run no pipeline); it ticks only after it.
+      in_order "$copy/halvane.out" "setup starts" "setup breaks" "game ticks: 0" "game ticks: 5"
+      in_order "$copy/halvane.out" "load_status~ set to ~:ready~" "game ticks: 0"
       [ -f "$copy/logs/exceptions/current.txt" ] && grep -qF "setup breaks" "$copy/logs/exceptions/current.txt" ||
         fail "$saved: the exception was not exported"
       if [ "$saved" = app/setup.rb ]; then
