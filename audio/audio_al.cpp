@@ -74,22 +74,26 @@ int audio_al_gen_buffers(ALsizei count, ALuint *buffers) {
   return 1;
 }
 
-int audio_al_buffer_data(ALuint buffer, ALenum format, const void *data, size_t size, uint32_t frequency) {
-  if (format == 0 || size > (size_t)INT32_MAX || frequency == 0 || frequency > (uint32_t)INT32_MAX) {
-    AUDIO_LOG(LOG_ERROR, "Refusing buffer data: %zu bytes at %u Hz", size, (unsigned)frequency);
-    return 0;
-  }
+int audio_al_fill_buffer(ALuint buffer, ALenum format, const void *data, size_t size, uint32_t frequency,
+                         ALenum *error) {
+  *error = AL_NO_ERROR;
+  if (format == 0 || size > (size_t)INT32_MAX || frequency == 0 || frequency > (uint32_t)INT32_MAX) return 0;
   audio_al_clear_error();
   alBufferData(buffer, format, data, (ALsizei)size, (ALsizei)frequency);
   bytes_handed_here += size;
-  const ALenum error = alGetError();
-  if (error != AL_NO_ERROR) {
-    AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s)", alGetString(error) ? alGetString(error) : "?");
-    return 0;
-  }
-  return 1;
+  *error = alGetError();
+  return *error == AL_NO_ERROR;
 }
 
-void audio_al_count_handed(size_t bytes) { bytes_handed_here += bytes; }
+int audio_al_buffer_data(ALuint buffer, ALenum format, const void *data, size_t size, uint32_t frequency) {
+  ALenum error = AL_NO_ERROR;
+  if (audio_al_fill_buffer(buffer, format, data, size, frequency, &error)) return 1;
+  if (error == AL_NO_ERROR) {
+    AUDIO_LOG(LOG_ERROR, "Refusing buffer data: %zu bytes at %u Hz", size, (unsigned)frequency);
+  } else {
+    AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s)", alGetString(error) ? alGetString(error) : "?");
+  }
+  return 0;
+}
 
 uint64_t audio_al_bytes_handed_here(void) { return bytes_handed_here; }

@@ -84,11 +84,11 @@ static int audio_cache_fill_next(AudioCacheDecode *decode) {
   const size_t chunk = audio_cache_chunk_bytes(result);
   const size_t at = (size_t)decode->filled * chunk;
   const size_t length = result->size - at < chunk ? result->size - at : chunk;
-  audio_al_clear_error();
-  alBufferData(decode->buffers[decode->filled], audio_al_format(result->bits, result->channels),
-               (const unsigned char *)result->data + at, (ALsizei)length, (ALsizei)result->frequency);
-  audio_al_count_handed(length);
-  if (alGetError() != AL_NO_ERROR) return 0;
+  ALenum error = AL_NO_ERROR;
+  if (!audio_al_fill_buffer(decode->buffers[decode->filled], audio_al_format(result->bits, result->channels),
+                            (const unsigned char *)result->data + at, length, result->frequency, &error)) {
+    return 0;
+  }
   decode->filled++;
   return 1;
 }
@@ -235,10 +235,9 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *fil
   return 1;
 }
 
-// Lets go of a job's thread, first telling it to stop when stop is set.
-static void audio_cache_join(AudioCacheDecode *decode, int stop) {
+// Lets go of a job's thread (one told to stop gives up at its next frame or buffer).
+static void audio_cache_join(AudioCacheDecode *decode) {
   if (decode->thread) {
-    if (stop) SDL_AtomicSet(&decode->stop, 1);
     SDL_WaitThread(decode->thread, NULL);
     decode->thread = NULL;
   } else if (!SDL_AtomicGet(&decode->done)) {
@@ -345,7 +344,7 @@ int audio_cache_ready(AudioBufferCacheEntry *entry) {
   if (!decode) return -1;
   if (!decode->thread && !SDL_AtomicGet(&decode->done) && !audio_cache_run_decode(decode)) return 0;
   if (!SDL_AtomicGet(&decode->done)) return 0;
-  audio_cache_join(decode, 0);
+  audio_cache_join(decode);
   // What the thread did not put into buffers, the steps do.
   if (decode->decoded && !decode->fill_failed && (!decode->buffers || decode->filled < decode->buffer_count)) {
     const int filled = audio_cache_fill_in_step(decode);
@@ -383,7 +382,7 @@ void audio_cache_clear(void) {
     cache_head = entry->next;
     AudioCacheDecode *decode = entry->decode;
     if (decode) {
-      audio_cache_join(decode, 1);
+      audio_cache_join(decode);
       stopped += !decode->decoded || decode->filled < decode->buffer_count;
       audio_cache_free_decode(decode);
     }

@@ -8,9 +8,10 @@
 // A song (an Ogg or MP3 file of AUDIO_CACHE_BACKGROUND_BYTES or more, a WAV
 // file of AUDIO_CACHE_BACKGROUND_WAV_BYTES or more) is decoded on a thread of
 // its own, since a song takes the better part of a second to decode. It is
-// probed first, on the caller's thread (a WAV file by its chunk headers, an
-// Ogg file read whole, which its decode then takes over, an MP3 file by its
-// frame headers through a small buffer): a file no decoder opens is refused
+// probed first, on the caller's thread (a WAV file by its chunk headers, a
+// long Ogg file by its header pages and last 64 KiB, a short one read whole,
+// which its decode then takes over, an MP3 file by its frame headers through
+// a small buffer): a file no decoder opens is refused
 // there and then, and the entry of one that opens is returned at once without
 // buffers but with the format and size the probe found, so its length is
 // known from the start.

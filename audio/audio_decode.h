@@ -8,8 +8,8 @@
 // Files are opened once (audio/audio_file.h); what is read is handed on.
 //
 // A file can also be probed: its headers (for MP3 its frame headers, for Ogg
-// the last page, which needs the file read whole) tell whether a decoder takes
-// it and how long it is, at a small part of the cost of decoding it.
+// also its last page) tell whether a decoder takes it and how long it is, at a
+// small part of the cost of decoding it.
 #include <cstddef>
 #include <cstdint>
 
