@@ -269,7 +269,8 @@ int main(int argc, char **argv) {
     audio_cache_set_thread_fill(thread_fill);
     std::printf("steps of a game playing a 0.2 s effect every fourth step, songs' buffers filled %s "
                 "(buffer sub-data extension %s, not used):\n",
-                thread_fill ? "by their decoding threads" : "by the steps",
+                // What runs, not what was asked: without thread-local contexts the steps fill.
+                thread_fill && audio_output_has_worker() ? "by their decoding threads" : "by the steps",
                 alIsExtensionPresent("AL_SOFT_buffer_sub_data") ? "present" : "absent");
     const bool stepped = steps_with_effects("an MP3 song", {"one.mp3"}) &&
                          steps_with_effects("an Ogg song", {"one.ogg"}) &&
