@@ -38,15 +38,42 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$p")
 done
+# A fresh Debian machine often upgrades itself at boot: while another apt-get or
+# dpkg holds the package manager's lock, wait for it (HV_APT_LOCK_WAIT seconds,
+# ten minutes by default) instead of failing at once. Any other failure ends here.
+apt_lock_wait=${HV_APT_LOCK_WAIT:-600}
+apt_lock_poll=${HV_APT_LOCK_POLL:-5}
+apt_waiting() {
+  local deadline=$((SECONDS + apt_lock_wait)) err status
+  err=$(mktemp)
+  while :; do
+    status=0
+    "$@" 2>"$err" || status=$?
+    if [ "$status" -eq 0 ]; then
+      cat "$err" >&2
+      rm -f "$err"
+      return 0
+    fi
+    if ! grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock directory" "$err" ||
+       [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$err" >&2
+      rm -f "$err"
+      return "$status"
+    fi
+    echo "another package manager holds apt's lock ($(grep -m1 -oE 'held by process [0-9]+( \([^)]*\))?' "$err" || echo "held")); waiting for it" >&2
+    sleep "$apt_lock_poll"
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing ${#missing[@]} Debian packages with apt-get (a few minutes on a fresh machine): ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   echo "apt-get update ..."
-  $sudo apt-get update -qq
+  apt_waiting $sudo apt-get update -qq
   # One line per package as it is unpacked and set up: the progress of the long step.
-  if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" |
+  if ! apt_waiting $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" |
        { grep --line-buffered -E '^(Unpacking|Setting up) ' || true; }; then
     echo "apt-get install failed" >&2
     exit 1
