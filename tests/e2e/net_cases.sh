@@ -289,12 +289,16 @@ EOF
     command -v chromium >/dev/null || fail "chromium is not installed"
     echo '# </textarea><script>window.__pwned = 1</script>' >>"$game/app/main.rb"
     start_game
+    # The game is ready once it listens, so its start-up load has said "reloaded"
+    # by now: the editor's save must add a line of its own.
+    loads=$(grep -cF "=app/main.rb= reloaded." "$work/out")
     NODE_PATH=$modules node "$here/web_pages.js" "$port" "$game/app/main.rb" >"$work/browser" 2>&1 ||
       fail "the browser checks failed: $(cat "$work/browser")"
     cat "$work/browser"
     alive "the browser checks"
-    within 300 grep -qF "=app/main.rb= reloaded." "$work/out" || fail "the edited file was not reloaded"
-    grep -qF "sent a request from another site (Origin), refused." "$work/out" ||
+    reloaded_again() { [ "$(grep -cF "=app/main.rb= reloaded." "$work/out")" -gt "$loads" ]; }
+    within 300 reloaded_again || fail "the edited file was not reloaded"
+    within 300 grep -qF "sent a request from another site (Origin), refused." "$work/out" ||
       fail "the post from another origin was not refused"
     grep -qF "posted from another site" "$work/out" && fail "the foreign post reached the log"
     stop_game
