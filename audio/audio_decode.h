@@ -67,7 +67,8 @@ int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned c
 int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
 // A long Ogg file from its two ends (its header pages and its last 64 KiB), as the whole
 // file would probe; -1 when it cannot be told that way (a short file, headers longer than
-// 64 KiB, a read that fails), and the file is then to be read whole.
+// 64 KiB, a read that fails, ends that do not open as a stream), and the file is then to
+// be read whole.
 int audio_probe_ogg_ends(struct PHYSFS_File *file, size_t size, AudioProbe *out);
 // Walks the RIFF chunks to the format and the data chunk's length; the file is left open.
 int audio_probe_wav_handle(struct PHYSFS_File *file, int float32, AudioProbe *out);

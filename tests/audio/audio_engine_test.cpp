@@ -960,14 +960,21 @@ PHYSFS_Io *counted_io(CountedArchive *archive, bool opened_file) {
 // its seeks) and its decoding thread reads it whole on the same handle: read twice and
 // some, opened once.
 TEST_F(AudioEngine, AFirstPlayOpensItsFileOnceAndReadsItOnce) {
+  // A long Ogg file whose comment header passes the 64 KiB its probe reads first is read
+  // whole once that is seen, not after its last 64 KiB too.
+  const std::string art =
+      audio_songs::ogg_song(audio_songs::ogg_with_comment(read_fixture("tone_1s_stereo.ogg"), 70000, 4096), 30);
   const struct {
     const char *fixture;
     size_t reads, more;
-  } cases[] = {{"tone_s16_mono.wav", 1, 64},  {"tone_mono.ogg", 1, 64}, {"tone_mono.mp3", 1, 64},
-               {"tone_1s_stereo.ogg", 1, 64}, {"tone_1s_stereo.mp3", 2, 65536}};
+    std::string made;  // the file when it is no fixture
+  } cases[] = {{"tone_s16_mono.wav", 1, 64, ""},     {"tone_mono.ogg", 1, 64, ""},
+               {"tone_mono.mp3", 1, 64, ""},         {"tone_1s_stereo.ogg", 1, 64, ""},
+               {"tone_1s_stereo.mp3", 2, 65536, ""}, {"art.ogg", 1, 65536 + 64, art}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.fixture);
-    const std::string name = std::string("counted_") + c.fixture, file = read_fixture(c.fixture);
+    const std::string name = std::string("counted_") + c.fixture;
+    const std::string file = c.made.empty() ? read_fixture(c.fixture) : c.made;
     CountedArchive archive;
     archive.bytes = zip_of_one(name, file, 0, false);
     ASSERT_NE(PHYSFS_mountIo(counted_io(&archive, false), "counted.zip", NULL, 1), 0);
@@ -1084,18 +1091,36 @@ int probe_path(const char *path, int float32, AudioProbe *probe, unsigned char *
 
 // A long Ogg file is probed from its two ends, its header pages and its last
 // 64 KiB, and tells what the whole file would: whole, cut inside its last
-// page, cut so that its last pages are gone, and with a page past the 64 KiB.
+// page, cut so that its last pages are gone, and with a page past the 64 KiB;
+// with a comment header on pages where no packet ends (position -1), within
+// the first 64 KiB, and past them (cover art), when the file is read whole,
+// as it is when a header page tells a position (as a faulty muxer writes it)
+// and what the two ends hold does not open.
 TEST_F(AudioEngine, ALongOggFileIsProbedFromItsEndsAsTheWholeFileWouldBe) {
   TempDir dir;
-  const std::string song = audio_songs::ogg_song(read_fixture("tone_1s_stereo.ogg"), 30);
+  const std::string tone = read_fixture("tone_1s_stereo.ogg");
+  const std::string song = audio_songs::ogg_song(tone, 30);
   ASSERT_GT(song.size(), 3u * 64 * 1024);
+  const std::string art = audio_songs::ogg_song(audio_songs::ogg_with_comment(tone, 70000, 4096), 30);
+  std::vector<std::string> pages = audio_songs::ogg_pages(art);
+  ASSERT_EQ(audio_songs::ogg_granule(pages[1]), UINT64_MAX);
+  pages[1].replace(6, 8, std::string("\x01\0\0\0\0\0\0\0", 8));
+  audio_songs::ogg_renumber(pages[1], 1);
+  std::string art_told_position;
+  for (const std::string &page : pages) art_told_position += page;
   const struct {
     const char *name;
     std::string bytes;
-  } cases[] = {{"whole.ogg", song},
-               {"cut_in_last_page.ogg", song.substr(0, song.size() - 100)},
-               {"cut_at_nine_tenths.ogg", song.substr(0, song.size() * 9 / 10)},
-               {"cut_past_the_tail.ogg", song.substr(0, song.size() - 70 * 1024)}};
+    bool read_whole;
+  } cases[] = {{"whole.ogg", song, false},
+               {"cut_in_last_page.ogg", song.substr(0, song.size() - 100), false},
+               {"cut_at_nine_tenths.ogg", song.substr(0, song.size() * 9 / 10), false},
+               {"cut_past_the_tail.ogg", song.substr(0, song.size() - 70 * 1024), false},
+               {"comment_30k.ogg", audio_songs::ogg_song(audio_songs::ogg_with_comment(tone, 30000, 4096), 30), false},
+               {"comment_70k.ogg", art, true},
+               {"comment_70k_told_position.ogg", art_told_position, true},
+               {"comment_70k_big_pages.ogg",
+                audio_songs::ogg_song(audio_songs::ogg_with_comment(tone, 70000, 65025), 30), true}};
   for (const auto &c : cases) dir.write(c.name, c.bytes);
   ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
   for (const auto &c : cases) {
@@ -1105,7 +1130,7 @@ TEST_F(AudioEngine, ALongOggFileIsProbedFromItsEndsAsTheWholeFileWouldBe) {
     unsigned char *bytes = nullptr;
     size_t size = 0;
     ASSERT_EQ(probe_path(c.name, 1, &ends, &bytes, &size), 1);
-    EXPECT_EQ(bytes, nullptr) << "read whole";
+    EXPECT_EQ(bytes != nullptr, c.read_whole);
     SDL_free(bytes);
     EXPECT_EQ(ends.frames, whole.frames);
     EXPECT_EQ(ends.channels, whole.channels);
@@ -1224,3 +1249,4 @@ TEST_F(AudioEngine, DamagedMp3FilesPlayTheirWholeLengthAndTheLogSaysSoOnce) {
   }
   audio_cache_set_background_bytes(0);
 }
+
