@@ -40,7 +40,9 @@ struct AudioProbe {
 // The file at path (a virtual path); float32: whether float results may be made (the
 // WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it,
 // *why (may be NULL) then saying what is wrong in a few words ("no such file", as
-// audio_file_open tells, or AUDIO_DECODE_NO_DECODER).
+// audio_file_open tells, AUDIO_DECODE_NO_DECODER, or for a WAV file what SDL's reader
+// refuses in it: "the WAV reader refuses it (Invalid block alignment)"; valid until the
+// calling thread's next call).
 int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why);
 // The same for a file already open, read whole once.
 int audio_decode_opened(AudioFile *file, int float32, AudioDecoded *out, const char **why);
@@ -71,6 +73,8 @@ int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
 // be read whole.
 int audio_probe_ogg_ends(struct PHYSFS_File *file, size_t size, AudioProbe *out);
 // Walks the RIFF chunks to the format and the data chunk's length; the file is left open.
+// 0 too for a format chunk SDL's reader would refuse (a block alignment it does not take,
+// an extensible chunk cut short or of a GUID it does not know, ...).
 int audio_probe_wav_handle(struct PHYSFS_File *file, int float32, AudioProbe *out);
 // Counting the frames walks their headers through a small buffer; nothing is decoded.
 // The file is left open, read to some place.

@@ -14,6 +14,7 @@
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_file.h"
+#include "audio/audio_log.h"
 #include "audio/audio_samples.h"
 #include "audio/audio_cache.h"
 #include "audio/audio_output.h"
@@ -1248,5 +1249,118 @@ TEST_F(AudioEngine, DamagedMp3FilesPlayTheirWholeLengthAndTheLogSaysSoOnce) {
     }
   }
   audio_cache_set_background_bytes(0);
+}
+
+namespace {
+
+// A WAV file: its format chunk as given, then a data chunk claiming `claimed` bytes and
+// holding body.
+std::string wav_of(const std::string &fmt, const std::string &body, uint32_t claimed) {
+  std::string wav = "RIFF....WAVEfmt ....";
+  audio_songs::put32(wav, 16, (uint32_t)fmt.size());
+  wav += fmt + std::string(fmt.size() & 1, '\0') + "data....";
+  audio_songs::put32(wav, wav.size() - 4, claimed);
+  wav += body;
+  audio_songs::put32(wav, 4, (uint32_t)(wav.size() - 8));
+  return wav;
+}
+
+void put16(std::string &bytes, size_t at, uint16_t value) {
+  bytes[at] = (char)(value & 0xFF);
+  bytes[at + 1] = (char)(value >> 8);
+}
+
+// An extensible format chunk for 16-bit stereo integers, its GUID's tail as given.
+std::string extensible_fmt(const std::string &plain, uint16_t extra, const char *guid_tail) {
+  std::string fmt = plain + std::string(24, '\0');
+  put16(fmt, 0, 0xFFFE);
+  put16(fmt, 16, extra);
+  put16(fmt, 18, 16);                // valid bits
+  put16(fmt, 24, 1);                 // integers
+  fmt.replace(26, 14, guid_tail, 14);
+  return fmt;
+}
+
+const char kGuidTail[] = "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71";
+
+}  // namespace
+
+// A WAV song (1 MiB or more) whose format chunk SDL's reader refuses is refused
+// at its play with the reader's reason, as a short one is, instead of starting
+// a source whose decode then fails; format chunks the reader takes still decode
+// on a thread of their own.
+TEST_F(AudioEngine, AWavSongWhoseFormatChunkTheReaderRefusesIsRefusedAtItsPlayWithItsReason) {
+  const std::string tone = audio_songs::wav_tone(6.0, 44100, 440);
+  const std::string plain = tone.substr(20, 16), body = tone.substr(44);
+  ASSERT_GE(tone.size(), (size_t)AUDIO_CACHE_BACKGROUND_WAV_BYTES);
+  auto with = [&](size_t at, uint16_t value) {
+    std::string fmt = plain;
+    put16(fmt, at, value);
+    return fmt;
+  };
+  auto with_rate = [&](uint32_t rate) {
+    std::string fmt = plain;
+    audio_songs::put32(fmt, 4, rate);
+    return fmt;
+  };
+  std::string float16 = with(0, 3);
+  std::string wrong_guid(kGuidTail, 14);
+  wrong_guid[13] = 0;
+  const struct {
+    const char *name;
+    std::string fmt;
+    const char *why;  // NULL: taken
+  } cases[] = {
+      {"good.wav", plain, nullptr},
+      {"align_2.wav", with(12, 2), nullptr},  // frames of two blocks the reader takes
+      {"extensible.wav", extensible_fmt(plain, 22, kGuidTail), nullptr},
+      {"align_0.wav", with(12, 0), "Invalid block alignment"},
+      {"align_3.wav", with(12, 3), "Unsupported block alignment"},
+      {"align_8.wav", with(12, 8), "Unsupported block alignment"},
+      {"bits_12.wav", with(14, 12), "12-bit PCM format not supported"},
+      {"float_16.wav", float16, "16-bit IEEE floating-point format not supported"},
+      {"channels_0.wav", with(2, 0), "Invalid number of channels"},
+      {"rate_0.wav", with_rate(0), "Invalid sample rate"},
+      {"rate_2g.wav", with_rate(0x80000000u), "Sample rate exceeds limit of 2147483647"},
+      {"fmt_14.wav", plain.substr(0, 14), "Missing wBitsPerSample field in WAVE fmt chunk"},
+      {"extensible_no_extra.wav", extensible_fmt(plain, 0, kGuidTail), "Extensible WAVE header too small"},
+      {"extensible_26.wav", extensible_fmt(plain, 22, kGuidTail).substr(0, 26), "Extensible WAVE header too small"},
+      {"extensible_guid.wav", extensible_fmt(plain, 22, wrong_guid.data()),
+       "Unknown WAVE format GUID: 00000001-0000-0010-800000aa00389b00"},
+  };
+  TempDir dir;
+  for (const auto &c : cases) dir.write(c.name, wav_of(c.fmt, body, (uint32_t)body.size()));
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  uint32_t refused = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioSource request = file_request(c.name);
+    AudioSource *s = audio_play_source(&request);
+    const std::string log = logged();
+    if (c.why) {
+      const std::string why = std::string("the WAV reader refuses it (") + c.why + ")";
+      EXPECT_EQ(s, nullptr) << "a source started";
+      if (s) audio_stop_source(s);
+      EXPECT_EQ(audio_cache_find(c.name), nullptr);
+      AudioDecoded decoded;
+      const char *told = nullptr;
+      EXPECT_EQ(audio_decode_file(c.name, 1, &decoded, &told), 0);
+      EXPECT_EQ(std::string(told ? told : ""), why);
+      // Lines past the log's limit on repeats are left out.
+      if (refused++ < AUDIO_LOG_BURST) {
+        EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.name + ": " + why + ")\n"),
+                  std::string::npos)
+            << log;
+      }
+      continue;
+    }
+    ASSERT_NE(s, nullptr) << log;
+    EXPECT_EQ(s->waiting, 1u) << "not decoded on a thread of its own";
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 0u);
+    EXPECT_NEAR(s->duration, 6.0, 0.001);
+    audio_stop_source(s);
+  }
+  PHYSFS_unmount(dir.path().c_str());
 }
 
