@@ -37,7 +37,8 @@ int audio_decoded_finish(AudioDecoded *decoded) {
 int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
   wav_refusal[0] = '\0';
   if (audio_decode_stopped()) return 0;
-  SDL_RWops *rw = bytes && size <= (size_t)INT_MAX ? SDL_RWFromConstMem(bytes, (int)size) : NULL;
+  int cut = 0;
+  SDL_RWops *rw = bytes && size <= (size_t)INT_MAX ? audio_wav_reader(bytes, size, &cut) : NULL;
   if (!rw) return 0;
   SDL_AudioSpec spec;
   Uint8 *data = NULL;
@@ -54,8 +55,9 @@ int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, Audio
   } else if (spec.format == AUDIO_F32LSB && float32) {
     bits = 32;
   }
+  // A data chunk that claims more than the file holds: the file was cut short.
   AudioDecoded decoded = {data, (size_t)length, bits, (uint32_t)spec.channels, (uint32_t)(spec.freq > 0 ? spec.freq : 0),
-                          AUDIO_FILE_WAV, 0};
+                          AUDIO_FILE_WAV, (uint32_t)cut};
   if (bits == 0 || !audio_decoded_finish(&decoded)) {
     SDL_FreeWAV(data);
     return 0;

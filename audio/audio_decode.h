@@ -25,7 +25,8 @@ struct AudioDecoded {
   uint32_t channels;   // 1 or 2
   uint32_t frequency;  // samples per second per channel
   AudioFileKind kind;  // the decoder that accepted the file
-  uint32_t damaged;    // 1 when parts of the file did not decode and were skipped (for the caller to tell)
+  uint32_t damaged;    // 1 when parts of the file did not decode and were skipped, or a WAV file
+                       // holds less than its data chunk claims (for the caller to tell)
 };
 
 // What a probed file will decode to.
@@ -76,6 +77,10 @@ int audio_probe_ogg_ends(struct PHYSFS_File *file, size_t size, AudioProbe *out)
 // 0 too for a format chunk SDL's reader would refuse (a block alignment it does not take,
 // an extensible chunk cut short or of a GUID it does not know, ...).
 int audio_probe_wav_handle(struct PHYSFS_File *file, int float32, AudioProbe *out);
+// A WAV file in memory for SDL's reader (closed with it), its data chunk's length told as
+// no more than what bytes hold (the reader allocates what the chunk claims); *cut is 1
+// when it claimed more. NULL when none can be made.
+struct SDL_RWops *audio_wav_reader(const unsigned char *bytes, size_t size, int *cut);
 // Counting the frames walks their headers through a small buffer; nothing is decoded.
 // The file is left open, read to some place.
 int audio_probe_mp3_handle(struct PHYSFS_File *file, AudioProbe *out);

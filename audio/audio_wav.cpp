@@ -4,6 +4,9 @@
 // and, with float32, 32-bit float integers, 1 or 2 channels), and only where
 // the format chunk passes the checks that reader makes; any other WAV is read
 // whole by the caller as before, where the reader says what it refuses.
+// A WAV file in memory is handed to that reader with its data chunk's length
+// no longer than what the file holds, since the reader allocates what the
+// chunk claims.
 #include <SDL.h>
 #include <physfs.h>
 
@@ -90,3 +93,90 @@ int audio_probe_wav_handle(PHYSFS_File *file, int float32, AudioProbe *out) {
   return 0;
 }
 
+// ------------------------------------------------------------------
+// A WAV file in memory for SDL's reader
+
+// The bytes, with the four that tell the data chunk's length read as `length`.
+struct WavMemory {
+  const unsigned char *bytes;
+  size_t size, at;
+  size_t length_at;  // SIZE_MAX when nothing is read otherwise
+  unsigned char length[4];
+};
+
+static Sint64 wav_memory_size(SDL_RWops *rw) { return (Sint64)((WavMemory *)rw->hidden.unknown.data1)->size; }
+
+static Sint64 wav_memory_seek(SDL_RWops *rw, Sint64 offset, int whence) {
+  WavMemory *memory = (WavMemory *)rw->hidden.unknown.data1;
+  const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? (Sint64)memory->at : (Sint64)memory->size;
+  const Sint64 to = base + offset;
+  if (to < 0) return SDL_SetError("Seek before the start of a WAV file");
+  memory->at = to > (Sint64)memory->size ? memory->size : (size_t)to;
+  return (Sint64)memory->at;
+}
+
+static size_t wav_memory_read(SDL_RWops *rw, void *to, size_t size, size_t count) {
+  WavMemory *memory = (WavMemory *)rw->hidden.unknown.data1;
+  if (size == 0) return 0;
+  const size_t left = memory->size - memory->at;
+  const size_t items = count < left / size ? count : left / size;
+  const size_t bytes = items * size;
+  SDL_memcpy(to, memory->bytes + memory->at, bytes);
+  // The length field, where it lies within what was read.
+  for (size_t i = 0; memory->length_at != SIZE_MAX && i < 4; i++) {
+    const size_t at = memory->length_at + i;
+    if (at >= memory->at && at < memory->at + bytes) ((unsigned char *)to)[at - memory->at] = memory->length[i];
+  }
+  memory->at += bytes;
+  return items;
+}
+
+static size_t wav_memory_write(SDL_RWops *, const void *, size_t, size_t) { return 0; }
+
+static int wav_memory_close(SDL_RWops *rw) {
+  SDL_free(rw->hidden.unknown.data1);
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+// Where the data chunk's length lies in bytes, found as the reader walks the chunks
+// (each padded to an even length); 0 when there is no data chunk.
+static size_t wav_data_length_at(const unsigned char *bytes, size_t size) {
+  if (size < 12 || SDL_memcmp(bytes, "RIFF", 4) != 0 || SDL_memcmp(bytes + 8, "WAVE", 4) != 0) return 0;
+  size_t at = 12;
+  while (size - at >= 8) {
+    if (SDL_memcmp(bytes + at, "data", 4) == 0) return at + 4;
+    const uint64_t next = (uint64_t)at + 8 + wav_u32(bytes + at + 4) + (wav_u32(bytes + at + 4) & 1);
+    if (next >= size) return 0;
+    at = (size_t)next;
+  }
+  return 0;
+}
+
+SDL_RWops *audio_wav_reader(const unsigned char *bytes, size_t size, int *cut) {
+  *cut = 0;
+  SDL_RWops *rw = bytes ? SDL_AllocRW() : NULL;
+  WavMemory *memory = rw ? (WavMemory *)SDL_calloc(1, sizeof(*memory)) : NULL;
+  if (!memory) {
+    if (rw) SDL_FreeRW(rw);
+    return NULL;
+  }
+  *memory = {bytes, size, 0, SIZE_MAX, {0, 0, 0, 0}};
+  const size_t length_at = wav_data_length_at(bytes, size);
+  if (length_at) {
+    const uint64_t held = size - (length_at + 4);
+    if (wav_u32(bytes + length_at) > held) {
+      memory->length_at = length_at;
+      for (int i = 0; i < 4; i++) memory->length[i] = (unsigned char)(held >> (8 * i));
+      *cut = 1;
+    }
+  }
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = memory;
+  rw->size = wav_memory_size;
+  rw->seek = wav_memory_seek;
+  rw->read = wav_memory_read;
+  rw->write = wav_memory_write;
+  rw->close = wav_memory_close;
+  return rw;
+}

@@ -31,7 +31,8 @@ struct DecodeCase {
   bool accepted;
   AudioFileKind kind;
   uint32_t bits, channels;
-  double seconds;  // length of the decoded sound
+  double seconds;        // length of the decoded sound
+  bool damaged = false;  // a WAV file's data chunk claims more than the file holds
 };
 
 const DecodeCase kDecodeCases[] = {
@@ -42,7 +43,7 @@ const DecodeCase kDecodeCases[] = {
     {"tone_mono.ogg", true, AUDIO_FILE_OGG, 16, 1, 0.25},
     {"tone_mono.mp3", true, AUDIO_FILE_MP3, 32, 1, 0.3},
     {"tone_id3.mp3", true, AUDIO_FILE_MP3, 32, 1, 0.3},
-    {"truncated.wav", true, AUDIO_FILE_WAV, 16, 1, 0.125},
+    {"truncated.wav", true, AUDIO_FILE_WAV, 16, 1, 0.125, true},
     // SDL hands 24-bit data over as 32-bit integers, which no buffer format takes.
     {"tone_s24_mono.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
     {"tone_s16_3ch.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
@@ -91,7 +92,8 @@ TEST_F(AudioEngine, DecodersAcceptTheFormatsTheyShouldAndTheTonesSoundAsRecorded
     EXPECT_EQ(decoded.bits, c.bits);
     EXPECT_EQ(decoded.channels, c.channels);
     EXPECT_EQ(decoded.size % ((decoded.bits / 8) * decoded.channels), 0u);
-    EXPECT_EQ(decoded.damaged, 0u) << "a sound file (an ID3 tag or a LAME tag before its frames) told damaged";
+    EXPECT_EQ(decoded.damaged, c.damaged ? 1u : 0u)
+        << "a sound file (an ID3 tag or a LAME tag before its frames) told damaged, or a cut one not";
     audio_decoded_free(&decoded);
     ASSERT_NE(source, nullptr);
     // MP3 adds encoder delay and padding around the tone.
@@ -1364,3 +1366,86 @@ TEST_F(AudioEngine, AWavSongWhoseFormatChunkTheReaderRefusesIsRefusedAtItsPlayWi
   PHYSFS_unmount(dir.path().c_str());
 }
 
+namespace {
+
+// The largest block asked of SDL's allocator while one is installed.
+size_t largest_allocation = 0;
+SDL_malloc_func sdl_malloc;
+SDL_calloc_func sdl_calloc;
+SDL_realloc_func sdl_realloc;
+SDL_free_func sdl_free;
+
+void note_allocation(size_t size) { largest_allocation = std::max(largest_allocation, size); }
+
+struct AllocationWatch {
+  AllocationWatch() {
+    largest_allocation = 0;
+    SDL_GetMemoryFunctions(&sdl_malloc, &sdl_calloc, &sdl_realloc, &sdl_free);
+    SDL_SetMemoryFunctions(
+        [](size_t size) { note_allocation(size); return sdl_malloc(size); },
+        [](size_t count, size_t size) { note_allocation(count * size); return sdl_calloc(count, size); },
+        [](void *p, size_t size) { note_allocation(size); return sdl_realloc(p, size); }, [](void *p) { sdl_free(p); });
+  }
+  ~AllocationWatch() { SDL_SetMemoryFunctions(sdl_malloc, sdl_calloc, sdl_realloc, sdl_free); }
+};
+
+}  // namespace
+
+// A WAV file whose data chunk claims more than the file holds (up to 4 GiB in a
+// file of 17 KB) plays what it holds, the log saying once that it is damaged;
+// nothing near what it claims is allocated. A song cut short decodes on its
+// thread to what it holds, as its probe told.
+TEST_F(AudioEngine, AWavFileWhoseDataChunkClaimsMoreThanItHoldsPlaysWhatItHoldsAndIsToldDamaged) {
+  const std::string tone = audio_songs::wav_tone(0.1, 44100, 440), song = audio_songs::wav_tone(8.0, 44100, 440);
+  const std::string fmt = tone.substr(20, 16), body = tone.substr(44);
+  ASSERT_EQ(body.size(), 4410u * 4);
+  const size_t song_cut = song.size() * 3 / 4;
+  const struct {
+    const char *name;
+    std::string bytes;
+    size_t frames;  // what it holds
+    bool damaged;
+  } cases[] = {
+      {"claims_2g.wav", wav_of(fmt, body, 0x80000000u), 4410, true},
+      {"claims_4g.wav", wav_of(fmt, body, 0xFFFFFFFFu), 4410, true},
+      {"claims_a_byte_more.wav", wav_of(fmt, body, (uint32_t)body.size() + 1), 4410, true},
+      {"whole.wav", wav_of(fmt, body, (uint32_t)body.size()), 4410, false},
+      {"song_cut.wav", song.substr(0, song_cut), (song_cut - 44) / 4, true},
+  };
+  TempDir dir;
+  for (const auto &c : cases) dir.write(c.name, c.bytes);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioDecoded decoded;
+    SDL_zero(decoded);
+    {
+      AllocationWatch watch;
+      ASSERT_EQ(audio_decode_file(c.name, 1, &decoded, nullptr), 1);
+    }
+    EXPECT_LE(largest_allocation, c.bytes.size()) << "allocated what the data chunk claims";
+    EXPECT_EQ(decoded.size, c.frames * 4);
+    EXPECT_EQ(decoded.damaged, c.damaged ? 1u : 0u);
+    audio_decoded_free(&decoded);
+
+    logged();
+    AudioSource request = file_request(c.name);
+    AudioSource *s = nullptr;
+    {
+      AllocationWatch watch;
+      s = audio_play_source(&request);
+    }
+    ASSERT_NE(s, nullptr);
+    EXPECT_LE(largest_allocation, c.bytes.size()) << "allocated what the data chunk claims";
+    const float told = s->duration;
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 0u);
+    EXPECT_EQ(s->duration, told) << "the probe told another length";
+    EXPECT_NEAR(s->duration, c.frames / 44100.0, 1e-4);
+    EXPECT_GT(goertzel(render(0.05), 0, 440, 0, 2400), 0.1) << "silent";
+    audio_stop_source(s);
+    const std::string log = logged();
+    EXPECT_EQ(occurrences(log, std::string(kDamagedLine) + c.name + ")\n"), c.damaged ? 1u : 0u) << log;
+  }
+  PHYSFS_unmount(dir.path().c_str());
+}
