@@ -1368,14 +1368,21 @@ TEST_F(AudioEngine, AWavSongWhoseFormatChunkTheReaderRefusesIsRefusedAtItsPlayWi
 
 namespace {
 
-// The largest block asked of SDL's allocator while one is installed.
-size_t largest_allocation = 0;
+// The largest block asked of SDL's allocator while one is installed (by any thread: a
+// song's decoding thread allocates too).
+std::atomic<size_t> largest_allocation{0};
 SDL_malloc_func sdl_malloc;
 SDL_calloc_func sdl_calloc;
 SDL_realloc_func sdl_realloc;
 SDL_free_func sdl_free;
 
-void note_allocation(size_t size) { largest_allocation = std::max(largest_allocation, size); }
+void note_allocation(size_t size) {
+  size_t largest = largest_allocation.load();
+  while (size > largest && !largest_allocation.compare_exchange_weak(largest, size)) {
+  }
+}
+
+// Installed from before a thread that allocates starts until after it has been joined.
 
 struct AllocationWatch {
   AllocationWatch() {
@@ -1431,14 +1438,15 @@ TEST_F(AudioEngine, AWavFileWhoseDataChunkClaimsMoreThanItHoldsPlaysWhatItHoldsA
     logged();
     AudioSource request = file_request(c.name);
     AudioSource *s = nullptr;
+    float told = 0.0f;
     {
       AllocationWatch watch;
       s = audio_play_source(&request);
+      ASSERT_NE(s, nullptr);
+      told = s->duration;
+      wait_for_file(s);
     }
-    ASSERT_NE(s, nullptr);
     EXPECT_LE(largest_allocation, c.bytes.size()) << "allocated what the data chunk claims";
-    const float told = s->duration;
-    wait_for_file(s);
     EXPECT_EQ(s->finished, 0u);
     EXPECT_EQ(s->duration, told) << "the probe told another length";
     EXPECT_NEAR(s->duration, c.frames / 44100.0, 1e-4);
