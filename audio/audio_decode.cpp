@@ -10,6 +10,9 @@
 
 static thread_local const SDL_atomic_t *decode_stop = NULL;
 
+// What SDL's WAV reader said when it last refused data on this thread; "" when it took it.
+static thread_local char wav_refusal[160];
+
 void audio_decode_watch_stop(const void *stop) { decode_stop = (const SDL_atomic_t *)stop; }
 
 int audio_decode_stopped(void) { return decode_stop && SDL_AtomicGet((SDL_atomic_t *)decode_stop); }
@@ -32,13 +35,18 @@ int audio_decoded_finish(AudioDecoded *decoded) {
 }
 
 int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, AudioDecoded *out) {
+  wav_refusal[0] = '\0';
   if (audio_decode_stopped()) return 0;
-  SDL_RWops *rw = bytes && size <= (size_t)INT_MAX ? SDL_RWFromConstMem(bytes, (int)size) : NULL;
+  int cut = 0;
+  SDL_RWops *rw = bytes && size <= (size_t)INT_MAX ? audio_wav_reader(bytes, size, &cut) : NULL;
   if (!rw) return 0;
   SDL_AudioSpec spec;
   Uint8 *data = NULL;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) return 0;
+  if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) {
+    SDL_snprintf(wav_refusal, sizeof(wav_refusal), "the WAV reader refuses it (%s)", SDL_GetError());
+    return 0;
+  }
   uint32_t bits = 0;
   if (spec.format == AUDIO_U8) {
     bits = 8;
@@ -47,8 +55,9 @@ int audio_decode_wav(const unsigned char *bytes, size_t size, int float32, Audio
   } else if (spec.format == AUDIO_F32LSB && float32) {
     bits = 32;
   }
+  // A data chunk that claims more than the file holds: the file was cut short.
   AudioDecoded decoded = {data, (size_t)length, bits, (uint32_t)spec.channels, (uint32_t)(spec.freq > 0 ? spec.freq : 0),
-                          AUDIO_FILE_WAV, 0};
+                          AUDIO_FILE_WAV, (uint32_t)cut};
   if (bits == 0 || !audio_decoded_finish(&decoded)) {
     SDL_FreeWAV(data);
     return 0;
@@ -73,7 +82,8 @@ int audio_decode_opened(AudioFile *file, int float32, AudioDecoded *out, const c
   if (!bytes) return 0;
   const int decoded = audio_decode_bytes(bytes, file->size, file->kind, float32, out);
   SDL_free(bytes);
-  if (!decoded && why) *why = AUDIO_DECODE_NO_DECODER;
+  // A file that tells it is a WAV is refused for what the WAV reader found wrong.
+  if (!decoded && why) *why = file->kind == AUDIO_FILE_WAV && wav_refusal[0] ? wav_refusal : AUDIO_DECODE_NO_DECODER;
   return decoded;
 }
 

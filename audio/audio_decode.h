@@ -25,7 +25,8 @@ struct AudioDecoded {
   uint32_t channels;   // 1 or 2
   uint32_t frequency;  // samples per second per channel
   AudioFileKind kind;  // the decoder that accepted the file
-  uint32_t damaged;    // 1 when parts of the file did not decode and were skipped (for the caller to tell)
+  uint32_t damaged;    // 1 when parts of the file did not decode and were skipped, or a WAV file
+                       // holds less than its data chunk claims (for the caller to tell)
 };
 
 // What a probed file will decode to.
@@ -40,7 +41,9 @@ struct AudioProbe {
 // The file at path (a virtual path); float32: whether float results may be made (the
 // WAV float format and MP3 need it). 1 with *out filled, 0 when no decoder accepts it,
 // *why (may be NULL) then saying what is wrong in a few words ("no such file", as
-// audio_file_open tells, or AUDIO_DECODE_NO_DECODER).
+// audio_file_open tells, AUDIO_DECODE_NO_DECODER, or for a WAV file what SDL's reader
+// refuses in it: "the WAV reader refuses it (Invalid block alignment)"; valid until the
+// calling thread's next call).
 int audio_decode_file(const char *path, int float32, AudioDecoded *out, const char **why);
 // The same for a file already open, read whole once.
 int audio_decode_opened(AudioFile *file, int float32, AudioDecoded *out, const char **why);
@@ -67,10 +70,17 @@ int audio_probe_opened(AudioFile *file, int float32, AudioProbe *out, unsigned c
 int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out);
 // A long Ogg file from its two ends (its header pages and its last 64 KiB), as the whole
 // file would probe; -1 when it cannot be told that way (a short file, headers longer than
-// 64 KiB, a read that fails), and the file is then to be read whole.
+// 64 KiB, a read that fails, ends that do not open as a stream), and the file is then to
+// be read whole.
 int audio_probe_ogg_ends(struct PHYSFS_File *file, size_t size, AudioProbe *out);
 // Walks the RIFF chunks to the format and the data chunk's length; the file is left open.
+// 0 too for a format chunk SDL's reader would refuse (a block alignment it does not take,
+// an extensible chunk cut short or of a GUID it does not know, ...).
 int audio_probe_wav_handle(struct PHYSFS_File *file, int float32, AudioProbe *out);
+// A WAV file in memory for SDL's reader (closed with it), its data chunk's length told as
+// no more than what bytes hold (the reader allocates what the chunk claims); *cut is 1
+// when it claimed more. NULL when none can be made.
+struct SDL_RWops *audio_wav_reader(const unsigned char *bytes, size_t size, int *cut);
 // Counting the frames walks their headers through a small buffer; nothing is decoded.
 // The file is left open, read to some place.
 int audio_probe_mp3_handle(struct PHYSFS_File *file, AudioProbe *out);

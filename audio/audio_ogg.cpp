@@ -6,6 +6,7 @@
 #include <physfs.h>
 
 #include <climits>
+#include <cstdint>
 
 #include "audio/audio_decode.h"
 
@@ -46,7 +47,8 @@ int audio_probe_ogg(const unsigned char *bytes, size_t size, AudioProbe *out) {
 #define OGG_PROBE_TAIL (64u * 1024u)
 
 // Whether the header pages end, whole, within head: the first page with a position
-// (an audio page) starts there.
+// (an audio page) starts there. A header page tells position 0, or -1 when no packet
+// ends on it (a comment header, with its cover art, spread over several pages).
 static int ogg_headers_within(const unsigned char *head, size_t size) {
   size_t at = 0;
   while (at + 27 <= size && SDL_memcmp(head + at, "OggS", 4) == 0) {
@@ -56,7 +58,7 @@ static int ogg_headers_within(const unsigned char *head, size_t size) {
     for (size_t i = 0; i < segments; i++) length += head[at + 27 + i];
     uint64_t granule = 0;
     for (int i = 7; i >= 0; i--) granule = (granule << 8) | head[at + 6 + i];
-    if (granule != 0) return 1;
+    if (granule != 0 && granule != UINT64_MAX) return 1;
     at += length;
   }
   return 0;
@@ -72,7 +74,8 @@ int audio_probe_ogg_ends(PHYSFS_File *file, size_t size, AudioProbe *out) {
       PHYSFS_readBytes(file, ends + OGG_PROBE_HEAD, OGG_PROBE_TAIL) == (PHYSFS_sint64)OGG_PROBE_TAIL) {
     // The tail follows the headers as it ends the file, and the search for the last page
     // starts, as in the whole file, at the tail's first byte.
-    probed = audio_probe_ogg(ends, OGG_PROBE_HEAD + OGG_PROBE_TAIL, out);
+    // What the two ends do not tell, the whole file may: it is read whole then.
+    if (audio_probe_ogg(ends, OGG_PROBE_HEAD + OGG_PROBE_TAIL, out)) probed = 1;
   }
   SDL_free(ends);
   return probed;

@@ -14,6 +14,7 @@
 #include "audio/audio_al.h"
 #include "audio/audio_decode.h"
 #include "audio/audio_file.h"
+#include "audio/audio_log.h"
 #include "audio/audio_samples.h"
 #include "audio/audio_cache.h"
 #include "audio/audio_output.h"
@@ -30,7 +31,8 @@ struct DecodeCase {
   bool accepted;
   AudioFileKind kind;
   uint32_t bits, channels;
-  double seconds;  // length of the decoded sound
+  double seconds;        // length of the decoded sound
+  bool damaged = false;  // a WAV file's data chunk claims more than the file holds
 };
 
 const DecodeCase kDecodeCases[] = {
@@ -41,7 +43,7 @@ const DecodeCase kDecodeCases[] = {
     {"tone_mono.ogg", true, AUDIO_FILE_OGG, 16, 1, 0.25},
     {"tone_mono.mp3", true, AUDIO_FILE_MP3, 32, 1, 0.3},
     {"tone_id3.mp3", true, AUDIO_FILE_MP3, 32, 1, 0.3},
-    {"truncated.wav", true, AUDIO_FILE_WAV, 16, 1, 0.125},
+    {"truncated.wav", true, AUDIO_FILE_WAV, 16, 1, 0.125, true},
     // SDL hands 24-bit data over as 32-bit integers, which no buffer format takes.
     {"tone_s24_mono.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
     {"tone_s16_3ch.wav", false, AUDIO_FILE_NONE, 0, 0, 0},
@@ -90,7 +92,8 @@ TEST_F(AudioEngine, DecodersAcceptTheFormatsTheyShouldAndTheTonesSoundAsRecorded
     EXPECT_EQ(decoded.bits, c.bits);
     EXPECT_EQ(decoded.channels, c.channels);
     EXPECT_EQ(decoded.size % ((decoded.bits / 8) * decoded.channels), 0u);
-    EXPECT_EQ(decoded.damaged, 0u) << "a sound file (an ID3 tag or a LAME tag before its frames) told damaged";
+    EXPECT_EQ(decoded.damaged, c.damaged ? 1u : 0u)
+        << "a sound file (an ID3 tag or a LAME tag before its frames) told damaged, or a cut one not";
     audio_decoded_free(&decoded);
     ASSERT_NE(source, nullptr);
     // MP3 adds encoder delay and padding around the tone.
@@ -960,14 +963,21 @@ PHYSFS_Io *counted_io(CountedArchive *archive, bool opened_file) {
 // its seeks) and its decoding thread reads it whole on the same handle: read twice and
 // some, opened once.
 TEST_F(AudioEngine, AFirstPlayOpensItsFileOnceAndReadsItOnce) {
+  // A long Ogg file whose comment header passes the 64 KiB its probe reads first is read
+  // whole once that is seen, not after its last 64 KiB too.
+  const std::string art =
+      audio_songs::ogg_song(audio_songs::ogg_with_comment(read_fixture("tone_1s_stereo.ogg"), 70000, 4096), 30);
   const struct {
     const char *fixture;
     size_t reads, more;
-  } cases[] = {{"tone_s16_mono.wav", 1, 64},  {"tone_mono.ogg", 1, 64}, {"tone_mono.mp3", 1, 64},
-               {"tone_1s_stereo.ogg", 1, 64}, {"tone_1s_stereo.mp3", 2, 65536}};
+    std::string made;  // the file when it is no fixture
+  } cases[] = {{"tone_s16_mono.wav", 1, 64, ""},     {"tone_mono.ogg", 1, 64, ""},
+               {"tone_mono.mp3", 1, 64, ""},         {"tone_1s_stereo.ogg", 1, 64, ""},
+               {"tone_1s_stereo.mp3", 2, 65536, ""}, {"art.ogg", 1, 65536 + 64, art}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.fixture);
-    const std::string name = std::string("counted_") + c.fixture, file = read_fixture(c.fixture);
+    const std::string name = std::string("counted_") + c.fixture;
+    const std::string file = c.made.empty() ? read_fixture(c.fixture) : c.made;
     CountedArchive archive;
     archive.bytes = zip_of_one(name, file, 0, false);
     ASSERT_NE(PHYSFS_mountIo(counted_io(&archive, false), "counted.zip", NULL, 1), 0);
@@ -1084,18 +1094,36 @@ int probe_path(const char *path, int float32, AudioProbe *probe, unsigned char *
 
 // A long Ogg file is probed from its two ends, its header pages and its last
 // 64 KiB, and tells what the whole file would: whole, cut inside its last
-// page, cut so that its last pages are gone, and with a page past the 64 KiB.
+// page, cut so that its last pages are gone, and with a page past the 64 KiB;
+// with a comment header on pages where no packet ends (position -1), within
+// the first 64 KiB, and past them (cover art), when the file is read whole,
+// as it is when a header page tells a position (as a faulty muxer writes it)
+// and what the two ends hold does not open.
 TEST_F(AudioEngine, ALongOggFileIsProbedFromItsEndsAsTheWholeFileWouldBe) {
   TempDir dir;
-  const std::string song = audio_songs::ogg_song(read_fixture("tone_1s_stereo.ogg"), 30);
+  const std::string tone = read_fixture("tone_1s_stereo.ogg");
+  const std::string song = audio_songs::ogg_song(tone, 30);
   ASSERT_GT(song.size(), 3u * 64 * 1024);
+  const std::string art = audio_songs::ogg_song(audio_songs::ogg_with_comment(tone, 70000, 4096), 30);
+  std::vector<std::string> pages = audio_songs::ogg_pages(art);
+  ASSERT_EQ(audio_songs::ogg_granule(pages[1]), UINT64_MAX);
+  pages[1].replace(6, 8, std::string("\x01\0\0\0\0\0\0\0", 8));
+  audio_songs::ogg_renumber(pages[1], 1);
+  std::string art_told_position;
+  for (const std::string &page : pages) art_told_position += page;
   const struct {
     const char *name;
     std::string bytes;
-  } cases[] = {{"whole.ogg", song},
-               {"cut_in_last_page.ogg", song.substr(0, song.size() - 100)},
-               {"cut_at_nine_tenths.ogg", song.substr(0, song.size() * 9 / 10)},
-               {"cut_past_the_tail.ogg", song.substr(0, song.size() - 70 * 1024)}};
+    bool read_whole;
+  } cases[] = {{"whole.ogg", song, false},
+               {"cut_in_last_page.ogg", song.substr(0, song.size() - 100), false},
+               {"cut_at_nine_tenths.ogg", song.substr(0, song.size() * 9 / 10), false},
+               {"cut_past_the_tail.ogg", song.substr(0, song.size() - 70 * 1024), false},
+               {"comment_30k.ogg", audio_songs::ogg_song(audio_songs::ogg_with_comment(tone, 30000, 4096), 30), false},
+               {"comment_70k.ogg", art, true},
+               {"comment_70k_told_position.ogg", art_told_position, true},
+               {"comment_70k_big_pages.ogg",
+                audio_songs::ogg_song(audio_songs::ogg_with_comment(tone, 70000, 65025), 30), true}};
   for (const auto &c : cases) dir.write(c.name, c.bytes);
   ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
   for (const auto &c : cases) {
@@ -1105,7 +1133,7 @@ TEST_F(AudioEngine, ALongOggFileIsProbedFromItsEndsAsTheWholeFileWouldBe) {
     unsigned char *bytes = nullptr;
     size_t size = 0;
     ASSERT_EQ(probe_path(c.name, 1, &ends, &bytes, &size), 1);
-    EXPECT_EQ(bytes, nullptr) << "read whole";
+    EXPECT_EQ(bytes != nullptr, c.read_whole);
     SDL_free(bytes);
     EXPECT_EQ(ends.frames, whole.frames);
     EXPECT_EQ(ends.channels, whole.channels);
@@ -1223,4 +1251,209 @@ TEST_F(AudioEngine, DamagedMp3FilesPlayTheirWholeLengthAndTheLogSaysSoOnce) {
     }
   }
   audio_cache_set_background_bytes(0);
+}
+
+namespace {
+
+// A WAV file: its format chunk as given, then a data chunk claiming `claimed` bytes and
+// holding body.
+std::string wav_of(const std::string &fmt, const std::string &body, uint32_t claimed) {
+  std::string wav = "RIFF....WAVEfmt ....";
+  audio_songs::put32(wav, 16, (uint32_t)fmt.size());
+  wav += fmt + std::string(fmt.size() & 1, '\0') + "data....";
+  audio_songs::put32(wav, wav.size() - 4, claimed);
+  wav += body;
+  audio_songs::put32(wav, 4, (uint32_t)(wav.size() - 8));
+  return wav;
+}
+
+void put16(std::string &bytes, size_t at, uint16_t value) {
+  bytes[at] = (char)(value & 0xFF);
+  bytes[at + 1] = (char)(value >> 8);
+}
+
+// An extensible format chunk for 16-bit stereo integers, its GUID's tail as given.
+std::string extensible_fmt(const std::string &plain, uint16_t extra, const char *guid_tail) {
+  std::string fmt = plain + std::string(24, '\0');
+  put16(fmt, 0, 0xFFFE);
+  put16(fmt, 16, extra);
+  put16(fmt, 18, 16);                // valid bits
+  put16(fmt, 24, 1);                 // integers
+  fmt.replace(26, 14, guid_tail, 14);
+  return fmt;
+}
+
+const char kGuidTail[] = "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71";
+
+}  // namespace
+
+// A WAV song (1 MiB or more) whose format chunk SDL's reader refuses is refused
+// at its play with the reader's reason, as a short one is, instead of starting
+// a source whose decode then fails; format chunks the reader takes still decode
+// on a thread of their own.
+TEST_F(AudioEngine, AWavSongWhoseFormatChunkTheReaderRefusesIsRefusedAtItsPlayWithItsReason) {
+  const std::string tone = audio_songs::wav_tone(6.0, 44100, 440);
+  const std::string plain = tone.substr(20, 16), body = tone.substr(44);
+  ASSERT_GE(tone.size(), (size_t)AUDIO_CACHE_BACKGROUND_WAV_BYTES);
+  auto with = [&](size_t at, uint16_t value) {
+    std::string fmt = plain;
+    put16(fmt, at, value);
+    return fmt;
+  };
+  auto with_rate = [&](uint32_t rate) {
+    std::string fmt = plain;
+    audio_songs::put32(fmt, 4, rate);
+    return fmt;
+  };
+  std::string float16 = with(0, 3);
+  std::string wrong_guid(kGuidTail, 14);
+  wrong_guid[13] = 0;
+  const struct {
+    const char *name;
+    std::string fmt;
+    const char *why;  // NULL: taken
+  } cases[] = {
+      {"good.wav", plain, nullptr},
+      {"align_2.wav", with(12, 2), nullptr},  // frames of two blocks the reader takes
+      {"extensible.wav", extensible_fmt(plain, 22, kGuidTail), nullptr},
+      {"align_0.wav", with(12, 0), "Invalid block alignment"},
+      {"align_3.wav", with(12, 3), "Unsupported block alignment"},
+      {"align_8.wav", with(12, 8), "Unsupported block alignment"},
+      {"bits_12.wav", with(14, 12), "12-bit PCM format not supported"},
+      {"float_16.wav", float16, "16-bit IEEE floating-point format not supported"},
+      {"channels_0.wav", with(2, 0), "Invalid number of channels"},
+      {"rate_0.wav", with_rate(0), "Invalid sample rate"},
+      {"rate_2g.wav", with_rate(0x80000000u), "Sample rate exceeds limit of 2147483647"},
+      {"fmt_14.wav", plain.substr(0, 14), "Missing wBitsPerSample field in WAVE fmt chunk"},
+      {"extensible_no_extra.wav", extensible_fmt(plain, 0, kGuidTail), "Extensible WAVE header too small"},
+      {"extensible_26.wav", extensible_fmt(plain, 22, kGuidTail).substr(0, 26), "Extensible WAVE header too small"},
+      {"extensible_guid.wav", extensible_fmt(plain, 22, wrong_guid.data()),
+       "Unknown WAVE format GUID: 00000001-0000-0010-800000aa00389b00"},
+  };
+  TempDir dir;
+  for (const auto &c : cases) dir.write(c.name, wav_of(c.fmt, body, (uint32_t)body.size()));
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  uint32_t refused = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioSource request = file_request(c.name);
+    AudioSource *s = audio_play_source(&request);
+    const std::string log = logged();
+    if (c.why) {
+      const std::string why = std::string("the WAV reader refuses it (") + c.why + ")";
+      EXPECT_EQ(s, nullptr) << "a source started";
+      if (s) audio_stop_source(s);
+      EXPECT_EQ(audio_cache_find(c.name), nullptr);
+      AudioDecoded decoded;
+      const char *told = nullptr;
+      EXPECT_EQ(audio_decode_file(c.name, 1, &decoded, &told), 0);
+      EXPECT_EQ(std::string(told ? told : ""), why);
+      // Lines past the log's limit on repeats are left out.
+      if (refused++ < AUDIO_LOG_BURST) {
+        EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.name + ": " + why + ")\n"),
+                  std::string::npos)
+            << log;
+      }
+      continue;
+    }
+    ASSERT_NE(s, nullptr) << log;
+    EXPECT_EQ(s->waiting, 1u) << "not decoded on a thread of its own";
+    wait_for_file(s);
+    EXPECT_EQ(s->finished, 0u);
+    EXPECT_NEAR(s->duration, 6.0, 0.001);
+    audio_stop_source(s);
+  }
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+namespace {
+
+// The largest block asked of SDL's allocator while one is installed (by any thread: a
+// song's decoding thread allocates too).
+std::atomic<size_t> largest_allocation{0};
+SDL_malloc_func sdl_malloc;
+SDL_calloc_func sdl_calloc;
+SDL_realloc_func sdl_realloc;
+SDL_free_func sdl_free;
+
+void note_allocation(size_t size) {
+  size_t largest = largest_allocation.load();
+  while (size > largest && !largest_allocation.compare_exchange_weak(largest, size)) {
+  }
+}
+
+// Installed from before a thread that allocates starts until after it has been joined.
+
+struct AllocationWatch {
+  AllocationWatch() {
+    largest_allocation = 0;
+    SDL_GetMemoryFunctions(&sdl_malloc, &sdl_calloc, &sdl_realloc, &sdl_free);
+    SDL_SetMemoryFunctions(
+        [](size_t size) { note_allocation(size); return sdl_malloc(size); },
+        [](size_t count, size_t size) { note_allocation(count * size); return sdl_calloc(count, size); },
+        [](void *p, size_t size) { note_allocation(size); return sdl_realloc(p, size); }, [](void *p) { sdl_free(p); });
+  }
+  ~AllocationWatch() { SDL_SetMemoryFunctions(sdl_malloc, sdl_calloc, sdl_realloc, sdl_free); }
+};
+
+}  // namespace
+
+// A WAV file whose data chunk claims more than the file holds (up to 4 GiB in a
+// file of 17 KB) plays what it holds, the log saying once that it is damaged;
+// nothing near what it claims is allocated. A song cut short decodes on its
+// thread to what it holds, as its probe told.
+TEST_F(AudioEngine, AWavFileWhoseDataChunkClaimsMoreThanItHoldsPlaysWhatItHoldsAndIsToldDamaged) {
+  const std::string tone = audio_songs::wav_tone(0.1, 44100, 440), song = audio_songs::wav_tone(8.0, 44100, 440);
+  const std::string fmt = tone.substr(20, 16), body = tone.substr(44);
+  ASSERT_EQ(body.size(), 4410u * 4);
+  const size_t song_cut = song.size() * 3 / 4;
+  const struct {
+    const char *name;
+    std::string bytes;
+    size_t frames;  // what it holds
+    bool damaged;
+  } cases[] = {
+      {"claims_2g.wav", wav_of(fmt, body, 0x80000000u), 4410, true},
+      {"claims_4g.wav", wav_of(fmt, body, 0xFFFFFFFFu), 4410, true},
+      {"claims_a_byte_more.wav", wav_of(fmt, body, (uint32_t)body.size() + 1), 4410, true},
+      {"whole.wav", wav_of(fmt, body, (uint32_t)body.size()), 4410, false},
+      {"song_cut.wav", song.substr(0, song_cut), (song_cut - 44) / 4, true},
+  };
+  TempDir dir;
+  for (const auto &c : cases) dir.write(c.name, c.bytes);
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioDecoded decoded;
+    SDL_zero(decoded);
+    {
+      AllocationWatch watch;
+      ASSERT_EQ(audio_decode_file(c.name, 1, &decoded, nullptr), 1);
+    }
+    EXPECT_LE(largest_allocation, c.bytes.size()) << "allocated what the data chunk claims";
+    EXPECT_EQ(decoded.size, c.frames * 4);
+    EXPECT_EQ(decoded.damaged, c.damaged ? 1u : 0u);
+    audio_decoded_free(&decoded);
+
+    logged();
+    AudioSource request = file_request(c.name);
+    AudioSource *s = nullptr;
+    float told = 0.0f;
+    {
+      AllocationWatch watch;
+      s = audio_play_source(&request);
+      ASSERT_NE(s, nullptr);
+      told = s->duration;
+      wait_for_file(s);
+    }
+    EXPECT_LE(largest_allocation, c.bytes.size()) << "allocated what the data chunk claims";
+    EXPECT_EQ(s->finished, 0u);
+    EXPECT_EQ(s->duration, told) << "the probe told another length";
+    EXPECT_NEAR(s->duration, c.frames / 44100.0, 1e-4);
+    EXPECT_GT(goertzel(render(0.05), 0, 440, 0, 2400), 0.1) << "silent";
+    audio_stop_source(s);
+    const std::string log = logged();
+    EXPECT_EQ(occurrences(log, std::string(kDamagedLine) + c.name + ")\n"), c.damaged ? 1u : 0u) << log;
+  }
+  PHYSFS_unmount(dir.path().c_str());
 }

@@ -241,6 +241,33 @@ TEST_F(AudioSync, ASongThatDecodesLongerThanItsHeaderToldEndsWithTheLengthThatPl
   PHYSFS_unmount(dir.path().c_str());
 }
 
+// A long Ogg song whose comment header (cover art) passes the 64 KiB its probe
+// reads first: its entry stays, its length told at the step of its play, and it
+// plays once decoded.
+TEST_F(AudioSync, AnOggSongWithALongCommentHeaderPlays) {
+  TempDir dir;
+  const std::string tone = read_fixture("tone_1s_stereo.ogg");
+  dir.write("art.ogg", audio_songs::ogg_song(audio_songs::ogg_with_comment(tone, 70000, 4096), 30));
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  eval("$rt.audio = {art: {input: 'art.ogg'}}; nil");
+  sync();
+  ASSERT_EQ(eval("audio.keys"), "[:art]") << logged();
+  EXPECT_EQ(eval("audio[:art][:length].round(4)"), "30.0");
+  AudioSource *s = audio_live_sources();
+  ASSERT_NE(s, nullptr);
+  while (s->waiting) {
+    SDL_Delay(1);
+    sync();
+  }
+  ASSERT_EQ(eval("audio.keys"), "[:art]");
+  // Its copies of the tone decode whole, each a little longer than its pages tell.
+  EXPECT_GE(std::stod(eval("audio[:art][:length]")), 30.0);
+  EXPECT_GT(goertzel(render(0.1), 0, 440, 0, 4000), 0.2) << "silent";
+  eval("$rt.audio = {}");
+  sync();
+  PHYSFS_unmount(dir.path().c_str());
+}
+
 // A song decoded in the background starts where the game put its playtime,
 // whether at its play or while it decodes: meanwhile the game reads back what
 // it asked for, and once decoded the song plays from there.
