@@ -220,7 +220,7 @@ module TARVIK
 
     # Called once per simulation step with SDL's milliseconds. Nothing raised
     # in here reaches the host: every exception is exported, shown in the
-    # console and pauses the game.
+    # console and pauses the game; an `exit` quits.
     def __sdl_tick__(sdl_tick)
       held_back_file = nil
       GC.start
@@ -242,6 +242,8 @@ module TARVIK
         raise take_main_rb_load_error_message
       end
       nil
+    rescue SystemExit => e
+      system_exit!(e)
     rescue Exception => e
       handle_tick_exception(e, held_back_file)
     end
@@ -509,6 +511,8 @@ module TARVIK
     # reaching the host.
     def run_game_boot
       $top_level.boot(args) if $top_level.respond_to?(:boot)
+    rescue SystemExit => e
+      system_exit!(e)
     rescue Exception => e
       pretty_print_exception_and_export!(e)
       pause_for_error!(e)
@@ -690,6 +694,33 @@ module TARVIK
     def request_quit_with_failure(status = 1)
       @exit_status = status
       request_quit
+    end
+
+    # `exit` (a SystemExit) reached what ran the game's code: a file as it
+    # loaded (file names it), the tick or the console. The run ends as a quit
+    # does, with the status asked for; the files queued behind it do not load
+    # and are not said to have loaded. The line before the quit's own says
+    # where the exit came from.
+    def system_exit!(e, file = nil)
+      status = e.respond_to?(:status) && e.status.is_a?(Integer) ? e.status & 0xff : 1
+      where = file || game_file_of(e)
+      log_info("* INFO: ~#{e.message}~ called#{where ? " in #{where}" : ""}: quitting with exit status #{status}.",
+               "Engine")
+      note_exit_stop(e, file)
+      @reload_list.each { |path| note_not_loaded(path) }
+      @reload_list.clear
+      @exit_status = status
+      request_quit
+      nil
+    end
+
+    # The file that called exit as it loaded is said to have stopped there.
+    def note_exit_stop(e, file)
+      return unless @is_reloading && file
+
+      frame = (e.backtrace || []).find { |line| line.to_s.start_with?("#{file}:") }
+      at = frame ? frame.split(":")[0, 2].join(":") : file
+      (@load_stops ||= {})[file] = format(AsyncRequire::STOPPED_AT_EXIT, at, e.message)
     end
 
     # Shutdown work, called by the host once the simulation thread has ended.
