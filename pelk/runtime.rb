@@ -507,9 +507,12 @@ module TARVIK
     end
 
     # The game's one-time start hook. It runs outside `__sdl_tick__`, so a
-    # raise is reported here the way a raise in `tick` is, instead of
-    # reaching the host.
+    # raise is reported here the way a raise in `tick` is (an exit quits),
+    # instead of reaching the host.
     def run_game_boot
+      # main.rb itself called exit: the game is not started.
+      return if @quit_requested
+
       $top_level.boot(args) if $top_level.respond_to?(:boot)
     rescue SystemExit => e
       system_exit!(e)
