@@ -63,6 +63,13 @@ class Loader : public VfsTest {
     return mrb_string_p(value) ? std::string(RSTRING_PTR(value), RSTRING_LEN(value)) : "(not a String)";
   }
 
+  // The file's code ran up to its raise ($before set, $after not) and left nothing pending.
+  void expect_ran_up_to_the_raise() {
+    EXPECT_EQ(mrb->exc, nullptr);
+    EXPECT_TRUE(mrb_integer_p(global("$before")));
+    EXPECT_TRUE(mrb_nil_p(global("$after")));
+  }
+
   std::string inspect(mrb_value value) {
     mrb_value text = mrb_inspect(mrb, value);
     return std::string(RSTRING_PTR(text), RSTRING_LEN(text));
@@ -271,10 +278,8 @@ TEST_F(Loader, AnExitInTheFilesCodeQuitsThroughTheRuntimeWithoutAReport) {
   dir.write("app/exits.rb", "$before = 1\nbegin\n  raise SystemExit.new(3)\nensure\n  $ensured = 1\nend\n$after = 1\n");
   SdlLogCapture log;
   EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/exits.rb"), 1);
-  EXPECT_EQ(mrb->exc, nullptr);
-  EXPECT_TRUE(mrb_integer_p(global("$before")));
+  expect_ran_up_to_the_raise();
   EXPECT_TRUE(mrb_integer_p(global("$ensured")));
-  EXPECT_TRUE(mrb_nil_p(global("$after")));
   EXPECT_EQ(inspect(global("$exit_in")), "[3, \"app/exits.rb\"]") << "the runtime was not told of the exit";
   EXPECT_TRUE(mrb_nil_p(global("$exported")));
   EXPECT_TRUE(mrb_nil_p(global("$paused_in")));
@@ -290,9 +295,7 @@ TEST_F(Loader, AnExceptionFromTheFilesCodeGoesToTheRuntimeNotLeftPending) {
   dir.write("app/raises.rb", "$before = 1\nraise 'boom at load'\n$after = 1\n");
   SdlLogCapture log;
   EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/raises.rb"), 0);
-  EXPECT_EQ(mrb->exc, nullptr);
-  EXPECT_TRUE(mrb_integer_p(global("$before")));
-  EXPECT_TRUE(mrb_nil_p(global("$after")));
+  expect_ran_up_to_the_raise();
   EXPECT_EQ(global_text("$exported"), "boom at load");
   EXPECT_EQ(global_text("$paused_in"), "app/raises.rb");
   EXPECT_NE(log.all().find("boom at load"), std::string::npos) << log.all();
