@@ -2,12 +2,10 @@
 
 #include <SDL.h>
 #include <physfs.h>
-#include <mruby/class.h>
 #include <mruby/compile.h>
 #include <mruby/dump.h>
 #include <mruby/irep.h>
 #include <mruby/proc.h>
-#include <mruby/variable.h>
 
 #include "engine/ruby_exception.h"
 #include "services/fileutil.h"
@@ -27,30 +25,11 @@ static void ruby_loader_hand_exception_to_runtime(mrb_state *mrb, mrb_value runt
   mrb_gc_arena_restore(mrb, arena);
 }
 
-// `exit` in the file's code raised SystemExit (the engine library's exit
-// does not end the process: this thread must not, while the main thread
-// draws). The runtime quits with its status, as for an exit from the tick;
-// no report, no pause. 0 when it is no exit or nothing can take it.
-static int ruby_loader_hand_exit_to_runtime(mrb_state *mrb, mrb_value runtime, const char *path) {
-  mrb_sym system_exit = mrb_intern_lit(mrb, "SystemExit");
-  mrb_sym handler = mrb_intern_lit(mrb, "system_exit!");
-  if (mrb_nil_p(runtime) || !mrb_respond_to(mrb, runtime, handler)) return 0;
-  mrb_value object = mrb_obj_value(mrb->object_class);
-  if (!mrb_const_defined(mrb, object, system_exit)) return 0;
-  mrb_value exit_class = mrb_const_get(mrb, object, system_exit);
-  if (!mrb_class_p(exit_class) || !mrb_obj_is_kind_of(mrb, mrb_obj_value(mrb->exc), mrb_class_ptr(exit_class))) {
-    return 0;
-  }
-  const int arena = mrb_gc_arena_save(mrb);
-  mrb_value args[2] = {ruby_exception_take(mrb), mrb_str_new_cstr(mrb, path)};
-  ruby_call_checked(mrb, runtime, handler, 2, args);
-  mrb_gc_arena_restore(mrb, arena);
-  return 1;
-}
-
 static int ruby_loader_finish_run(mrb_state *mrb, mrb_value runtime, const char *path) {
   if (!mrb->exc) return 1;
-  if (ruby_loader_hand_exit_to_runtime(mrb, runtime, path)) return 1;
+  // `exit` in the file's code is no error: the runtime quits with its status, as for an exit
+  // from the tick; no report, no pause.
+  if (ruby_exception_hand_exit(mrb, runtime, path)) return 1;
   ruby_loader_hand_exception_to_runtime(mrb, runtime, path);
   return 0;
 }
