@@ -73,6 +73,8 @@ module TARVIK
     EXCEPTIONS_DIR = "logs/exceptions"
     CURRENT_EXCEPTION_FILE = "logs/exceptions/current.txt"
     DEV_MODE_WARNING = "WARNING: YOU ARE IN AN UNOPTIMIZED DEV MODE."
+    # exit or exit!, " in " and the file it came from (or nothing), the status.
+    SYSTEM_EXIT_MESSAGE = "* INFO: ~%s~ called%s: quitting with exit status %d."
     ENGINE_SOURCE_MARKER = "pelk/top_level.rb"
     DEVELOPMENT_SERVER_PORT = 9001
     LOG_LEVEL_VALUES = { spam: 0, debug: 1, info: 2, warn: 3, error: 4, unfiltered: 2147483646 }
@@ -707,8 +709,7 @@ module TARVIK
     def system_exit!(e, file = nil)
       status = e.respond_to?(:status) && e.status.is_a?(Integer) ? e.status & 0xff : 1
       where = file || game_file_of(e)
-      log_info("* INFO: ~#{e.message}~ called#{where ? " in #{where}" : ""}: quitting with exit status #{status}.",
-               "Engine")
+      log_info(format(SYSTEM_EXIT_MESSAGE, e.message, where ? " in #{where}" : "", status), "Engine")
       note_exit_stop(e, file)
       @reload_list.each { |path| note_not_loaded(path) }
       @reload_list.clear
