@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <mruby/class.h>
 #include <mruby/string.h>
+#include <mruby/variable.h>
+
+#include "engine/game_context.h"
 
 #include "services/text.h"
 
@@ -45,8 +48,29 @@ mrb_value ruby_exception_report(mrb_state *mrb) {
   return exc;
 }
 
+int ruby_exception_hand_exit(mrb_state *mrb, mrb_value runtime, const char *path) {
+  if (!mrb || !mrb->exc) return 0;
+  mrb_sym system_exit = mrb_intern_lit(mrb, "SystemExit");
+  mrb_sym handler = mrb_intern_lit(mrb, "system_exit!");
+  if (mrb_nil_p(runtime) || !mrb_respond_to(mrb, runtime, handler)) return 0;
+  mrb_value object = mrb_obj_value(mrb->object_class);
+  if (!mrb_const_defined(mrb, object, system_exit)) return 0;
+  mrb_value exit_class = mrb_const_get(mrb, object, system_exit);
+  if (!mrb_class_p(exit_class) || !mrb_obj_is_kind_of(mrb, mrb_obj_value(mrb->exc), mrb_class_ptr(exit_class))) {
+    return 0;
+  }
+  const int arena = mrb_gc_arena_save(mrb);
+  mrb_value args[2] = {ruby_exception_take(mrb), path ? mrb_str_new_cstr(mrb, path) : mrb_nil_value()};
+  ruby_call_checked(mrb, runtime, handler, 2, args);
+  mrb_gc_arena_restore(mrb, arena);
+  return 1;
+}
+
 int ruby_exception_check(mrb_state *mrb) {
   if (!mrb || !mrb->exc) return 0;
+  // Game code that the host calls outside the tick (a sound's callable,
+  // say) may call exit too: the run quits instead of losing it.
+  if (mrb == game_context.ruby && ruby_exception_hand_exit(mrb, game_context.runtime, NULL)) return 1;
   const int arena = mrb_gc_arena_save(mrb);
   ruby_exception_report(mrb);
   mrb_gc_arena_restore(mrb, arena);

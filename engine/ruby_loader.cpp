@@ -27,6 +27,9 @@ static void ruby_loader_hand_exception_to_runtime(mrb_state *mrb, mrb_value runt
 
 static int ruby_loader_finish_run(mrb_state *mrb, mrb_value runtime, const char *path) {
   if (!mrb->exc) return 1;
+  // `exit` in the file's code is no error: the runtime quits with its status, as for an exit
+  // from the tick; no report, no pause.
+  if (ruby_exception_hand_exit(mrb, runtime, path)) return 1;
   ruby_loader_hand_exception_to_runtime(mrb, runtime, path);
   return 0;
 }

@@ -18,6 +18,8 @@
 // handed to the runtime (`pretty_print_exception_and_export!`, then
 // `pause_for_error!` with the exception and the path) so the game stops as
 // it does for an exception in its tick, and the load does not count as clean.
+// A SystemExit (the file called `exit`) is no error: it goes to the
+// runtime's `system_exit!` with the path, which quits with its status.
 #include <mruby.h>
 
 #include <cstddef>
@@ -29,7 +31,7 @@ enum {
   RUBY_LOADER_MAX_ERRORS = 10      // the compiler keeps no more messages than this
 };
 
-// Loads a virtual path. 1 when its code ran without an exception; 0 when the file is not
+// Loads a virtual path. 1 when its code ran without an exception or ended with `exit`; 0 when the file is not
 // there (silently), cannot be read, does not compile, is unusable bytecode, or raised.
 // runtime may be nil.
 int ruby_loader_load(mrb_state *mrb, mrb_value runtime, const char *path);

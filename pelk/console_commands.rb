@@ -78,6 +78,8 @@ module TARVIK
           puts "=> #{value}"
         end
         @last_command_errored = false
+      rescue SystemExit => e
+        $tarvik.system_exit!(e)
       rescue Exception => e
         try_search_docs(e)
         if command_line_error?(e)

@@ -73,6 +73,8 @@ module TARVIK
     EXCEPTIONS_DIR = "logs/exceptions"
     CURRENT_EXCEPTION_FILE = "logs/exceptions/current.txt"
     DEV_MODE_WARNING = "WARNING: YOU ARE IN AN UNOPTIMIZED DEV MODE."
+    # exit or exit!, " in " and the file it came from (or nothing), the status.
+    SYSTEM_EXIT_MESSAGE = "* INFO: ~%s~ called%s: quitting with exit status %d."
     ENGINE_SOURCE_MARKER = "pelk/top_level.rb"
     DEVELOPMENT_SERVER_PORT = 9001
     LOG_LEVEL_VALUES = { spam: 0, debug: 1, info: 2, warn: 3, error: 4, unfiltered: 2147483646 }
@@ -220,7 +222,7 @@ module TARVIK
 
     # Called once per simulation step with SDL's milliseconds. Nothing raised
     # in here reaches the host: every exception is exported, shown in the
-    # console and pauses the game.
+    # console and pauses the game; an `exit` quits.
     def __sdl_tick__(sdl_tick)
       held_back_file = nil
       GC.start
@@ -242,6 +244,8 @@ module TARVIK
         raise take_main_rb_load_error_message
       end
       nil
+    rescue SystemExit => e
+      system_exit!(e)
     rescue Exception => e
       handle_tick_exception(e, held_back_file)
     end
@@ -505,10 +509,15 @@ module TARVIK
     end
 
     # The game's one-time start hook. It runs outside `__sdl_tick__`, so a
-    # raise is reported here the way a raise in `tick` is, instead of
-    # reaching the host.
+    # raise is reported here the way a raise in `tick` is (an exit quits),
+    # instead of reaching the host.
     def run_game_boot
+      # main.rb itself called exit: the game is not started.
+      return if @quit_requested
+
       $top_level.boot(args) if $top_level.respond_to?(:boot)
+    rescue SystemExit => e
+      system_exit!(e)
     rescue Exception => e
       pretty_print_exception_and_export!(e)
       pause_for_error!(e)
@@ -690,6 +699,32 @@ module TARVIK
     def request_quit_with_failure(status = 1)
       @exit_status = status
       request_quit
+    end
+
+    # `exit` (a SystemExit) reached what ran the game's code: a file as it
+    # loaded (file names it), the tick or the console. The run ends as a quit
+    # does, with the status asked for; the files queued behind it do not load
+    # and are not said to have loaded. The line before the quit's own says
+    # where the exit came from.
+    def system_exit!(e, file = nil)
+      status = e.respond_to?(:status) && e.status.is_a?(Integer) ? e.status & 0xff : 1
+      where = file || game_file_of(e)
+      log_info(format(SYSTEM_EXIT_MESSAGE, e.message, where ? " in #{where}" : "", status), "Engine")
+      note_exit_stop(e, file)
+      @reload_list.each { |path| note_not_loaded(path) }
+      @reload_list.clear
+      @exit_status = status
+      request_quit
+      nil
+    end
+
+    # The file that called exit as it loaded is said to have stopped there.
+    def note_exit_stop(e, file)
+      return unless @is_reloading && file
+
+      frame = (e.backtrace || []).find { |line| line.to_s.start_with?("#{file}:") }
+      at = frame ? frame.split(":")[0, 2].join(":") : file
+      (@load_stops ||= {})[file] = format(AsyncRequire::STOPPED_AT_EXIT, at, e.message)
     end
 
     # Shutdown work, called by the host once the simulation thread has ended.

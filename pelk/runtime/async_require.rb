@@ -13,6 +13,7 @@ module TARVIK
       STOPPED_AT = "=%s= stopped at %s."
       STOPPED_AT_REQUIRE = "%s, where requiring %s failed"
       STOPPED_AT_RAISE = "%s, where it raised %s"
+      STOPPED_AT_EXIT = "%s, where it called %s"
 
       def async_require_init
         @reload_list = []

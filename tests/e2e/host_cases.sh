@@ -420,6 +420,58 @@ case $case_name in
       grep -qF "gone.rb ran" "$work/out" && fail "$option: the removed file ran"
     done
     ;;
+  exit_forms)
+    # `exit` in an --eval script ends the run the way a quit does, with the
+    # status asked for, with or without --no-tick: the quit's lines in their
+    # order, the script's ensure run and nothing of it after the exit, and
+    # the game never ticks.
+    cp -r "$games/exit_forms" "$work/game"
+    for row in "exit:0" "exit true:0" "exit false:1" "exit 3:3" "exit!:1" "exit! true:0" "exit! 3:3"; do
+      form=${row%:*} expected=${row##*:}
+      sed "s/^  exit\$/  $form/" "$games/exit_forms/app/script.rb" >"$work/game/app/script.rb"
+      for no_tick in "" --no-tick; do
+        run 480 ./halvane "$work/game" --eval app/script.rb $no_tick
+        [ "$status" -eq "$expected" ] || fail "$form $no_tick: exit status $status, expected $expected"
+        in_order "$work/out" "--eval switch found" "script starts" "script unwinds" \
+          "~${form%% *}~ called in app/script.rb: quitting with exit status $expected." "Quit requested" \
+          "=app/script.rb= stopped at app/script.rb:4, where it called ${form%% *}." "Logging shutting down"
+        grep -qF "script goes on" "$work/out" && fail "$form $no_tick: the script went on after its exit"
+        grep -qF "game ticks" "$work/out" && fail "$form $no_tick: the game ticked"
+      done
+    done
+    ;;
+  exit_in_game)
+    # `exit` in the game's own code: main.rb as the game starts (the file it
+    # requires does not load), a required file, the tick. Each ends the run
+    # as a quit does, with its status.
+    for row in "main:5" "required:6" "tick:7"; do
+      where=${row%:*} expected=${row#*:}
+      rm -rf "$work/game"
+      cp -r "$games/exit_forms" "$work/game"
+      part='$tarvik.log_info("part runs")'
+      main=$'require "app/part.rb"\ndef tick args\n  $tarvik.log_info("game ticks: #{args.state.tick_count}")\n'
+      case $where in
+        main) main=$'$tarvik.log_info("main starts")\n'"$main"$'end\nexit '"$expected" ;;
+        required) part=$'$tarvik.log_info("part runs")\nexit '"$expected"; main="$main"$'end' ;;
+        tick) main="$main"$'  exit '"$expected"$' if args.state.tick_count == 3\nend' ;;
+      esac
+      printf '%s\n' "$main" >"$work/game/app/main.rb"
+      printf '%s\n' "$part" >"$work/game/app/part.rb"
+      run 480 ./halvane "$work/game"
+      [ "$status" -eq "$expected" ] || fail "$where: exit status $status, expected $expected"
+      case $where in
+        main) in_order "$work/out" "main starts" "~exit~ called in app/main.rb: quitting with exit status 5." \
+                "Quit requested" "Logging shutting down"
+              grep -qF "part runs" "$work/out" && fail "main: the file required before the exit loaded" ;;
+        required) in_order "$work/out" "part runs" "~exit~ called in app/part.rb: quitting with exit status 6." \
+                    "Quit requested" "Logging shutting down" ;;
+        tick) in_order "$work/out" "game ticks: 3" "~exit~ called in app/main.rb: quitting with exit status 7." \
+                "Quit requested" "Logging shutting down"
+              grep -qF "game ticks: 4" "$work/out" && fail "tick: the game ticked after its exit" ;;
+      esac
+      [ "$where" = tick ] || ! grep -qF "game ticks" "$work/out" || fail "$where: the game ticked"
+    done
+    ;;
   install_folder)
     run 480 "$here/halvane_driver.sh" install_folder "$games/install_folder"
     expect_status 0

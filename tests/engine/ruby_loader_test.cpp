@@ -1,8 +1,8 @@
 // The native loader of queued files: Ruby source compiled at top level with
 // its syntax errors reported, bytecode read within its length, foreign or
 // damaged bytecode and files that are there but cannot be read reported to
-// the log and to the runtime, and an exception from a file's code handed to
-// the runtime instead of left pending.
+// the log and to the runtime, an exception from a file's code handed to the
+// runtime instead of left pending, and its exit handed to the runtime to quit.
 #include <gtest/gtest.h>
 
 #include <mruby.h>
@@ -43,6 +43,11 @@ class Loader : public VfsTest {
                     "  def pause_for_error!(e, file); $paused_in = file; end\n"
                     "  def file_not_loaded!(path, reason); ($not_loaded ||= []) << \"#{path}: #{reason}\"; end\n"
                     "  def file_gone_on_load!(path); ($gone ||= []) << path; end\n"
+                    "  def system_exit!(e, path); $exit_in = [e.status, path]; end\n"
+                    "end\n"
+                    "class SystemExit < Exception\n"
+                    "  attr_reader :status\n"
+                    "  def initialize(status); @status = status; super('exit'); end\n"
                     "end\n");
     ASSERT_EQ(mrb->exc, nullptr);
     runtime = mrb_obj_new(mrb, mrb_class_get(mrb, "FakeRuntime"), 0, nullptr);
@@ -56,6 +61,18 @@ class Loader : public VfsTest {
   std::string global_text(const char *name) {
     mrb_value value = global(name);
     return mrb_string_p(value) ? std::string(RSTRING_PTR(value), RSTRING_LEN(value)) : "(not a String)";
+  }
+
+  // The file's code ran up to its raise ($before set, $after not) and left nothing pending.
+  void expect_ran_up_to_the_raise() {
+    EXPECT_EQ(mrb->exc, nullptr);
+    EXPECT_TRUE(mrb_integer_p(global("$before")));
+    EXPECT_TRUE(mrb_nil_p(global("$after")));
+  }
+
+  std::string inspect(mrb_value value) {
+    mrb_value text = mrb_inspect(mrb, value);
+    return std::string(RSTRING_PTR(text), RSTRING_LEN(text));
   }
 
   std::string compile(const std::string &source) { return compile_ruby(mrb, source); }
@@ -257,13 +274,28 @@ TEST_F(Loader, SyntaxErrorsAreReportedAtMostTenAndNothingRuns) {
   EXPECT_NE(report.find("class/module name must be CONSTANT\n"), std::string::npos) << report;
 }
 
+TEST_F(Loader, AnExitInTheFilesCodeQuitsThroughTheRuntimeWithoutAReport) {
+  dir.write("app/exits.rb", "$before = 1\nbegin\n  raise SystemExit.new(3)\nensure\n  $ensured = 1\nend\n$after = 1\n");
+  SdlLogCapture log;
+  EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/exits.rb"), 1);
+  expect_ran_up_to_the_raise();
+  EXPECT_TRUE(mrb_integer_p(global("$ensured")));
+  EXPECT_EQ(inspect(global("$exit_in")), "[3, \"app/exits.rb\"]") << "the runtime was not told of the exit";
+  EXPECT_TRUE(mrb_nil_p(global("$exported")));
+  EXPECT_TRUE(mrb_nil_p(global("$paused_in")));
+  EXPECT_EQ(log.all(), "");
+
+  // Nothing to take it: written and cleared like any exception, never left pending.
+  EXPECT_EQ(ruby_loader_load(mrb, mrb_nil_value(), "app/exits.rb"), 0);
+  EXPECT_EQ(mrb->exc, nullptr);
+  EXPECT_NE(log.all().find("SystemExit"), std::string::npos) << log.all();
+}
+
 TEST_F(Loader, AnExceptionFromTheFilesCodeGoesToTheRuntimeNotLeftPending) {
   dir.write("app/raises.rb", "$before = 1\nraise 'boom at load'\n$after = 1\n");
   SdlLogCapture log;
   EXPECT_EQ(ruby_loader_load(mrb, runtime, "app/raises.rb"), 0);
-  EXPECT_EQ(mrb->exc, nullptr);
-  EXPECT_TRUE(mrb_integer_p(global("$before")));
-  EXPECT_TRUE(mrb_nil_p(global("$after")));
+  expect_ran_up_to_the_raise();
   EXPECT_EQ(global_text("$exported"), "boom at load");
   EXPECT_EQ(global_text("$paused_in"), "app/raises.rb");
   EXPECT_NE(log.all().find("boom at load"), std::string::npos) << log.all();

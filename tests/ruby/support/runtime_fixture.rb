@@ -312,7 +312,7 @@ end
 
 # What the host's simulation step does with the runtime, minus drawing and
 # input: load what is queued (running each file's text at top level unless
-# it holds a syntax error, and handing what a file raises, its syntax error,
+# it holds a syntax error, and handing what a file raises (its exit apart), its syntax error,
 # that a file of `not_loading` did not load, or that a file is no longer
 # there, to the runtime as the native loader does), call __sdl_tick__, then
 # reload_complete.
@@ -344,6 +344,8 @@ class StepDriver
       else
         begin
           top_level_eval(text, path) unless path.end_with?(".rbc")
+        rescue SystemExit => e
+          @runtime.system_exit!(e, path)
         rescue Exception => e
           @runtime.pretty_print_exception_and_export!(e)
           @runtime.pause_for_error!(e, path)
