@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/audio_log.h"
 #include "bridge/cptr.h"
 #include "render/renderstream.h"
 
@@ -431,5 +432,6 @@ void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check
   kept_count = 0;
   known_count = 0;
   audio_stop_unkept_sources();
+  audio_log_flush(SDL_GetTicks64());
   mrb_gc_arena_restore(mrb, arena);
 }
