@@ -9,10 +9,11 @@
 // Songs are let go: three minutes of song are 30 to 60 MB of samples, and a
 // game that plays one song after another would otherwise keep every one of
 // them. The songs no source plays are kept within AUDIO_CACHE_SONG_BUDGET_BYTES;
-// past it, whenever a song is about to decode or has just been put into its
-// buffers, the one played longest ago goes (buffers deleted, entry freed) and
-// decodes again at its next play. A song some source plays (or holds paused),
-// or whose thread still decodes it, is never let go.
+// past it, whenever a file is about to decode or a song has just been put into
+// its buffers, the one played longest ago goes (buffers deleted, entry freed,
+// its finished job with it) and decodes again at its next play. A song some
+// source plays (or holds paused), or whose thread still decodes it, is never
+// let go; the samples themselves are freed as soon as the buffers hold them.
 //
 // A song (an Ogg or MP3 file of AUDIO_CACHE_BACKGROUND_BYTES or more, a WAV
 // file of AUDIO_CACHE_BACKGROUND_WAV_BYTES or more) is decoded on a thread of

@@ -381,6 +381,8 @@ float *audio_input_samples(void *argument, size_t *count) {
 }
 
 void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check)(mrb_state *mrb)) {
+  // Once a step, whatever the step finds: what the log's limits left out in windows now ended.
+  audio_log_flush(SDL_GetTicks64());
   if (!mrb) return;
   // A recording that started after start-up wants every mix from then on, sounds or not.
   if (audio_output_waiting() && renderstream_recording()) audio_open_waiting_output();
@@ -432,6 +434,5 @@ void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check
   kept_count = 0;
   known_count = 0;
   audio_stop_unkept_sources();
-  audio_log_flush(SDL_GetTicks64());
   mrb_gc_arena_restore(mrb, arena);
 }
