@@ -59,6 +59,7 @@ int audio_output_waiting(void) { return audio_waiting; }
 
 void audio_quit(void) {
   audio_waiting = 0;
+  audio_log_flush(UINT64_MAX);
   if (!audio_open) return;
   alListenerf(AL_GAIN, 0.0f);
   while (live_head) audio_stop_source(live_head);

@@ -41,14 +41,19 @@ struct AudioCacheDecode {
   uint32_t buffer_count;
   uint32_t filled;  // buffers that hold their part
   int fill_failed;  // an OpenAL call of the fill failed
+  int stopped;      // the thread gave up on its work, told to stop
 };
 
 static size_t background_bytes = AUDIO_CACHE_BACKGROUND_BYTES;
 static int thread_fill_allowed = 1;
+static size_t song_budget = AUDIO_CACHE_SONG_BUDGET_BYTES;
+static uint64_t use_clock = 0;
 
 void audio_cache_set_background_bytes(size_t bytes) {
   background_bytes = bytes ? bytes : AUDIO_CACHE_BACKGROUND_BYTES;
 }
+
+void audio_cache_set_song_budget(size_t bytes) { song_budget = bytes ? bytes : AUDIO_CACHE_SONG_BUDGET_BYTES; }
 
 void audio_cache_set_thread_fill(int allowed) { thread_fill_allowed = allowed; }
 
@@ -131,6 +136,10 @@ static int audio_cache_decode_thread(void *arg) {
   SDL_free(decode->bytes);
   decode->bytes = NULL;
   if (decode->decoded && decode->thread_fill) audio_cache_fill_on_thread(decode);
+  // A decode that failed on its own as the stop came may be counted too: the decoders
+  // tell no reason.
+  const int unfinished = !decode->decoded || (decode->buffers && decode->filled < decode->buffer_count);
+  decode->stopped = unfinished && SDL_AtomicGet(&decode->stop);
   audio_decode_watch_stop(NULL);
   SDL_AtomicSet(&decode->done, 1);
   return 0;
@@ -169,7 +178,7 @@ static void audio_cache_log_loaded(const char *path, AudioFileKind kind) {
 
 // Decoding threads that have not ended yet. Counted from the jobs, not kept: a job whose
 // sources have all stopped may never be collected, and must not hold its place.
-static int audio_cache_decodes_running(void) {
+int audio_cache_decodes_under_way(void) {
   int running = 0;
   for (AudioBufferCacheEntry *entry = cache_head; entry; entry = entry->next) {
     running += entry->decode && entry->decode->thread && !SDL_AtomicGet(&entry->decode->done);
@@ -179,7 +188,7 @@ static int audio_cache_decodes_running(void) {
 
 // Starts a job's thread when fewer than AUDIO_CACHE_MAX_DECODES run; 1 when it runs.
 static int audio_cache_run_decode(AudioCacheDecode *decode) {
-  if (audio_cache_decodes_running() >= AUDIO_CACHE_MAX_DECODES) return 0;
+  if (audio_cache_decodes_under_way() >= AUDIO_CACHE_MAX_DECODES) return 0;
   decode->thread = SDL_CreateThread(audio_cache_decode_thread, "audio_decode", decode);
   return decode->thread != NULL;
 }
@@ -213,7 +222,7 @@ static int audio_cache_start_decode(AudioBufferCacheEntry *entry, AudioFile *fil
     return -1;
   }
   AudioCacheDecode *decode = (AudioCacheDecode *)SDL_calloc(1, sizeof(*decode));
-  const int queued = decode && audio_cache_decodes_running() >= AUDIO_CACHE_MAX_DECODES;
+  const int queued = decode && audio_cache_decodes_under_way() >= AUDIO_CACHE_MAX_DECODES;
   if (decode) {
     decode->file = *file;
     decode->bytes = bytes;
@@ -266,15 +275,25 @@ static void audio_cache_take(AudioBufferCacheEntry *entry, ALuint *buffers, uint
   entry->frequency = decoded->frequency;
 }
 
-// Puts decoded samples into a new buffer of entry; 0 (samples freed either way) on failure.
+// Puts decoded samples into a new buffer of entry; 0 (samples freed either way, the one
+// line of the refusal logged) on failure.
 static int audio_cache_fill(AudioBufferCacheEntry *entry, AudioDecoded *decoded) {
   ALuint *buffer = (ALuint *)SDL_calloc(1, sizeof(ALuint));
-  const int filled = buffer && audio_al_gen_buffers(1, buffer) &&
-                     audio_al_buffer_data(*buffer, audio_al_format(decoded->bits, decoded->channels), decoded->data,
-                                          decoded->size, decoded->frequency);
+  ALenum error = AL_NO_ERROR;
+  int filled = 0;
+  if (buffer) {
+    audio_al_clear_error();
+    alGenBuffers(1, buffer);
+    error = alGetError();
+    filled = error == AL_NO_ERROR && *buffer &&
+             audio_al_fill_buffer(*buffer, audio_al_format(decoded->bits, decoded->channels), decoded->data,
+                                  decoded->size, decoded->frequency, &error);
+  }
   if (filled) {
     audio_cache_take(entry, buffer, 1, decoded);
   } else {
+    const char *why = !buffer ? "out of memory" : error != AL_NO_ERROR ? alGetString(error) : "a format OpenAL refuses";
+    AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s: %s)", entry->path, why ? why : "?");
     if (buffer && *buffer) alDeleteBuffers(1, buffer);
     SDL_free(buffer);
   }
@@ -287,15 +306,78 @@ static void audio_cache_push(AudioBufferCacheEntry *entry) {
   cache_head = entry;
 }
 
+// ------------------------------------------------------------------
+// Letting songs go
+
+// A song that may be let go: no source holds it, and its thread (if any) has ended.
+static int audio_cache_idle_song(const AudioBufferCacheEntry *entry) {
+  if (!entry->song || entry->references > 0) return 0;
+  if (entry->decode) return entry->decode->thread && SDL_AtomicGet(&entry->decode->done);
+  return entry->buffers != NULL;
+}
+
+// Deletes an idle song's buffers (and its ended job) and frees its entry; a song whose
+// buffers OpenAL will not delete is kept for good instead.
+static void audio_cache_let_go(AudioBufferCacheEntry *entry) {
+  if (entry->buffers) {
+    audio_al_clear_error();
+    alDeleteBuffers((ALsizei)entry->buffer_count, entry->buffers);
+    const ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+      AUDIO_LOG(LOG_WARN, "A song no source plays could not be let go: it stays cached (%s: %s)", entry->path,
+                alGetString(error) ? alGetString(error) : "?");
+      entry->song = 0;
+      return;
+    }
+  }
+  if (entry->decode) {
+    audio_cache_join(entry->decode);
+    audio_cache_free_decode(entry->decode);
+  }
+  for (AudioBufferCacheEntry **link = &cache_head; *link; link = &(*link)->next) {
+    if (*link == entry) {
+      *link = entry->next;
+      break;
+    }
+  }
+  AUDIO_LOG(LOG_DEBUG, "Let go of a song no source plays; it decodes again at its next play: %s", entry->path);
+  SDL_free(entry->buffers);
+  SDL_free(entry->path);
+  SDL_free(entry);
+}
+
+// Lets go of the songs played longest ago until those no source plays fit the budget.
+// A song some source holds counts as played now.
+static void audio_cache_trim_songs(void) {
+  for (;;) {
+    size_t idle = 0;
+    AudioBufferCacheEntry *oldest = NULL;
+    for (AudioBufferCacheEntry *entry = cache_head; entry; entry = entry->next) {
+      if (entry->references > 0) entry->last_used = use_clock;
+      if (!audio_cache_idle_song(entry)) continue;
+      idle += entry->size;
+      if (!oldest || entry->last_used < oldest->last_used) oldest = entry;
+    }
+    if (!oldest || idle <= song_budget) return;
+    audio_cache_let_go(oldest);
+  }
+}
+
 AudioBufferCacheEntry *audio_cache_get(const char *path) {
   if (!path) {
     AUDIO_LOG(LOG_ERROR, "get_buffer failed!");
     return NULL;
   }
+  use_clock++;
   AudioBufferCacheEntry *found = audio_cache_find(path);
-  if (found && (found->buffers || found->decode)) return found;
+  if (found && (found->buffers || found->decode)) {
+    found->last_used = use_clock;
+    return found;
+  }
 
   // Otherwise a new entry, or one whose background decode failed: the file is tried again.
+  // Songs no source plays are let go first, before this one's samples come.
+  audio_cache_trim_songs();
   AudioBufferCacheEntry *entry = found;
   if (!entry) {
     entry = (AudioBufferCacheEntry *)SDL_calloc(1, sizeof(*entry));
@@ -313,6 +395,7 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
   const char *why = NULL;
   int ready = audio_file_open(path, &file, &why) ? audio_cache_start_decode(entry, &file) : -1;
   if (ready < 0 && why) audio_cache_log_unsupported(path, why);
+  entry->song = ready > 0;
   if (ready == 0) {
     AUDIO_LOG(LOG_DEBUG, "Load new audio file: %s", path);
     AudioDecoded decoded;
@@ -326,14 +409,15 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
     }
   }
   audio_file_close(&file);
+  // The line that told why is the refusal's one line.
   if (ready < 0) {
     if (!found) {
       SDL_free(entry->path);
       SDL_free(entry);
     }
-    AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", path);
     return NULL;
   }
+  entry->last_used = use_clock;
   if (!found) audio_cache_push(entry);
   return entry;
 }
@@ -362,12 +446,16 @@ int audio_cache_ready(AudioBufferCacheEntry *entry) {
     audio_cache_take(entry, decode->buffers, decode->buffer_count, &decode->result);
     decode->buffers = NULL;
     audio_cache_free_decode(decode);
+    // This song's samples are in now: the ones no source plays may be too many. The
+    // caller still holds this one, played or not.
+    entry->references++;
+    audio_cache_trim_songs();
+    entry->references--;
     return 1;
   } else {
     AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s)", entry->path);
   }
   audio_cache_free_decode(decode);
-  AUDIO_LOG(LOG_ERROR, "get_buffer failed! (%s)", entry->path);
   return -1;
 }
 
@@ -383,7 +471,7 @@ void audio_cache_clear(void) {
     AudioCacheDecode *decode = entry->decode;
     if (decode) {
       audio_cache_join(decode);
-      stopped += !decode->decoded || decode->filled < decode->buffer_count;
+      stopped += decode->stopped;
       audio_cache_free_decode(decode);
     }
     if (entry->buffers) alDeleteBuffers((ALsizei)entry->buffer_count, entry->buffers);

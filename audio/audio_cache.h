@@ -1,9 +1,19 @@
 #pragma once
 // The decoded-buffer cache: each sound file is decoded once into OpenAL
 // buffers, found again by its exact path and shared by every source that
-// plays it. Entries live until audio_cache_clear (at audio_quit), whatever
-// their reference count. A file that could not be decoded or put into
-// buffers is not cached, so the next request for its path tries again.
+// plays it. A short sound's entry lives until audio_cache_clear (at
+// audio_quit), whatever its reference count. A file that could not be
+// decoded or put into buffers is not cached, so the next request for its
+// path tries again.
+//
+// Songs are let go: three minutes of song are 30 to 60 MB of samples, and a
+// game that plays one song after another would otherwise keep every one of
+// them. The songs no source plays are kept within AUDIO_CACHE_SONG_BUDGET_BYTES;
+// past it, whenever a file is about to decode or a song has just been put into
+// its buffers, the one played longest ago goes (buffers deleted, entry freed,
+// its finished job with it) and decodes again at its next play. A song some
+// source plays (or holds paused), or whose thread still decodes it, is never
+// let go; the samples themselves are freed as soon as the buffers hold them.
 //
 // A song (an Ogg or MP3 file of AUDIO_CACHE_BACKGROUND_BYTES or more, a WAV
 // file of AUDIO_CACHE_BACKGROUND_WAV_BYTES or more) is decoded on a thread of
@@ -44,6 +54,8 @@ struct AudioBufferCacheEntry {
   uint32_t bits;       // 8, 16 or 32
   uint32_t channels;
   uint32_t frequency;
+  uint32_t song;       // 1: decoded in the background, let go when no source plays it and the songs pass the budget
+  uint64_t last_used;  // when a source last asked for it or was seen playing it (a count, not a time)
   struct AudioCacheDecode *decode;  // the decode under way; NULL once it has ended
   AudioBufferCacheEntry *next;
 };
@@ -59,6 +71,9 @@ struct AudioBufferCacheEntry {
 #define AUDIO_CACHE_STEP_MS 15u
 // At most this many decodes run at once; a file asked for beyond them waits for one to end.
 #define AUDIO_CACHE_MAX_DECODES 4
+// Bytes of sample data of the songs no source plays that the cache keeps (four
+// three-minute songs of float samples); the one played longest ago goes first.
+#define AUDIO_CACHE_SONG_BUDGET_BYTES (256u * 1024u * 1024u)
 
 // The entry for path: the cached one, else a newly decoded one pushed at the head; NULL
 // when path is NULL or no decoder, allocation or buffer works (reason logged). An entry
@@ -71,12 +86,18 @@ int audio_cache_ready(AudioBufferCacheEntry *entry);
 // The size from which compressed files decode in the background (tests lower it); 0
 // restores AUDIO_CACHE_BACKGROUND_BYTES.
 void audio_cache_set_background_bytes(size_t bytes);
+// The bytes of songs no source plays that are kept (tests lower it); 0 restores
+// AUDIO_CACHE_SONG_BUDGET_BYTES.
+void audio_cache_set_song_budget(size_t bytes);
 // 0 makes the engine's thread fill songs' buffers as without a second context (tests,
 // benchmarks); 1 (the default) lets the decoding threads do it where they can.
 void audio_cache_set_thread_fill(int allowed);
 // The cached entry for path without decoding; NULL when none.
 AudioBufferCacheEntry *audio_cache_find(const char *path);
-// Stops the decodes under way, deletes every entry's buffers and frees the entries.
+// Decoding threads that have not ended yet (tests, benchmarks).
+int audio_cache_decodes_under_way(void);
+// Stops the decodes under way, deletes every entry's buffers and frees the entries; the
+// log counts the decodes that were still running and gave up.
 void audio_cache_clear(void);
 // Seconds of sound in an entry: frames / frequency; 0 for an empty format.
 float audio_cache_duration(const AudioBufferCacheEntry *entry);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/audio_log.h"
 #include "bridge/cptr.h"
 #include "render/renderstream.h"
 
@@ -380,6 +381,8 @@ float *audio_input_samples(void *argument, size_t *count) {
 }
 
 void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check)(mrb_state *mrb)) {
+  // Once a step, whatever the step finds: what the log's limits left out in windows now ended.
+  audio_log_flush(SDL_GetTicks64());
   if (!mrb) return;
   // A recording that started after start-up wants every mix from then on, sounds or not.
   if (audio_output_waiting() && renderstream_recording()) audio_open_waiting_output();

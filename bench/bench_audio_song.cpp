@@ -38,37 +38,16 @@
 #include "audio/audio_decode.h"
 #include "audio/audio_file.h"
 #include "audio/audio_output.h"
+#include "bench/audio_bench.h"
 #include "services/log.h"
 #include "tests/audio/songs.h"
 
+using namespace audio_bench;
 using namespace audio_songs;
 
 namespace {
 
 const int kSongSeconds = 180;
-
-double now_ms() { return 1000.0 * (double)SDL_GetPerformanceCounter() / (double)SDL_GetPerformanceFrequency(); }
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool write_file(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return (bool)out;
-}
-
-AudioSource *play(const char *path) {
-  AudioSource request;
-  SDL_zero(request);
-  request.kind = AUDIO_KIND_FILE;
-  request.input.path = path;
-  request.gain = 1.0f;
-  request.pitch = 1.0f;
-  return audio_play_source(&request);
-}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -225,12 +204,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "cannot make the songs\n");
     return 1;
   }
-  log_init();
-  PHYSFS_init(nullptr);
-  if (!PHYSFS_mount(dir, "/", 1) || !audio_init_without_device()) {
-    std::fprintf(stderr, "no songs or no loopback device\n");
-    return 1;
-  }
+  if (!open_engine(dir)) return 1;
   std::vector<std::string> names = {"song.mp3", "song.ogg"};
   for (int i = 1; i < argc; i++) {
     // A file of the caller's, mounted by its folder.

@@ -6,8 +6,9 @@
 
 #include <unistd.h>
 
-#include <cfloat>
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cstring>
 #include <thread>
 
@@ -70,6 +71,7 @@ class AudioEngine : public AudioTest {
     EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. (") + c.path + ": " + c.why + ")\n"),
               std::string::npos)
         << log;
+    EXPECT_EQ(log.find("get_buffer failed"), std::string::npos) << "a second line for one refusal: " << log;
   }
 };
 
@@ -808,9 +810,34 @@ TEST_F(AudioEngine, ASongIsHeldInShortBuffersThatNoStepFillsWhole) {
 }
 
 // The decoding threads' OpenAL calls go through a context of their own: an
-// error one of them raises is theirs, never read by the engine's checks.
+// error one of them raises is theirs, never read by the engine's checks, and
+// the checks of a song's fill never read (and so clear) the engine's.
 TEST_F(AudioEngine, ADecodingThreadsOpenAlErrorIsNeverTheEngines) {
   ASSERT_EQ(audio_output_has_worker(), 1) << "the library here offers thread-local contexts";
+  // A song decoded and filled by its thread while the engine's context holds an error
+  // nobody has read yet: the fill's checks start by clearing the error of their context.
+  audio_cache_set_background_bytes(1);
+  AudioSource request = file_request("tone_1s_stereo.ogg");
+  AudioSource *song = audio_play_source(&request);
+  ASSERT_NE(song, nullptr);
+  ASSERT_EQ(song->waiting, 1u);
+  AudioBufferCacheEntry *entry = audio_cache_find("tone_1s_stereo.ogg");
+  ASSERT_NE(entry, nullptr);
+  audio_al_clear_error();
+  const uint64_t handed = audio_al_bytes_handed_here();
+  alSourcef(song->al_source + 1000, AL_GAIN, 1.0f);  // no such source
+  // Taking over the finished song makes no OpenAL call here.
+  int ready = 0;
+  while ((ready = audio_cache_ready(entry)) == 0) SDL_Delay(1);
+  ASSERT_EQ(ready, 1);
+  ASSERT_EQ(audio_al_bytes_handed_here(), handed) << "the engine's thread filled the song";
+  EXPECT_EQ(alGetError(), AL_INVALID_NAME) << "the song's fill read the engine's error";
+  wait_for_file(song);
+  EXPECT_GT(goertzel(render(0.2), 0, 440, 2400, 3000), 0.2) << "the song filled on its thread is silent";
+  audio_stop_source(song);
+  audio_cache_set_background_bytes(0);
+
+  // The same with a thread of the test's own.
   audio_al_clear_error();
   std::atomic<int> stage{0};
   ALenum seen_there = AL_NO_ERROR;
@@ -837,6 +864,52 @@ TEST_F(AudioEngine, ADecodingThreadsOpenAlErrorIsNeverTheEngines) {
   EXPECT_NE(seen_there, AL_NO_ERROR) << "the thread's error was lost";
 }
 
+namespace {
+
+// What SDL's allocator was asked for while a watch is installed, by any thread (a
+// song's decoding thread allocates too): the largest block of all, and the largest
+// SDL_realloc, the way decoders grow their samples (doubling), so that it tells how
+// far a decode got.
+std::atomic<size_t> largest_allocation{0};
+std::atomic<size_t> largest_realloc{0};
+SDL_malloc_func sdl_malloc;
+SDL_calloc_func sdl_calloc;
+SDL_realloc_func sdl_realloc;
+SDL_free_func sdl_free;
+
+void note_largest(std::atomic<size_t> &largest, size_t size) {
+  size_t seen = largest.load();
+  while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+  }
+}
+
+// Installed from before a thread that allocates starts until after it has been joined.
+struct AllocationWatch {
+  AllocationWatch() {
+    largest_allocation = 0;
+    largest_realloc = 0;
+    SDL_GetMemoryFunctions(&sdl_malloc, &sdl_calloc, &sdl_realloc, &sdl_free);
+    SDL_SetMemoryFunctions(
+        [](size_t size) {
+          note_largest(largest_allocation, size);
+          return sdl_malloc(size);
+        },
+        [](size_t count, size_t size) {
+          note_largest(largest_allocation, count * size);
+          return sdl_calloc(count, size);
+        },
+        [](void *p, size_t size) {
+          note_largest(largest_allocation, size);
+          note_largest(largest_realloc, size);
+          return sdl_realloc(p, size);
+        },
+        [](void *p) { sdl_free(p); });
+  }
+  ~AllocationWatch() { SDL_SetMemoryFunctions(sdl_malloc, sdl_calloc, sdl_realloc, sdl_free); }
+};
+
+}  // namespace
+
 // Closing the engine while songs decode stops them at once instead of waiting for each
 // to decode whole; a decoder told to stop gives up.
 TEST_F(AudioEngine, ClosingTheEngineStopsTheDecodesUnderWay) {
@@ -854,15 +927,29 @@ TEST_F(AudioEngine, ClosingTheEngineStopsTheDecodesUnderWay) {
   dir.write("long.mp3", audio_songs::mp3_song(read_fixture("tone_1s_stereo.mp3"), 600));
   dir.write("long.ogg", audio_songs::ogg_song(read_fixture("tone_1s_stereo.ogg"), 600));
   ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
-  logged();
+  // One at a time, so that the samples the decode grew are its alone: a decode that
+  // stopped early never grew them near the song's whole length.
   for (const char *path : {"long.mp3", "long.ogg"}) {
-    AudioSource request = file_request(path);
-    AudioSource *s = audio_play_source(&request);
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->waiting, 1u);
+    SCOPED_TRACE(path);
+    audio_quit();
+    ASSERT_EQ(audio_init_without_device(), 1);
+    logged();
+    size_t whole = 0, grown = 0;
+    {
+      AllocationWatch watch;
+      AudioSource request = file_request(path);
+      AudioSource *s = audio_play_source(&request);
+      ASSERT_NE(s, nullptr);
+      ASSERT_EQ(s->waiting, 1u);
+      whole = s->source_data.entry->size;
+      audio_quit();
+      grown = largest_realloc;
+    }
+    EXPECT_NE(logged().find("Stopped 1 audio decode(s) under way"), std::string::npos) << "a decode ran to its end";
+    ASSERT_GT(whole, 200u * 1024 * 1024 / 2) << "the probe told less than ten minutes";
+    EXPECT_LT(grown, whole / 4) << "the decode went on after the engine closed: its samples grew to " << grown
+                                << " bytes of the song's " << whole;
   }
-  audio_quit();
-  EXPECT_NE(logged().find("Stopped 2 audio decode(s) under way"), std::string::npos) << "a decode ran to its end";
   PHYSFS_unmount(dir.path().c_str());
 }
 
@@ -1031,6 +1118,7 @@ TEST_F(AudioEngine, AFileNoDecoderOpensIsRefusedAtItsPlayAndOneThatFailsToDecode
   dir.write("silent.ogg", headers);
   ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
   AudioSource request = file_request("silent.ogg");
+  std::string second;  // what told the second refusal
   for (int attempt = 0; attempt < 2; attempt++) {
     SCOPED_TRACE(attempt);
     AudioSource *s = audio_play_source(&request);
@@ -1040,15 +1128,22 @@ TEST_F(AudioEngine, AFileNoDecoderOpensIsRefusedAtItsPlayAndOneThatFailsToDecode
     wait_for_file(s);
     EXPECT_EQ(s->finished, 1u);
     const std::string log = logged();
-    // The second time the line is one too many for the log's limit on repeats.
+    // The second time the line is one too many for the log's limit on repeats: it is
+    // said once the limit's window has ended.
     if (attempt == 0) {
       EXPECT_NE(log.find("Unsupported or corrupted audio file. (silent.ogg: its sound data does not decode)"),
                 std::string::npos)
           << log;
     }
-    EXPECT_NE(log.find("get_buffer failed! (silent.ogg)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("get_buffer failed"), std::string::npos) << "a second line for one refusal: " << log;
+    if (attempt == 1) second = log;
     audio_stop_source(s);
   }
+  audio_log_flush(UINT64_MAX);
+  second += logged();
+  EXPECT_NE(second.find("Unsupported or corrupted audio file. (silent.ogg: its sound data does not decode)"),
+            std::string::npos)
+      << "the second refusal was never told";
   PHYSFS_unmount(dir.path().c_str());
   audio_cache_set_background_bytes(0);
 }
@@ -1366,38 +1461,6 @@ TEST_F(AudioEngine, AWavSongWhoseFormatChunkTheReaderRefusesIsRefusedAtItsPlayWi
   PHYSFS_unmount(dir.path().c_str());
 }
 
-namespace {
-
-// The largest block asked of SDL's allocator while one is installed (by any thread: a
-// song's decoding thread allocates too).
-std::atomic<size_t> largest_allocation{0};
-SDL_malloc_func sdl_malloc;
-SDL_calloc_func sdl_calloc;
-SDL_realloc_func sdl_realloc;
-SDL_free_func sdl_free;
-
-void note_allocation(size_t size) {
-  size_t largest = largest_allocation.load();
-  while (size > largest && !largest_allocation.compare_exchange_weak(largest, size)) {
-  }
-}
-
-// Installed from before a thread that allocates starts until after it has been joined.
-
-struct AllocationWatch {
-  AllocationWatch() {
-    largest_allocation = 0;
-    SDL_GetMemoryFunctions(&sdl_malloc, &sdl_calloc, &sdl_realloc, &sdl_free);
-    SDL_SetMemoryFunctions(
-        [](size_t size) { note_allocation(size); return sdl_malloc(size); },
-        [](size_t count, size_t size) { note_allocation(count * size); return sdl_calloc(count, size); },
-        [](void *p, size_t size) { note_allocation(size); return sdl_realloc(p, size); }, [](void *p) { sdl_free(p); });
-  }
-  ~AllocationWatch() { SDL_SetMemoryFunctions(sdl_malloc, sdl_calloc, sdl_realloc, sdl_free); }
-};
-
-}  // namespace
-
 // A WAV file whose data chunk claims more than the file holds (up to 4 GiB in a
 // file of 17 KB) plays what it holds, the log saying once that it is damaged;
 // nothing near what it claims is allocated. A song cut short decodes on its
@@ -1456,4 +1519,155 @@ TEST_F(AudioEngine, AWavFileWhoseDataChunkClaimsMoreThanItHoldsPlaysWhatItHoldsA
     EXPECT_EQ(occurrences(log, std::string(kDamagedLine) + c.name + ")\n"), c.damaged ? 1u : 0u) << log;
   }
   PHYSFS_unmount(dir.path().c_str());
+}
+
+namespace {
+
+// Plays a song's request until it sounds; NULL (with the failure recorded) when it does not.
+AudioSource *play_song(const AudioSource &request) {
+  AudioSource *s = audio_play_source(&request);
+  EXPECT_NE(s, nullptr) << request.input.path;
+  if (!s) return nullptr;
+  wait_for_file(s);
+  EXPECT_EQ(s->finished, 0u) << request.input.path;
+  return s;
+}
+
+}  // namespace
+
+// Songs nobody plays are kept within a budget: past it, the one played longest
+// ago goes (buffers deleted, entry freed) and decodes again at its next play. A
+// song held by a source, playing or paused, stays; short sounds always stay.
+TEST_F(AudioEngine, SongsNoSourcePlaysAreLetGoPastTheBudgetPlayedLongestAgoFirst) {
+  TempDir dir;
+  for (int i = 0; i < 4; i++) dir.write("song" + std::to_string(i) + ".ogg", read_fixture("tone_1s_stereo.ogg"));
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  audio_cache_set_background_bytes(1);
+  AudioSource effect = file_request("tone_s16_mono.wav");
+  audio_stop_source(audio_play_source(&effect));
+  AudioBufferCacheEntry *short_sound = audio_cache_find("tone_s16_mono.wav");
+  ASSERT_NE(short_sound, nullptr);
+  const ALuint short_buffer = short_sound->buffers[0];
+
+  audio_stop_source(play_song(file_request("song0.ogg")));
+  const size_t one = audio_cache_find("song0.ogg")->size;
+  ASSERT_GT(one, 0u);
+  audio_cache_set_song_budget(2 * one);
+  audio_stop_source(play_song(file_request("song1.ogg")));
+  audio_stop_source(play_song(file_request("song2.ogg")));
+  // Three now, over the budget of two; the first song is played again, so the second
+  // is the one played longest ago when the fourth comes.
+  for (const char *kept : {"song0.ogg", "song1.ogg", "song2.ogg"}) EXPECT_NE(audio_cache_find(kept), nullptr) << kept;
+  AudioBufferCacheEntry *second = audio_cache_find("song1.ogg");
+  const std::vector<ALuint> second_buffers(second->buffers, second->buffers + second->buffer_count);
+  AudioSource again = file_request("song0.ogg");
+  AudioSource *replayed = audio_play_source(&again);
+  ASSERT_NE(replayed, nullptr);
+  EXPECT_EQ(replayed->waiting, 0u) << "a song within the budget decoded again";
+  audio_stop_source(replayed);
+  AudioSource *held = play_song(file_request("song3.ogg"));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(audio_cache_find("song1.ogg"), nullptr) << "the song played longest ago was kept";
+  // Its buffers are gone, their names free for the song that came after it.
+  const AudioBufferCacheEntry *fourth = held->source_data.entry;
+  for (ALuint buffer : second_buffers) {
+    const bool reused = std::find(fourth->buffers, fourth->buffers + fourth->buffer_count, buffer) !=
+                        fourth->buffers + fourth->buffer_count;
+    EXPECT_TRUE(reused || !alIsBuffer(buffer)) << "a let-go song's buffer was kept";
+  }
+  for (const char *kept : {"song0.ogg", "song2.ogg"}) EXPECT_NE(audio_cache_find(kept), nullptr) << kept;
+
+  // The fourth song is held paused, the budget is lowered past every song: only the
+  // held one stays. A song let go plays again, decoded anew.
+  held->paused = 1;
+  audio_update_source(held);
+  audio_cache_set_song_budget(1);
+  AudioSource first = file_request("song1.ogg");
+  AudioSource *back = audio_play_source(&first);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->waiting, 1u) << "the let-go song did not decode again";
+  wait_for_file(back);
+  ASSERT_EQ(back->finished, 0u);
+  EXPECT_GT(goertzel(render(0.2), 0, 440, 2400, 3000), 0.2) << "the song played again is silent";
+  audio_stop_source(back);
+  for (const char *gone : {"song0.ogg", "song2.ogg"}) EXPECT_EQ(audio_cache_find(gone), nullptr) << gone;
+  AudioBufferCacheEntry *paused = audio_cache_find("song3.ogg");
+  ASSERT_NE(paused, nullptr) << "a paused song was let go";
+  ASSERT_EQ(held->source_data.entry, paused);
+  held->paused = 0;
+  held->requested_offset = 0.0f;
+  audio_update_source(held);
+  EXPECT_GT(goertzel(render(0.2), 0, 440, 2400, 3000), 0.2) << "the paused song is silent once resumed";
+  audio_stop_source(held);
+  // However far past the budget, the short sound keeps its buffer.
+  audio_stop_source(play_song(file_request("song2.ogg")));
+  EXPECT_EQ(audio_cache_find("tone_s16_mono.wav"), short_sound);
+  EXPECT_TRUE(alIsBuffer(short_buffer));
+  audio_cache_set_song_budget(0);
+  audio_cache_set_background_bytes(0);
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+// The close counts the decodes it stopped: not one that failed or ended before it,
+// one the steps were still putting into buffers, nor one that waited for a thread.
+TEST_F(AudioEngine, ClosingTheEngineCountsOnlyTheDecodesItStopped) {
+  TempDir dir;
+  dir.write("silent.ogg", ogg_headers_only(read_fixture("tone_mono.ogg")));
+  dir.write("song.wav", audio_songs::wav_tone(7.0, 44100, 440.0));
+  // The same ten-minute song under as many names as decodes run, and one more.
+  dir.write("long0.mp3", audio_songs::mp3_song(read_fixture("tone_1s_stereo.mp3"), 600));
+  std::vector<std::string> longs = {"long0.mp3"};
+  for (int i = 1; i <= AUDIO_CACHE_MAX_DECODES; i++) {
+    longs.push_back("long" + std::to_string(i) + ".mp3");
+    ASSERT_EQ(link(dir.file("long0.mp3").c_str(), dir.file(longs.back()).c_str()), 0);
+  }
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  audio_cache_set_background_bytes(1);
+  audio_cache_set_thread_fill(0);
+  AudioSource failing = file_request("silent.ogg"), stepped = file_request("song.wav");
+  ASSERT_NE(audio_play_source(&failing), nullptr);
+  AudioSource *filling = audio_play_source(&stepped);
+  ASSERT_NE(filling, nullptr);
+  while (audio_cache_decodes_under_way() > 0) SDL_Delay(1);
+  const uint64_t before = audio_al_bytes_handed_here();
+  while (audio_al_bytes_handed_here() == before) audio_update_source(filling);
+  ASSERT_EQ(filling->waiting, 1u) << "one step filled the whole song";
+  audio_cache_set_thread_fill(1);
+  for (const std::string &path : longs) {
+    AudioSource request = file_request(path.c_str());
+    ASSERT_NE(audio_play_source(&request), nullptr) << path;
+  }
+  ASSERT_EQ(audio_cache_decodes_under_way(), AUDIO_CACHE_MAX_DECODES);
+  logged();
+  audio_quit();
+  const std::string log = logged();
+  EXPECT_NE(log.find("Stopped " + std::to_string(AUDIO_CACHE_MAX_DECODES) + " audio decode(s) under way"),
+            std::string::npos)
+      << log;
+  audio_cache_set_background_bytes(0);
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+// A line the log's limit left out is told once its window has ended (the steps
+// flush) or at the close: the last one left out, with how many more there were.
+TEST_F(AudioEngine, LinesLeftOutByTheLogsLimitAreToldWhenTheirWindowEndsAndAtTheClose) {
+  const std::string line = "Unsupported or corrupted audio file. (text.wav: no decoder reads it)";
+  AudioSource request = file_request("text.wav");
+  for (int i = 0; i < 8; i++) EXPECT_EQ(audio_play_source(&request), nullptr);
+  std::string log = logged();
+  EXPECT_EQ(occurrences(log, line + "\n"), (size_t)AUDIO_LOG_BURST) << log;
+  const uint64_t now = SDL_GetTicks64();
+  audio_log_flush(now);
+  EXPECT_EQ(occurrences(logged(), line), 0u) << "told before the window ended";
+  audio_log_flush(now + AUDIO_LOG_WINDOW_MS);
+  log = logged();
+  EXPECT_EQ(occurrences(log, line + " (2 like it left out)\n"), 1u) << log;
+  audio_log_flush(UINT64_MAX);
+  EXPECT_EQ(logged(), "") << "told twice";
+  // Within the same window, more are left out; the close tells them.
+  for (int i = 0; i < 2; i++) EXPECT_EQ(audio_play_source(&request), nullptr);
+  EXPECT_EQ(occurrences(logged(), line), 0u);
+  audio_quit();
+  log = logged();
+  EXPECT_EQ(occurrences(log, line + " (1 like it left out)\n"), 1u) << log;
 }
