@@ -85,6 +85,16 @@ case $case_name in
     [ ! -s "$work/out" ] || fail "an unknown option wrote to standard output"
     in_order "$work/err" "halvane: unknown option '--hlep'" "Usage: halvane"
     grep -qF "Game ID" "$work/err" && fail "a game started"
+    # A script and tests in one run: the tests would never run, and a failing
+    # one would end the run with status 0.
+    for options in "--eval app/tests_passing.rb --no-tick --test app/tests_mixed.rb" \
+                   "--test app/tests_mixed.rb --eval app/tests_passing.rb --no-tick"; do
+      run 480 ./halvane "$games/test_runner" $options
+      expect_status 2
+      [ ! -s "$work/out" ] || fail "$options: wrote to standard output"
+      in_order "$work/err" "halvane: --eval and --test cannot be used together" "Usage: halvane"
+      grep -qF "Game ID" "$work/err" && fail "$options: a game started"
+    done
     ;;
   no_main_rb)
     # A game folder without app/main.rb: the log names the folder the engine looked in.
