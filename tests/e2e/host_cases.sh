@@ -60,16 +60,22 @@ case $case_name in
     grep -qF "1 / 4 is 0.25" "$work/out" || fail "game code did not see 1 / 4 == 0.25"
     ;;
   missing_game_directory)
-    expected=$(printf '\n\nStartup failure!:\nCouldn'"'"'t mount '"'"'/nonexistent/halvane-game'"'"' directory: not found\n\nEND')
-    expected=${expected%END}
-    # With a display, but told not to wait on anyone.
-    run 480 ./halvane --set renderer.start_headless true /nonexistent/halvane-game
-    expect_status 1
-    [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (headless)"
-    # No display at all.
-    run 480 env -u DISPLAY SDL_VIDEODRIVER=offscreen ./halvane /nonexistent/halvane-game
-    expect_status 1
-    [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (no display)"
+    # A game directory that is not there, and a file named in place of the folder.
+    : >"$work/main.rb"
+    for row in "/nonexistent/halvane-game|not found: it does not exist" \
+               "$work/main.rb|unsupported: it is a file, not a folder (name the folder that holds app/main.rb)"; do
+      game=${row%%|*} reason=${row#*|}
+      expected=$(printf '\n\nStartup failure!:\nCouldn'"'"'t mount '"'"'%s'"'"' directory: %s\n\nEND' "$game" "$reason")
+      expected=${expected%END}
+      # With a display, but told not to wait on anyone.
+      run 480 ./halvane --set renderer.start_headless true "$game"
+      expect_status 1
+      [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (headless): $game"
+      # No display at all.
+      run 480 env -u DISPLAY SDL_VIDEODRIVER=offscreen ./halvane "$game"
+      expect_status 1
+      [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (no display): $game"
+    done
     ;;
   command_line_answers)
     # Answered by the program itself, before any window or game.
