@@ -40,6 +40,12 @@ in_order() {
   done
 }
 
+# A run of tests that pass over a game that did not load: the summary says why it fails.
+summary_says_not_loaded() {
+  in_order "$work/out" "*** Passed" "1 test(s) passed." "*** Failed" "0 test(s) failed." \
+    "**** The game did not load: $1"
+}
+
 expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
 
 case $case_name in
@@ -418,6 +424,21 @@ case $case_name in
       grep -qF "defines no ~tick~ method" "$work/out" && fail "$option: blames a missing tick"
       grep -qF "callback ran" "$work/out" && fail "$option: the callback ran"
       grep -qF "game ticks" "$work/out" && fail "$option: the game ticked"
+      case $option in --test*) summary_says_not_loaded "app/main.rb failed" ;; esac
+    done
+    ;;
+  no_main_rb_runs)
+    # A test run or a script over a folder without app/main.rb fails: a CI
+    # pointed at the wrong folder must not pass.
+    for option in "--test app/tests_passing.rb" "--eval app/script.rb --no-tick"; do
+      run 480 ./halvane "$games/no_main_rb" $option
+      expect_status 1
+      in_order "$work/out" "* ERROR: There is no app/main.rb in the game folder." "switch found" "Quit requested" \
+        "Logging shutting down"
+      case $option in
+        --test*) summary_says_not_loaded "there is no app/main.rb in the game folder $games/no_main_rb." ;;
+        *) grep -qF "script ran" "$work/out" || fail "$option: the script did not run" ;;
+      esac
     done
     ;;
   eval_gone)
