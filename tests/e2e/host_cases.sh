@@ -317,6 +317,14 @@ case $case_name in
       save:app/b.rb=versions/b_v2.rb 'wait:main ac tick [0-9]+: a v2 b v2 c v1 d v2'
     grep -E 'main ac tick [0-9]+: a v1 .* d v2' "$copy/halvane.out" &&
       fail "the game ran d.rb's edit without a.rb's, which waits on the broken b.rb"
+    # Then b.rb is deleted: nothing loads, the log says so and names a.rb,
+    # which waits on it, and saving b.rb back loads a.rb's edit with it.
+    edits "${a_waits_on_b[@]}" remove:app/b.rb 'wait:=app/b.rb= is gone: nothing loaded' \
+      save:app/b.rb=versions/b_v2.rb 'wait:main ac tick [0-9]+: a v2 b v2 c v1 d v1'
+    grep -qF "=app/b.rb= is gone: nothing loaded. Waiting on it, their load stopped at its require: app/a.rb." \
+      "$copy/halvane.out" || fail "the log does not name app/a.rb as waiting on the deleted app/b.rb"
+    [ "$(grep -cF "=app/b.rb= reloaded" "$copy/halvane.out")" -eq 2 ] ||
+      fail "app/b.rb is said to have reloaded other than at start and once saved back"
     # A required file that was missing or broken, created empty or saved
     # blank: it loads as nothing, and the main.rb that waits on it goes on.
     edits save:app/main.rb=versions/main_opt.rb start 'wait:app/part.rb does not exist' empty:app/part.rb \
