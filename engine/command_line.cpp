@@ -123,9 +123,19 @@ int command_line_answer(int argc, char **argv, FILE *out, FILE *err) {
     }
   }
   int game_directory_seen = 0;
+  int eval_seen = 0, test_seen = 0;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
     if (SDL_strncmp(arg, "-psn", 4) == 0) continue;
+    // The Ruby layer would run the --eval file and never the tests, and a
+    // failing test would end the run with status 0: a CI must not pass so.
+    eval_seen |= SDL_strcmp(arg, "--eval") == 0;
+    test_seen |= SDL_strcmp(arg, "--test") == 0;
+    if (eval_seen && test_seen) {
+      fputs("halvane: --eval and --test cannot be used together: run the tests and the script in two runs\n", err);
+      command_line_usage(err);
+      return 2;
+    }
     if (arg[0] != '-') {
       game_directory_seen = 1;
       continue;

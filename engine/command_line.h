@@ -28,8 +28,8 @@ void command_line_read(int argc, char **argv, CommandLineOptions *out);
 int command_line_join(int argc, char **argv, char *out);
 
 // Answers --help / -h (the options on out, status 0) and --version (version and git hash on
-// out, status 0) wherever they stand, and an option nobody knows before the game directory
-// (named on err with the usage, status 2). Options after the game directory that the engine
+// out, status 0) wherever they stand; an option nobody knows before the game directory, and
+// --eval with --test (either order), are refused on err with the usage, status 2. Options after the game directory that the engine
 // does not use are the game's own ($tarvik.cli_arguments) and pass. Returns the exit status,
 // or -1 when the program should start.
 int command_line_answer(int argc, char **argv, FILE *out, FILE *err);

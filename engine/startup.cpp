@@ -5,7 +5,10 @@
 #include <mruby/compile.h>
 #include <mruby/variable.h>
 #include <physfs.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "audio/audio.h"
@@ -73,6 +76,16 @@ static void startup_register_cvars(void) {
   }
 }
 
+// What the game directory named on the command line is, for the report of
+// a failed mount: the file system's own words ("not found", "unsupported")
+// do not tell a mistyped path from a file named in place of its folder.
+static const char *startup_game_directory_problem(const char *path) {
+  struct stat info;
+  if (stat(path, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? "it does not exist" : strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "it is a folder that could not be read";
+  return "it is a file, not a folder (name the folder that holds app/main.rb)";
+}
+
 // The virtual file system: the program file, the install directory and the
 // game, each mounted in front of the ones before. Returns the game
 // directory as the host names it to the Ruby layer (a new string).
@@ -90,7 +103,8 @@ static char *startup_mount_game(const char *argv0, const char *install_dir, cons
 
   if (game_arg) {
     if (!PHYSFS_mount(game_arg, NULL, 0)) {
-      startup_failure("Couldn't mount '%s' directory: %s", game_arg, startup_physfs_error());
+      startup_failure("Couldn't mount '%s' directory: %s: %s", game_arg, startup_physfs_error(),
+                      startup_game_directory_problem(game_arg));
     }
     return startup_copy(game_arg);
   }

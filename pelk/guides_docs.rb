@@ -312,9 +312,11 @@ module GuidesDocs
       (which made no assertion) and the ones that failed, each failure with
       its message and where it happened. The program then ends, with exit
       status 1 when a test failed, a ~test_~ method does not take the two
-      arguments, no test was found or the file did not load, and 0
-      otherwise; so a script or CI can run the tests. The results are in
-      =logs/log.txt= too.
+      arguments, no test was found, the file or the game did not load, or
+      the folder holds no =app/main.rb= (the summary then says that the game
+      did not load), and 0 otherwise; so a script or CI can run the tests.
+      ~--test~ does not go with ~--eval~: the two together are refused with
+      exit status 2. The results are in =logs/log.txt= too.
 
       In the Console, ~$tests.start~ runs the tests the game has defined
       while it keeps running. Name a test ~focus_test_~ instead of ~test_~
@@ -768,7 +770,8 @@ module GuidesDocs
       loads (an empty one too): the game does not go on without the edits
       that wait on it. Every file whose load stopped at it then loads
       again, and the log says of each file whose load raised where it
-      stopped.
+      stopped. Deleting such a file loads nothing: the log says that it is
+      gone and names the files that wait on it until it is back.
       While the game waits and the Console is closed, a line across the top
       of the window says that an error paused it, names the file and tells
       you to save the fix; the backtick key shows the error again.
@@ -856,8 +859,8 @@ module GuidesDocs
         the file has run and the callbacks it scheduled with
         ~$tarvik.schedule_callback~ have run at their ticks, with exit status
         1 when the file or a callback raised, or the file did not compile or
-        could not be loaded (unreadable, or bytecode that cannot run), 0
-        otherwise. Without ~--no-tick~ such a failure pauses the game until a
+        could not be loaded (unreadable, or bytecode that cannot run), or the
+        folder holds no =app/main.rb=, 0 otherwise. Without ~--no-tick~ such a failure pauses the game until a
         fix is saved, as an exception does.
       - ~--test FILE~: runs the game's tests and ends (see
         ~TARVIK::ReadMe.docs_testing~).

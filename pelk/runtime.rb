@@ -1273,8 +1273,9 @@ module TARVIK
         if @reload_list_history[@test_path].nil?
           mark_ruby_file_for_reload(@test_path)
         elsif reload_completed?(@test_path)
+          path = @test_path
           @test_path = nil
-          run_tests_and_quit
+          run_tests_and_quit(path)
         end
       end
     end
@@ -1286,7 +1287,7 @@ module TARVIK
     # or a callback raised) ends it at once with status 1.
     def tick_no_tick_script
       report_held_main_rb_error
-      failed = @error_reported_in_run || paused?
+      failed = run_failed_to_load?
       if failed || quit_after_startup_eval?
         @eval_path = nil
         failed ? request_quit_with_failure : request_quit
@@ -1297,13 +1298,35 @@ module TARVIK
 
     # A headless test run always ends, with status 1 unless the file loaded
     # and every test that ran passed (or made no assertion).
-    def run_tests_and_quit
+    def run_tests_and_quit(path)
       succeeded = false
       report_held_main_rb_error
-      load_failed = @error_reported_in_run || paused?
-      succeeded = $tests.start && !load_failed
+      tests = $tests
+      # Said in the summary; forgotten after, for a later run from the console.
+      tests.not_loaded = not_loaded_reason(path) if tests.respond_to?(:not_loaded=)
+      succeeded = tests.start && !run_failed_to_load?
     ensure
+      tests.not_loaded = nil if tests.respond_to?(:not_loaded=)
       succeeded ? request_quit : request_quit_with_failure
+    end
+
+    # A run of a script or of the tests is for the game: it fails when the
+    # game, or the file it was given, did not load, or when the folder
+    # holds no game at all (a CI pointed at the wrong folder must not pass).
+    def run_failed_to_load?
+      @error_reported_in_run || paused? || @missing_main_rb_reported ? true : false
+    end
+
+    # What the summary of a test run says of a load that failed, or nil.
+    def not_loaded_reason(test_path)
+      return format(NOT_LOADED_NO_MAIN_RB, game_folder_name) if @missing_main_rb_reported
+      return nil unless run_failed_to_load?
+
+      file = paused_by_error_in
+      return format(NOT_LOADED_TEST_FILE, file) if file && !file.empty? && file == test_path
+      return format(NOT_LOADED_GAME_FILE, file) if file && !file.empty?
+
+      NOT_LOADED_ERROR
     end
 
     # A run that never ticks the game would never reach the tick at which

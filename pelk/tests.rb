@@ -19,6 +19,8 @@ module TARVIK
     TEST_ARITY = 2
 
     attr_accessor :failed, :passed, :inconclusive
+    # Why the run fails though the tests may pass (the game did not load), or nil.
+    attr_accessor :not_loaded
 
     def initialize
       @failed = []
@@ -137,6 +139,7 @@ module TARVIK
       @inconclusive.each { |result| log "**** :#{result[:m]}" }
       log "*** Failed"
       log "#{@failed.length} test(s) failed."
+      log "**** #{@not_loaded}" if @not_loaded
       @failed.each do |result|
         log "**** Test name: :#{result[:m]}"
         e = result[:e]

@@ -119,6 +119,14 @@ module TARVIK
         true
       end
 
+      # What a clean load ends: the pause, and the console shown for the error.
+      def unpause_unless_a_file_is_broken
+        return if broken_file_holds_pause?
+
+        unpause!
+        @console.hide if [:exception, :exception_on_load].include?(@console.show_reason)
+      end
+
       def queue_accepts?(path)
         entry = @reload_list_history[path]
         last_at = entry && entry[:current][:global_at]
@@ -161,10 +169,7 @@ module TARVIK
         return unless @is_reloading
 
         @is_reloading = false
-        unless @exception_occured || broken_file_holds_pause?
-          unpause!
-          @console.hide if [:exception, :exception_on_load].include?(@console.show_reason)
-        end
+        unpause_unless_a_file_is_broken unless @exception_occured
 
         @reload_list_history.each do |path, entry|
           event = entry[:current][:event]

@@ -18,6 +18,15 @@ module TARVIK
       NO_TICK_GUESSES = "** Did you mean?\n%s\n"
       OPTION_FILE_MISSING_MESSAGE = "File does not exist: %s (looked for it in the game folder %s; " \
                                     "a file named on the command line is read from the game folder)"
+      # Said in the summary of a test run that fails for its load, whatever the tests say.
+      NOT_LOADED_NO_MAIN_RB = "The game did not load: there is no app/main.rb in the game folder %s. " \
+                              "The run fails whatever the tests say."
+      NOT_LOADED_GAME_FILE = "The game did not load: %s failed (see the error above). " \
+                             "The run fails whatever the tests say."
+      NOT_LOADED_TEST_FILE = "The test file %s did not load whole (see the error above). " \
+                             "The run fails whatever the tests say."
+      NOT_LOADED_ERROR = "The game did not load: an error was reported as it loaded (see above). " \
+                         "The run fails whatever the tests say."
       # A file named on the command line is found and measured by its size
       # alone and then loaded once; one longer than a replay may be is refused
       # unread, so a wrong name costs no memory.

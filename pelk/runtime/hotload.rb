@@ -27,6 +27,11 @@ module TARVIK
       SCAN_EVERY_CALLS = 60
       MAILBOX_EVERY_CALLS_SUPPRESSED = 60
       MAILBOX_EVERY_CALLS = 3
+      # A file that failed and is then deleted has nothing to load: the log
+      # says so, and names what still waits on it.
+      GONE = "* INFO: =%s= is gone: nothing loaded. (%d, %d)"
+      GONE_AWAITED = "* INFO: =%s= is gone: nothing loaded. Waiting on it, their load stopped at its require: %s. " \
+                     "They load again once it is back. (%d, %d)"
 
       def hotload_init
         @hotload_if_needed = 0
@@ -146,6 +151,7 @@ module TARVIK
         ext = file_extension(path)
         return false unless ext == ".rb" || ext == ".rbc"
         return true if @suppress_hotload
+        return failed_file_gone(path) if failed_file?(path) && !@ffi_file.path_exists(path)
 
         backup_create(path)
         text = @ffi_file.read(path) || ""
@@ -179,6 +185,24 @@ module TARVIK
         pretty_print_exception_and_export!(e)
         pause_for_error!(e, path)
         @console.show(:exception)
+        false
+      end
+
+      def failed_file?(path)
+        @awaited_requires.key?(path) || @broken_files.include?(path)
+      end
+
+      # A deleted file is not queued: the loader would find nothing, and the
+      # log would call it reloaded. What waits on it goes on waiting, and
+      # holds the pause; a broken file that nothing waits on no longer does.
+      def failed_file_gone(path)
+        @broken_files.delete(path)
+        waiting = @awaited_requires[path] || []
+        line = waiting.empty? ? format(GONE, path, Kernel.global_tick_count, Kernel.tick_count) :
+                                format(GONE_AWAITED, path, waiting.join(", "), Kernel.global_tick_count, Kernel.tick_count)
+        log_info(line, "Engine")
+        @awaited_requires.delete(path) if waiting.empty?
+        unpause_unless_a_file_is_broken if @paused && @paused_by_error_in == path && waiting.empty?
         false
       end
 

@@ -40,6 +40,12 @@ in_order() {
   done
 }
 
+# A run of tests that pass over a game that did not load: the summary says why it fails.
+summary_says_not_loaded() {
+  in_order "$work/out" "*** Passed" "1 test(s) passed." "*** Failed" "0 test(s) failed." \
+    "**** The game did not load: $1"
+}
+
 expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
 
 case $case_name in
@@ -60,16 +66,22 @@ case $case_name in
     grep -qF "1 / 4 is 0.25" "$work/out" || fail "game code did not see 1 / 4 == 0.25"
     ;;
   missing_game_directory)
-    expected=$(printf '\n\nStartup failure!:\nCouldn'"'"'t mount '"'"'/nonexistent/halvane-game'"'"' directory: not found\n\nEND')
-    expected=${expected%END}
-    # With a display, but told not to wait on anyone.
-    run 480 ./halvane --set renderer.start_headless true /nonexistent/halvane-game
-    expect_status 1
-    [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (headless)"
-    # No display at all.
-    run 480 env -u DISPLAY SDL_VIDEODRIVER=offscreen ./halvane /nonexistent/halvane-game
-    expect_status 1
-    [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (no display)"
+    # A game directory that is not there, and a file named in place of the folder.
+    : >"$work/main.rb"
+    for row in "/nonexistent/halvane-game|not found: it does not exist" \
+               "$work/main.rb|unsupported: it is a file, not a folder (name the folder that holds app/main.rb)"; do
+      game=${row%%|*} reason=${row#*|}
+      expected=$(printf '\n\nStartup failure!:\nCouldn'"'"'t mount '"'"'%s'"'"' directory: %s\n\nEND' "$game" "$reason")
+      expected=${expected%END}
+      # With a display, but told not to wait on anyone.
+      run 480 ./halvane --set renderer.start_headless true "$game"
+      expect_status 1
+      [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (headless): $game"
+      # No display at all.
+      run 480 env -u DISPLAY SDL_VIDEODRIVER=offscreen ./halvane "$game"
+      expect_status 1
+      [ "$(cat "$work/err"; printf END)" = "${expected}END" ] || fail "the report differs (no display): $game"
+    done
     ;;
   command_line_answers)
     # Answered by the program itself, before any window or game.
@@ -85,6 +97,16 @@ case $case_name in
     [ ! -s "$work/out" ] || fail "an unknown option wrote to standard output"
     in_order "$work/err" "halvane: unknown option '--hlep'" "Usage: halvane"
     grep -qF "Game ID" "$work/err" && fail "a game started"
+    # A script and tests in one run: the tests would never run, and a failing
+    # one would end the run with status 0.
+    for options in "--eval app/tests_passing.rb --no-tick --test app/tests_mixed.rb" \
+                   "--test app/tests_mixed.rb --eval app/tests_passing.rb --no-tick"; do
+      run 480 ./halvane "$games/test_runner" $options
+      expect_status 2
+      [ ! -s "$work/out" ] || fail "$options: wrote to standard output"
+      in_order "$work/err" "halvane: --eval and --test cannot be used together" "Usage: halvane"
+      grep -qF "Game ID" "$work/err" && fail "$options: a game started"
+    done
     ;;
   no_main_rb)
     # A game folder without app/main.rb: the log names the folder the engine looked in.
@@ -295,6 +317,14 @@ case $case_name in
       save:app/b.rb=versions/b_v2.rb 'wait:main ac tick [0-9]+: a v2 b v2 c v1 d v2'
     grep -E 'main ac tick [0-9]+: a v1 .* d v2' "$copy/halvane.out" &&
       fail "the game ran d.rb's edit without a.rb's, which waits on the broken b.rb"
+    # Then b.rb is deleted: nothing loads, the log says so and names a.rb,
+    # which waits on it, and saving b.rb back loads a.rb's edit with it.
+    edits "${a_waits_on_b[@]}" remove:app/b.rb 'wait:=app/b.rb= is gone: nothing loaded' \
+      save:app/b.rb=versions/b_v2.rb 'wait:main ac tick [0-9]+: a v2 b v2 c v1 d v1'
+    grep -qF "=app/b.rb= is gone: nothing loaded. Waiting on it, their load stopped at its require: app/a.rb." \
+      "$copy/halvane.out" || fail "the log does not name app/a.rb as waiting on the deleted app/b.rb"
+    [ "$(grep -cF "=app/b.rb= reloaded" "$copy/halvane.out")" -eq 2 ] ||
+      fail "app/b.rb is said to have reloaded other than at start and once saved back"
     # A required file that was missing or broken, created empty or saved
     # blank: it loads as nothing, and the main.rb that waits on it goes on.
     edits save:app/main.rb=versions/main_opt.rb start 'wait:app/part.rb does not exist' empty:app/part.rb \
@@ -402,6 +432,21 @@ case $case_name in
       grep -qF "defines no ~tick~ method" "$work/out" && fail "$option: blames a missing tick"
       grep -qF "callback ran" "$work/out" && fail "$option: the callback ran"
       grep -qF "game ticks" "$work/out" && fail "$option: the game ticked"
+      case $option in --test*) summary_says_not_loaded "app/main.rb failed" ;; esac
+    done
+    ;;
+  no_main_rb_runs)
+    # A test run or a script over a folder without app/main.rb fails: a CI
+    # pointed at the wrong folder must not pass.
+    for option in "--test app/tests_passing.rb" "--eval app/script.rb --no-tick"; do
+      run 480 ./halvane "$games/no_main_rb" $option
+      expect_status 1
+      in_order "$work/out" "* ERROR: There is no app/main.rb in the game folder." "switch found" "Quit requested" \
+        "Logging shutting down"
+      case $option in
+        --test*) summary_says_not_loaded "there is no app/main.rb in the game folder $games/no_main_rb." ;;
+        *) grep -qF "script ran" "$work/out" || fail "$option: the script did not run" ;;
+      esac
     done
     ;;
   eval_gone)

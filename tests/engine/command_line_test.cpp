@@ -223,6 +223,27 @@ TEST(CommandLineAnswer, UnknownOptionBeforeTheGameIsNamedWithUsageAndStatus2) {
   }
 }
 
+// The script would run and the tests never would, and the run would end 0.
+TEST(CommandLineAnswer, EvalWithTestIsRefusedWithUsageAndStatus2) {
+  const std::vector<std::string> pairs[] = {
+      {"g", "--eval", "x.rb", "--no-tick", "--test", "t.rb"},
+      {"g", "--test", "t.rb", "--eval", "x.rb", "--no-tick"},
+      {"g", "--eval", "x.rb", "--test", "t.rb"},
+      {"--test", "t.rb", "g", "--eval", "x.rb"},
+      {"g", "--eval", "--test", "t.rb"},
+  };
+  for (const auto &args : pairs) {
+    const Answered a = answer(args);
+    EXPECT_EQ(a.status, 2) << args[1];
+    EXPECT_EQ(a.out, "");
+    EXPECT_EQ(a.err.rfind("halvane: --eval and --test cannot be used together: run the tests and the script in two "
+                          "runs\nUsage: halvane",
+                          0),
+              0u)
+        << a.err;
+  }
+}
+
 TEST(CommandLineAnswer, EveryOptionTheEngineReadsStartsTheProgram) {
   const std::vector<std::string> starts[] = {
       {},

@@ -61,7 +61,7 @@ class CliOptionsTest < HvTest
   end
 
   def test_eval_with_no_tick_loads_the_file_and_quits
-    rt, driver = start("--eval app/e.rb --no-tick", "app/e.rb" => "$game_events << :evaluated\n")
+    rt, driver = start("--eval app/e.rb --no-tick", "app/main.rb" => "x = 1", "app/e.rb" => "$game_events << :evaluated\n")
     assert rt.ffi_misc.logs.include?(["Engine", 2, "--no-tick switch found. Exiting."])
     driver.steps(3)
     assert_equal [:evaluated], $game_events
@@ -261,6 +261,53 @@ class CliOptionsTest < HvTest
       end
       assert !$game_events.include?(:callback), "#{name}: a callback ran"
     end
+  ensure
+    Object.send(:remove_method, :test_cli_passing) if Object.method_defined?(:test_cli_passing)
+  end
+
+  RAISING_TEST_FILE = "#{PASSING_TEST}raise 'tests break'\n"
+  # A run over a folder whose game does not load, its tests passing: [what, files, option, what the summary says
+  # under "*** Failed", nil for a script]. A CI pointed at the wrong folder, or at a broken game, must not pass.
+  NOT_LOADED_RUNS = [
+    ["no main.rb, a test", { "app/t.rb" => PASSING_TEST }, "--test app/t.rb",
+     "**** The game did not load: there is no app/main.rb in the game folder /games/mine. " \
+     "The run fails whatever the tests say."],
+    ["no main.rb, a script", { "app/e.rb" => "$game_events << :evaluated\n" }, "--eval app/e.rb --no-tick", nil],
+    ["main.rb does not compile", { "app/main.rb" => "def tick args\n SYNTAX ERROR", "app/t.rb" => PASSING_TEST },
+     "--test app/t.rb", "**** The game did not load: app/main.rb failed (see the error above). " \
+                        "The run fails whatever the tests say."],
+    # The test file's clean load ended the pause that named main.rb.
+    ["main.rb raises as it loads", { "app/main.rb" => "raise 'main breaks'\n", "app/t.rb" => PASSING_TEST },
+     "--test app/t.rb", "**** The game did not load: an error was reported as it loaded (see above). " \
+                        "The run fails whatever the tests say."],
+    ["the test file raises as it loads", { "app/main.rb" => "x = 1", "app/t.rb" => RAISING_TEST_FILE },
+     "--test app/t.rb", "**** The test file app/t.rb did not load whole (see the error above). " \
+                        "The run fails whatever the tests say."]
+  ]
+
+  def test_a_run_whose_game_did_not_load_fails_and_its_summary_says_so
+    NOT_LOADED_RUNS.each do |name, files, argv, said|
+      rt, texts = run_to_the_end(argv, files)
+      assert rt.quit_requested?, "#{name}: the run never ended"
+      assert_equal 1, rt.exit_status, name
+      next unless said
+
+      failed = texts.index("*** Failed")
+      assert failed, "#{name}: no summary: #{texts.last(4)}"
+      assert_equal ["1 test(s) passed."], texts[0...failed].select { |t| t.include?("test(s) passed") }, name
+      assert_equal ["0 test(s) failed.", said], texts[failed + 1, 2], name
+      assert_nil $tests.not_loaded, "#{name}: a later run from the console would say it too"
+    end
+  ensure
+    Object.send(:remove_method, :test_cli_passing) if Object.method_defined?(:test_cli_passing)
+  end
+
+  # A clean run says nothing of the kind.
+  def test_a_run_whose_game_loaded_says_nothing_of_its_load
+    rt, texts = run_to_the_end("--test app/t.rb", "app/main.rb" => "x = 1", "app/t.rb" => PASSING_TEST)
+    assert_equal 0, rt.exit_status
+    failed = texts.index("*** Failed")
+    assert_equal ["0 test(s) failed."], texts[failed + 1..-1].select { |t| t.include?("test(s)") || t.include?("did not load") }
   ensure
     Object.send(:remove_method, :test_cli_passing) if Object.method_defined?(:test_cli_passing)
   end

@@ -277,6 +277,50 @@ class HotReloadTest < HvTest
     end
   end
 
+  # A file that failed and is then deleted has nothing to load: the log says
+  # so, never that it reloaded. What waits on it goes on waiting and holds
+  # the pause until the file is back; a broken file that nothing waits on no
+  # longer holds it. [what, main.rb, whether a.rb waits on b.rb, what the log says of b.rb]
+  GONE_ROWS = [
+    ["a.rb saved while b.rb is broken stops at it", "require 'app/a.rb'\n", true,
+     "* INFO: =app/b.rb= is gone: nothing loaded. Waiting on it, their load stopped at its require: app/a.rb. " \
+     "They load again once it is back."],
+    ["b.rb saved broken, nothing waits on it", "require 'app/a.rb'\nrequire 'app/b.rb'\n", false,
+     "* INFO: =app/b.rb= is gone: nothing loaded."]
+  ]
+
+  def test_a_failed_file_then_deleted_loads_nothing_and_the_log_says_so
+    GONE_ROWS.each do |row, main, waits, said|
+      rt = RuntimeFixture.create(files: { "app/main.rb" => main, "app/a.rb" => "$game_events << :a\n",
+                                          "app/b.rb" => "$game_events << :b\n" })
+      driver = StepDriver.new(rt).boot.steps(70)
+      rt.ffi_file.put("app/b.rb", "def x\n SYNTAX ERROR")
+      driver.steps(61)
+      rt.ffi_file.put("app/a.rb", "require 'app/b.rb'\n$game_events << :a2\n") if waits
+      driver.steps(61)
+      assert_equal "app/b.rb", rt.paused_by_error_in, row
+      $game_events.clear
+      before = rt.ffi_misc.texts.length
+      rt.ffi_file.delete("app/b.rb")
+      driver.steps(130)
+      about_b = rt.ffi_misc.texts[before..-1].select { |text| text.include?("=app/b.rb=") }
+      assert_equal [said], about_b.map { |text| text[0...text.rindex(" (")] }, row
+      assert_equal [], file_events, "#{row}: something loaded"
+      ticked = $game_events.any? { |event| event.is_a?(Array) && event[0] == :tick }
+      unless waits
+        assert ticked, "#{row}: the game stays paused by a file that is gone"
+        next
+      end
+      assert !ticked, "#{row}: the game ran without a.rb's edit"
+      assert_equal "app/b.rb", rt.paused_by_error_in, row
+      # Saved back, b.rb loads, after a.rb's edit that waited on it.
+      rt.ffi_file.put("app/b.rb", "$game_events << :b2\n")
+      driver.steps(130)
+      assert_equal [:a2, :b2], file_events, "#{row}: saved back"
+      assert !rt.paused?, "#{row}: saved back"
+    end
+  end
+
   # While a file that failed is still broken, a clean load of another file
   # does not end the pause: the line goes on naming the broken file, and the
   # game does not run without the edits that wait on it.
