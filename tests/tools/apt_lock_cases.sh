@@ -53,7 +53,6 @@ run() {
   echo $? >"$work/status"
   calls=$(cat "$work/calls" 2>/dev/null || echo 0)
   status=$(cat "$work/status")
-  echo "$name: status $status after $calls apt-get calls"
 }
 
 # The lock held through two tries of the update and one of the install.
