@@ -363,8 +363,10 @@ void audio_update_source(AudioSource *source) {
       source->finished = 1;
     }
   }
-  ALfloat offset = 0.0f;
-  alGetSourcef(al, AL_SEC_OFFSET, &offset);
+  ALfloat offset = source->applied_offset;
+  // OpenAL tells 0 for a source that never played, whatever offset it was given; it
+  // starts from that offset, which is what it reads back until then.
+  if (!(source->paused && state == AL_INITIAL)) alGetSourcef(al, AL_SEC_OFFSET, &offset);
   if (source->finished && source->kind != AUDIO_KIND_STREAM && !source->looping) offset = source->duration;
   source->applied_offset = offset;
   source->requested_offset = offset;

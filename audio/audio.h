@@ -100,7 +100,8 @@ AudioSource *audio_play_source(const AudioSource *request);
 // decodes in the background waits, neither playing nor moving, with the duration its
 // probe told, its applied offset holding the offset asked for meanwhile, and starts there
 // at the first update after the decode (length_changed set when the decoded duration
-// differs); a failed decode finishes it.
+// differs); a failed decode finishes it. A paused source that never played reads back
+// the offset it will start from.
 void audio_update_source(AudioSource *source);
 // Stops, unlinks and frees one source; NULL is ignored.
 void audio_stop_source(AudioSource *source);

@@ -7,6 +7,8 @@
 #include <mruby/hash.h>
 #include <mruby/variable.h>
 
+#include <functional>
+
 #include "audio/audio_decode.h"
 #include "audio/audio_sync.h"
 #include "bridge/cptr.h"
@@ -279,6 +281,79 @@ TEST_F(AudioSync, APlaytimeSetBeforeOrWhileASongDecodesIsWhereItStarts) {
     EXPECT_GT(goertzel(mix, 0, 440, 0, 4000), 0.2) << "silent where it started";
     sync();
     EXPECT_NEAR(std::stod(eval("audio[:m][:playtime]")), 60.1, 0.05) << "it does not play on from there";
+    eval("$rt.audio = {}");
+    sync();
+  }
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+namespace {
+
+// Steps until no source waits for its file or for the output (a guard, not a measure).
+bool sync_until_nothing_waits(const std::function<void()> &sync) {
+  for (int step = 0; step < 10000; step++) {
+    bool waiting = false;
+    for (AudioSource *s = audio_live_sources(); s; s = s->next) waiting = waiting || s->waiting;
+    if (!waiting) return true;
+    SDL_Delay(1);
+    sync();
+  }
+  return false;
+}
+
+struct PausedCase {
+  const char *name;
+  const char *entry;  // Ruby
+  bool played;        // plays 0.1 s, then is paused
+  double seek;        // a playtime set in a later step, while paused; < 0: none
+  double expected;
+};
+
+const PausedCase kPausedCases[] = {
+    {"a file sound started paused", "{input: 'tone_s16_stereo.wav', paused: true, playtime: 0.1}", false, -1, 0.1},
+    {"a song started paused", "{input: 'song.ogg', paused: true, playtime: 40.0}", false, -1, 40.0},
+    {"static samples started paused", "{input: SECOND, paused: true, playtime: 0.4}", false, -1, 0.4},
+    {"static samples sought while paused, never played", "{input: SECOND, paused: true}", false, 0.6, 0.6},
+    {"a song sought while paused, never played", "{input: 'song.ogg', paused: true}", false, 30.0, 30.0},
+    {"static samples sought while paused after playing", "{input: SECOND}", true, 0.3, 0.3},
+};
+
+}  // namespace
+
+// A sound started paused with a playtime, or sought while paused, reads back
+// that playtime step after step (OpenAL tells 0 for a source that never
+// played), and once resumed plays on from there.
+TEST_F(AudioSync, APausedSoundReadsBackItsPlaytimeAndResumesThere) {
+  TempDir dir;
+  dir.write("song.ogg", audio_songs::ogg_song(read_fixture("tone_1s_stereo.ogg"), 70));
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  eval("SECOND = [1, 48000, [0.25] * 48000]");
+  for (const PausedCase &c : kPausedCases) {
+    SCOPED_TRACE(c.name);
+    eval(std::string("$rt.audio = {k: ") + c.entry + "}; nil");
+    sync();
+    ASSERT_TRUE(sync_until_nothing_waits([this] { sync(); }));
+    if (c.played) {
+      render(0.1);
+      sync();
+      eval("audio[:k][:paused] = true");
+      sync();
+    }
+    if (c.seek >= 0) {
+      eval("audio[:k][:playtime] = " + std::to_string(c.seek));
+      sync();
+    }
+    for (int step = 0; step < 3; step++) {
+      render(0.05);
+      sync();
+      EXPECT_NEAR(std::stod(eval("audio[:k][:playtime]")), c.expected, 0.001) << "step " << step;
+    }
+    eval("audio[:k][:paused] = false");
+    sync();
+    render(0.05);
+    sync();
+    ASSERT_EQ(eval("audio.key?(:k)"), "true");
+    EXPECT_NEAR(std::stod(eval("audio[:k][:playtime]")), c.expected + 0.05, 0.005) << "not resumed where it was";
     eval("$rt.audio = {}");
     sync();
   }
