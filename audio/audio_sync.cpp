@@ -13,7 +13,6 @@
 
 #include "audio/audio.h"
 #include "bridge/cptr.h"
-#include "render/renderstream.h"
 
 namespace {
 
@@ -381,8 +380,6 @@ float *audio_input_samples(void *argument, size_t *count) {
 
 void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check)(mrb_state *mrb)) {
   if (!mrb) return;
-  // A recording that started after start-up wants every mix from then on, sounds or not.
-  if (audio_output_waiting() && renderstream_recording()) audio_open_waiting_output();
   // Interned each time: cheap, and right even for a new VM that got the old one's address.
   sync_names_init(mrb);
   sync_mrb = mrb;

@@ -360,6 +360,72 @@ TEST_F(AudioSync, APausedSoundReadsBackItsPlaytimeAndResumesThere) {
   PHYSFS_unmount(dir.path().c_str());
 }
 
+// The reconciliation while the output still opens on its thread (held here
+// until the test lets it go), as in a game's first steps.
+class AudioSyncOpening : public AudioSync {
+ protected:
+  void SetUp() override {
+    AudioSync::SetUp();
+    audio_quit();
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio_hold_background_open(1);
+    ASSERT_EQ(audio_init_in_background(), 1);
+  }
+};
+
+// A step that asks for sounds before the output is open goes on at once: the
+// entries get their handles and lengths (a file's from its probe), their
+// playtimes read back what was asked, files no decoder takes are refused
+// there and then, and once the output is open each sound starts from there.
+TEST_F(AudioSyncOpening, AStepAsksForSoundsBeforeTheOutputIsOpenAndTheyPlayOnceItIs) {
+  eval("$rt.audio = {file: {input: 'tone_s16_mono.wav', playtime: 0.1, looping: true}, tone: {input: TONE, looping: true}, "
+       "gen: {input: [2, 44100, -> { [0.0] * 88200 }]}, held: {input: TONE, paused: true, playtime: 0.05}, "
+       "missing: {input: 'missing.wav'}, text: {input: 'text.wav'}}; nil");
+  sync();
+  const std::string log = logged();
+  for (const char *refused : {"(missing.wav: no such file)", "(text.wav: no decoder reads it)"}) {
+    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. ") + refused), std::string::npos) << log;
+  }
+  for (int step = 0; step < 2; step++) sync();
+  EXPECT_EQ(audio_output_opening(), 1);
+  EXPECT_EQ(audio_output_sdl_driver(), nullptr) << "a step opened the output";
+  EXPECT_EQ(audio_live_count(), 4u);
+  for (AudioSource *s = audio_live_sources(); s; s = s->next) EXPECT_EQ(s->waiting, (uint32_t)AUDIO_WAIT_OUTPUT);
+  EXPECT_EQ(eval("audio.keys.sort"), "[:file, :gen, :held, :tone]");
+  EXPECT_EQ(eval("audio.values.map { |e| e[:cptr].class }.uniq"), "[FFI::CPtr]");
+  EXPECT_EQ(eval("[audio[:file][:length].round(3), audio[:tone][:length].round(6)]"), "[0.25, 0.1]");
+  EXPECT_EQ(eval("[audio[:file][:playtime].round(6), audio[:held][:playtime].round(6)]"), "[0.1, 0.05]");
+
+  audio_hold_background_open(0);
+  ASSERT_TRUE(sync_until_nothing_waits([this] { sync(); }));
+  EXPECT_EQ(audio_output_opening(), 0);
+  EXPECT_STREQ(audio_output_sdl_driver(), "dummy");
+  EXPECT_EQ(eval("audio.keys.sort"), "[:file, :gen, :held, :tone]");
+  EXPECT_EQ(eval("audio[:file][:length].round(3)"), "0.25") << "the file's length, once read";
+  EXPECT_EQ(eval("audio[:held][:playtime].round(6)"), "0.05");
+  for (AudioSource *s = audio_live_sources(); s; s = s->next) {
+    ALint state = 0;
+    alGetSourcei(s->al_source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, s->paused ? AL_INITIAL : AL_PLAYING);
+  }
+  EXPECT_EQ(reports, 0);
+}
+
+// Quit while the output still opens: the records let go of what they hold in
+// the VM (the generator's callable among them) and the open is waited for and
+// closed again.
+TEST_F(AudioSyncOpening, AQuitBeforeTheOutputIsOpenLetsEverySoundGo) {
+  const mrb_int before = registered();
+  eval("$rt.audio = {file: {input: 'tone_s16_mono.wav'}, gen: {input: [2, 44100, -> { [0.0] * 882 }]}}; nil");
+  sync();
+  EXPECT_GT(registered(), before);
+  audio_quit();
+  EXPECT_EQ(registered(), before);
+  EXPECT_EQ(audio_live_count(), 0u);
+  EXPECT_EQ(audio_output_opening(), 0);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 TEST_F(AudioSync, ValuesReachTheRecordAndBadOnesAreCleaned) {
   eval("$rt.audio = {a: {input: TONE, gain: Float::NAN, pitch: 0, x: 0.25, y: -0.5}}; nil");
   sync();
