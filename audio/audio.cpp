@@ -19,6 +19,7 @@ static AudioSource *kept_head = NULL;
 static AudioSource *kept_tail = NULL;
 static size_t source_count = 0;
 static int audio_open = 0;
+static int open_at_first_sound = 0;  // audio_init_at_first_sound left the output for later
 
 // The open in the background: its thread, and what it tells when done (0 while it runs,
 // 1 opened, -1 failed), stored last, after everything it opened, so that the engine's
@@ -37,13 +38,17 @@ static int audio_started(void) {
 }
 
 int audio_init(void) {
+  open_at_first_sound = 0;
   if (audio_output_open(1)) return audio_started();
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (audio_output_open(1)) return audio_started();
   return 0;
 }
 
-int audio_init_without_device(void) { return audio_output_open(0) ? audio_started() : 0; }
+int audio_init_without_device(void) {
+  open_at_first_sound = 0;
+  return audio_output_open(0) ? audio_started() : 0;
+}
 
 // Opening the device and the mixer's buffers takes tens of milliseconds, far more on a
 // busy machine or where the first driver fails: here that is nobody's step.
@@ -65,8 +70,17 @@ static int audio_open_in_background(void *unused) {
   return 0;
 }
 
-int audio_init_in_background(void) {
+int audio_init_at_first_sound(void) {
   if (!audio_output_available()) return 0;
+  open_at_first_sound = 1;
+  return 1;
+}
+
+int audio_start_opening(void) {
+  if (audio_open || opening_thread) return 1;
+  if (!open_at_first_sound) return 0;
+  // Tried once: a machine without any output would otherwise pay for the attempt every step.
+  open_at_first_sound = 0;
   opening_result.store(0, std::memory_order_relaxed);
   opening_thread = SDL_CreateThread(audio_open_in_background, "audio_open", NULL);
   if (!opening_thread) {
@@ -105,6 +119,7 @@ void audio_hold_background_open(int held) {
 }
 
 void audio_quit(void) {
+  open_at_first_sound = 0;
   if (opening_thread) {
     // A quit while the output still opens waits for the open, then closes what it opened.
     audio_hold_background_open(0);
@@ -437,7 +452,7 @@ static void audio_output_arrived(AudioSource *source) {
 AudioSource *audio_play_source(const AudioSource *request) {
   if (!request) return NULL;
   const int ready = audio_output_ready();
-  if ((!ready && !opening_thread) || !audio_request_ok(request)) return NULL;
+  if ((!ready && !audio_start_opening()) || !audio_request_ok(request)) return NULL;
   AudioBufferCacheEntry *entry = NULL;
   if (ready && request->kind == AUDIO_KIND_FILE) {
     entry = audio_cache_get(request->input.path);

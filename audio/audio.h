@@ -10,12 +10,12 @@
 // The engine takes no lock; openal-soft serializes its API calls with the
 // mixing. The sample callback is called from audio_play_source and
 // audio_update_source, on that same thread, so it may call into Ruby.
-// Started by audio_init_in_background, the output opens on a thread of its
-// own (audio_open), which touches nothing of the engine's but the output
-// and hands it over when done; the engine's thread takes it at the first call
-// that needs it after that (audio_output_ready), and audio_quit waits for
-// that thread. Sounds asked for while it opens wait, as a song waits for its
-// decode, and start once it is open.
+// Left for the first sound by audio_init_at_first_sound, the output opens on
+// a thread of its own (audio_open), which touches nothing of the engine's but
+// the output and hands it over when done; the engine's thread takes it at the
+// first call that needs it after that (audio_output_ready), and audio_quit
+// waits for that thread. Sounds asked for while it opens wait, as a song
+// waits for its decode, and start once it is open.
 //
 // What reaches OpenAL is cleaned first: samples are finite, within [-1, 1]
 // and whole frames; a gain that is negative or not finite is 0; a pitch that
@@ -87,9 +87,14 @@ int audio_init(void);
 // The same without an SDL device: the mix is rendered only by audio_output_render.
 int audio_init_without_device(void);
 // Start-up when nothing records the mix: checks that the OpenAL library offers the output
-// and starts opening it (audio_init's work, with its fallback to the dummy driver, by SDL's
-// hint) on a thread of its own. 1 when that thread runs, else 0 (reason logged).
-int audio_init_in_background(void);
+// and leaves opening it to the first sound, so a game that plays none never pays for the
+// device, its mixing thread and buffers, nor for closing them at quit. 1 when the output
+// can be had, else 0 (reason logged).
+int audio_init_at_first_sound(void);
+// Starts opening the output left for the first sound (audio_init's work, with its fallback
+// to the dummy driver, by SDL's hint) on a thread of its own, once; 1 when the output is
+// open or opening, else 0. Never waits.
+int audio_start_opening(void);
 // 1 when the output is open, taking it over from the thread that opened it the first time;
 // 0 while it still opens, when it could not be opened, or after audio_quit. Never waits.
 int audio_output_ready(void);
@@ -104,8 +109,8 @@ void audio_quit(void);
 
 // Sources
 // A new playing (or paused) source from request (copied), at the head of the live list;
-// NULL when the request is bogus, nothing is open or opening, or a decoder, buffer, source
-// or allocation fails. While the output opens, the record waits (AUDIO_WAIT_OUTPUT) with
+// NULL when the request is bogus, no output can be had, or a decoder, buffer, source or
+// allocation fails. The first starts the output's opening; while it opens, the record waits (AUDIO_WAIT_OUTPUT) with
 // copies of the path or samples and a file's probed format and length (a file no decoder
 // takes is refused then), and starts at the first update after the output is open, as a
 // request made then would (finished when that fails).

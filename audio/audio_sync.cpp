@@ -13,6 +13,7 @@
 
 #include "audio/audio.h"
 #include "bridge/cptr.h"
+#include "render/renderstream.h"
 
 namespace {
 
@@ -380,6 +381,8 @@ float *audio_input_samples(void *argument, size_t *count) {
 
 void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check)(mrb_state *mrb)) {
   if (!mrb) return;
+  // A recording that started after start-up wants every mix from then on, sounds or not.
+  if (renderstream_recording()) audio_start_opening();
   // Interned each time: cheap, and right even for a new VM that got the old one's address.
   sync_names_init(mrb);
   sync_mrb = mrb;

@@ -203,10 +203,11 @@ void engine_startup(int argc, char **argv) {
   gl_preload_finish();
   if (!rc) startup_failure("Couldn't create render context: %s", SDL_GetError());
   engine_set_render_context(rc);
-  // A recording takes every mix from the start; otherwise the output opens on a thread of
-  // its own while start-up and the first steps go on, so that no step waits for it.
+  // A recording takes every mix from the start; otherwise the output waits for the first
+  // sound, and a game that plays none pays nothing for it. It then opens on a thread of its
+  // own, so that no step waits for it.
   const int recording = startup_string_cvar("renderstream.filename")[0] != '\0';
-  if (!(recording ? audio_init() : audio_init_in_background())) startup_failure("Couldn't initialize audio");
+  if (!(recording ? audio_init() : audio_init_at_first_sound())) startup_failure("Couldn't initialize audio");
 
   if (!ffi_init(ctx, rc)) startup_failure("Couldn't define the native bindings: %s", SDL_GetError());
   ctx->tarvik_module = NULL;

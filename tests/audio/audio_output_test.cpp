@@ -1,8 +1,8 @@
 // The engine with an SDL device whose callback renders the loopback device:
 // SDL's dummy driver runs the callback in real time, so sounds advance and
 // end while nobody listens; no device falls back to the dummy driver; an
-// output that opens on a thread of its own keeps the sounds asked for
-// meanwhile waiting, and a quit during that open waits for it;
+// output left for the first sound opens on a thread of its own, keeps the
+// sounds asked for meanwhile waiting, and a quit during that open waits for it;
 // sources come and go by the ten thousand while the callback renders; and
 // the engine stops cleanly while a callback is running, in order or by exit.
 #include <SDL.h>
@@ -69,13 +69,15 @@ TEST_F(AudioDevice, NoDeviceFallsBackToTheDummyDriver) {
   EXPECT_TRUE(callbacks_pass(2));
 }
 
-// Sounds asked for while the output opens in the background (its thread held
-// here) are made at once, with copies of what the caller lets go of, and wait;
-// none of them opens anything. Once the output is open, the next update of
-// each starts it as a request made then would, from where it was asked to.
+// The first sound starts opening the output on a thread of its own (held
+// here); it and the sounds asked for meanwhile are made at once, with copies
+// of what the caller lets go of, and wait. Once the output is open, the next
+// update of each starts it as a request made then would, from where it was
+// asked to.
 TEST_F(AudioDevice, SoundsAskedForWhileTheOutputOpensWaitAndThenPlay) {
   audio_hold_background_open(1);
-  ASSERT_EQ(audio_init_in_background(), 1);
+  ASSERT_EQ(audio_init_at_first_sound(), 1);
+  EXPECT_EQ(audio_output_opening(), 0) << "opening before the first sound";
   std::vector<float> *tone = new std::vector<float>(sine(440, 0.1, 0.5));
   AudioSource tone_request = looping_tone(*tone);
   AudioSource *looping = audio_play_source(&tone_request);
@@ -128,22 +130,23 @@ TEST_F(AudioDevice, SoundsAskedForWhileTheOutputOpensWaitAndThenPlay) {
   EXPECT_EQ(s->waiting, 0u) << "later sounds start at once";
 }
 
-// Both ways a game ends while the output still opens: with sounds waiting for
-// it and with none. The quit waits for the open, then lets every sound go and
-// closes what the open made; nothing opens after it.
+// A game ends while the output still opens for its first sounds: the quit
+// waits for the open, then lets every sound go and closes what the open made.
+// A game that played no sound opened nothing. Nothing opens after the quit.
 TEST_F(AudioDevice, AQuitWhileTheOutputOpensWaitsForItAndClosesIt) {
   static int released;
   for (int sounds : {3, 0}) {
     SCOPED_TRACE(std::to_string(sounds) + " sounds");
     released = 0;
     audio_hold_background_open(1);
-    ASSERT_EQ(audio_init_in_background(), 1);
+    ASSERT_EQ(audio_init_at_first_sound(), 1);
     std::vector<float> tone = sine(440, 0.1, 0.5);
     for (int i = 0; i < sounds; i++) {
       AudioSource request = i == 0 ? file_request("tone_s16_mono.wav") : looping_tone(tone);
       request.release = [](AudioSource *) { released++; };
       ASSERT_NE(audio_play_source(&request), nullptr);
     }
+    EXPECT_EQ(audio_output_opening(), sounds > 0 ? 1 : 0);
     audio_quit();
     EXPECT_EQ(released, sounds);
     EXPECT_EQ(audio_live_count(), 0u);
@@ -160,14 +163,14 @@ TEST_F(AudioDevice, AQuitWhileTheOutputOpensWaitsForItAndClosesIt) {
 // thread reads it meanwhile) and chooses the dummy driver by SDL's hint instead.
 TEST_F(AudioDevice, AnOutputOpenedInTheBackgroundWithoutADeviceFallsBackToTheDummyDriver) {
   SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  ASSERT_EQ(audio_init_in_background(), 1);
+  ASSERT_EQ(audio_init_at_first_sound(), 1);
+  AudioSource file = file_request("tone_s16_mono.wav");
+  ASSERT_NE(audio_play_source(&file), nullptr);
   for (int waited = 0; waited < 5000 && !audio_output_ready(); waited++) SDL_Delay(1);
   ASSERT_EQ(audio_output_ready(), 1);
   EXPECT_STREQ(audio_output_sdl_driver(), "dummy");
   EXPECT_STREQ(SDL_getenv("SDL_AUDIODRIVER"), "no-such-driver");
   EXPECT_TRUE(callbacks_pass(2));
-  AudioSource file = file_request("tone_s16_mono.wav");
-  EXPECT_NE(audio_play_source(&file), nullptr);
   audio_quit();
   SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }

@@ -360,8 +360,8 @@ TEST_F(AudioSync, APausedSoundReadsBackItsPlaytimeAndResumesThere) {
   PHYSFS_unmount(dir.path().c_str());
 }
 
-// The reconciliation while the output still opens on its thread (held here
-// until the test lets it go), as in a game's first steps.
+// The reconciliation while the output, left for the first sound, opens on its
+// thread (held here until the test lets it go).
 class AudioSyncOpening : public AudioSync {
  protected:
   void SetUp() override {
@@ -369,7 +369,7 @@ class AudioSyncOpening : public AudioSync {
     audio_quit();
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     audio_hold_background_open(1);
-    ASSERT_EQ(audio_init_in_background(), 1);
+    ASSERT_EQ(audio_init_at_first_sound(), 1);
   }
 };
 

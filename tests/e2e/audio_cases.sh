@@ -156,9 +156,10 @@ case $case_name in
     [ $((bytes % 8192)) -eq 0 ] || fail "the records hold part blocks ($bytes bytes)"
     ;;
   first_sound)
-    # Nothing records the mix, so the output opens on a thread of its own
-    # from start-up while the game's first steps run: every sound, the first
-    # (tick 30) among them, still plays in full.
+    # Nothing records the mix, so the output waits for the game's first
+    # sound (tick 30) instead of opening at start-up, and opens on a thread
+    # of its own while that sound waits: the mix begins with that sound, and
+    # every sound still plays in full.
     limit=480
     HV_E2E_COPY=$copy HV_E2E_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/mix.raw \
       "$here/run_e2e.sh" "$dist" "$limit" ./halvane "$games/audio_mix" >"$work/out" 2>"$work/err"
@@ -170,7 +171,9 @@ case $case_name in
     "$probe" mix "$work/mix.raw" "$work/no_stream" 440 660 880 1100 >"$work/probe" || fail "no mix written"
     grep -qx "nonfinite 0" "$work/probe" || fail "non-finite samples in the mix"
     [ "$(tones 440 | wc -l)" -eq 1 ] || fail "the 440 Hz tone should sound once"
-    read -r _ len440 _ < <(tones 440)
+    read -r start440 len440 _ < <(tones 440)
+    # Opened at start-up, the mix would hold half a second of silence first.
+    near "$start440" 0 0.15 || fail "the mix begins $start440 s before the first sound"
     near "$len440" 0.5 0.06 || fail "the 440 Hz tone lasted $len440 s of the mix, not 0.5 s"
     # No clock stamps here to tell the pause from a starved moment: each
     # starvation the program reported may add a stretch, none may take one.
