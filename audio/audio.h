@@ -10,6 +10,12 @@
 // The engine takes no lock; openal-soft serializes its API calls with the
 // mixing. The sample callback is called from audio_play_source and
 // audio_update_source, on that same thread, so it may call into Ruby.
+// Left for the first sound by audio_init_at_first_sound, the output opens on
+// a thread of its own (audio_open), which touches nothing of the engine's but
+// the output and hands it over when done; the engine's thread takes it at the
+// first call that needs it after that (audio_output_ready), and audio_quit
+// waits for that thread. Sounds asked for while it opens wait, as a song
+// waits for its decode, and start once it is open.
 //
 // What reaches OpenAL is cleaned first: samples are finite, within [-1, 1]
 // and whole frames; a gain that is negative or not finite is 0; a pitch that
@@ -24,6 +30,8 @@
 #include "audio/audio_cache.h"
 
 enum AudioSourceKind : uint32_t { AUDIO_KIND_FILE = 0, AUDIO_KIND_STATIC = 1, AUDIO_KIND_STREAM = 2 };
+// What a source waits for before it can play.
+enum AudioSourceWait : uint32_t { AUDIO_WAIT_NONE = 0, AUDIO_WAIT_FILE = 1, AUDIO_WAIT_OUTPUT = 2 };
 
 // The sample callback of a streaming source: given the callback argument (the address of
 // the record's callable field), a newly SDL_malloc'd array of samples and *count, or NULL
@@ -64,8 +72,8 @@ struct AudioSource {
   uint32_t looping;
   uint32_t paused;
   uint32_t finished;
-  uint32_t waiting;         // file: its entry's file still decodes; the source starts once it has
-  uint32_t length_changed;  // set when a waiting source's duration changed as it decoded; the owner clears it
+  uint32_t waiting;         // AudioSourceWait: its file still decodes, or the output still opens
+  uint32_t length_changed;  // set when a waiting source's duration changed as it arrived; the owner clears it
   ALuint al_source;
   void *handle;                // the owner's handle for this record (owned through release)
   AudioSourceRelease release;  // NULL: nothing to let go of
@@ -79,28 +87,41 @@ int audio_init(void);
 // The same without an SDL device: the mix is rendered only by audio_output_render.
 int audio_init_without_device(void);
 // Start-up when nothing records the mix: checks that the OpenAL library offers the output
-// and leaves opening it (audio_init's work) to the first sound, so a game that plays none
-// never pays for the device, its mixing thread and buffers, nor for closing them at quit.
-// 1 when the output can be had, else 0 (reason logged).
+// and leaves opening it to the first sound, so a game that plays none never pays for the
+// device, its mixing thread and buffers, nor for closing them at quit. 1 when the output
+// can be had, else 0 (reason logged).
 int audio_init_at_first_sound(void);
-// Opens the output audio_init_at_first_sound left waiting (tried once). 1 when the output
-// is open (now or before), 0 when it is not (failure logged).
-int audio_open_waiting_output(void);
-// 1 while the output waits for its first sound.
-int audio_output_waiting(void);
-// Silences and stops every source, deletes the cached buffers, closes the output.
+// Starts opening the output left for the first sound (audio_init's work, with its fallback
+// to the dummy driver, by SDL's hint) on a thread of its own, once; 1 when the output is
+// open or opening, else 0. Never waits.
+int audio_start_opening(void);
+// 1 when the output is open, taking it over from the thread that opened it the first time;
+// 0 while it still opens, when it could not be opened, or after audio_quit. Never waits.
+int audio_output_ready(void);
+// 1 while an open in the background has not been taken over yet.
+int audio_output_opening(void);
+// Tests: while held (1), the thread that opens in the background waits before it opens
+// anything; 0 lets it go (audio_quit lets it go too).
+void audio_hold_background_open(int held);
+// Waits for an open under way, silences and stops every source, deletes the cached buffers,
+// closes the output.
 void audio_quit(void);
 
 // Sources
 // A new playing (or paused) source from request (copied), at the head of the live list;
-// NULL when the request is bogus or a decoder, buffer, source or allocation fails.
+// NULL when the request is bogus, no output can be had, or a decoder, buffer, source or
+// allocation fails. The first starts the output's opening; while it opens, the record waits (AUDIO_WAIT_OUTPUT) with
+// copies of the path or samples and a file's probed format and length (a file no decoder
+// takes is refused then), and starts at the first update after the output is open, as a
+// request made then would (finished when that fails).
 AudioSource *audio_play_source(const AudioSource *request);
 // Applies the record's parameters to its OpenAL source and reads its state back (streams
 // are refilled here); marks it finished when it stopped for good. A source whose file
 // decodes in the background waits, neither playing nor moving, with the duration its
 // probe told, its applied offset holding the offset asked for meanwhile, and starts there
 // at the first update after the decode (length_changed set when the decoded duration
-// differs); a failed decode finishes it.
+// differs); a failed decode finishes it. A paused source that never played reads back
+// the offset it will start from.
 void audio_update_source(AudioSource *source);
 // Stops, unlinks and frees one source; NULL is ignored.
 void audio_stop_source(AudioSource *source);

@@ -8,7 +8,9 @@
 // The OpenAL library's own output backends are never used (ALSOFT_DRIVERS is
 // "null" unless the environment says otherwise).
 //
-// Threads: open and close on the thread that owns the audio engine; the
+// Threads: open on the thread that owns the audio engine or on a thread that
+// opens it for the engine and hands it over once done (nothing else touches
+// the output meanwhile); close on the engine's thread; the
 // callback runs on SDL's audio thread and touches only the loopback device;
 // decoding threads fill buffers through a second context (below), which
 // must be let go before the output closes.

@@ -385,7 +385,7 @@ void audio_sync_sources(mrb_state *mrb, mrb_value runtime, int (*exception_check
   audio_log_flush(SDL_GetTicks64());
   if (!mrb) return;
   // A recording that started after start-up wants every mix from then on, sounds or not.
-  if (audio_output_waiting() && renderstream_recording()) audio_open_waiting_output();
+  if (renderstream_recording()) audio_start_opening();
   // Interned each time: cheap, and right even for a new VM that got the old one's address.
   sync_names_init(mrb);
   sync_mrb = mrb;

@@ -18,8 +18,8 @@
 // sources as they are for that step.
 //
 // Thread: the one that owns the Ruby VM (the simulation thread); the audio engine must be
-// open (audio_init) or waiting for its first sound (audio_init_at_first_sound), and FFI::CPtr
-// defined (ffi_cptr_define). A recording that started while the output waits opens it.
+// open (audio_init) or left for the first sound (audio_init_at_first_sound), and FFI::CPtr
+// defined (ffi_cptr_define). A recording that started meanwhile starts opening it.
 #include <mruby.h>
 
 #include <cstddef>

@@ -218,7 +218,8 @@ void engine_startup(int argc, char **argv) {
   if (!rc) startup_failure("Couldn't create render context: %s", SDL_GetError());
   engine_set_render_context(rc);
   // A recording takes every mix from the start; otherwise the output waits for the first
-  // sound, and a game that plays none pays nothing for it.
+  // sound, and a game that plays none pays nothing for it. It then opens on a thread of its
+  // own, so that no step waits for it.
   const int recording = startup_string_cvar("renderstream.filename")[0] != '\0';
   if (!(recording ? audio_init() : audio_init_at_first_sound())) startup_failure("Couldn't initialize audio");
 

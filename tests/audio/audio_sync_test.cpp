@@ -7,6 +7,8 @@
 #include <mruby/hash.h>
 #include <mruby/variable.h>
 
+#include <functional>
+
 #include "audio/audio_decode.h"
 #include "audio/audio_sync.h"
 #include "bridge/cptr.h"
@@ -310,6 +312,145 @@ TEST_F(AudioSync, APlaytimeSetBeforeOrWhileASongDecodesIsWhereItStarts) {
     sync();
   }
   PHYSFS_unmount(dir.path().c_str());
+}
+
+namespace {
+
+// Steps until no source waits for its file or for the output (a guard, not a measure).
+bool sync_until_nothing_waits(const std::function<void()> &sync) {
+  for (int step = 0; step < 10000; step++) {
+    bool waiting = false;
+    for (AudioSource *s = audio_live_sources(); s; s = s->next) waiting = waiting || s->waiting;
+    if (!waiting) return true;
+    SDL_Delay(1);
+    sync();
+  }
+  return false;
+}
+
+struct PausedCase {
+  const char *name;
+  const char *entry;  // Ruby
+  bool played;        // plays 0.1 s, then is paused
+  double seek;        // a playtime set in a later step, while paused; < 0: none
+  double expected;
+};
+
+const PausedCase kPausedCases[] = {
+    {"a file sound started paused", "{input: 'tone_s16_stereo.wav', paused: true, playtime: 0.1}", false, -1, 0.1},
+    {"a song started paused", "{input: 'song.ogg', paused: true, playtime: 40.0}", false, -1, 40.0},
+    {"static samples started paused", "{input: SECOND, paused: true, playtime: 0.4}", false, -1, 0.4},
+    {"static samples sought while paused, never played", "{input: SECOND, paused: true}", false, 0.6, 0.6},
+    {"a song sought while paused, never played", "{input: 'song.ogg', paused: true}", false, 30.0, 30.0},
+    {"static samples sought while paused after playing", "{input: SECOND}", true, 0.3, 0.3},
+};
+
+}  // namespace
+
+// A sound started paused with a playtime, or sought while paused, reads back
+// that playtime step after step (OpenAL tells 0 for a source that never
+// played), and once resumed plays on from there.
+TEST_F(AudioSync, APausedSoundReadsBackItsPlaytimeAndResumesThere) {
+  TempDir dir;
+  dir.write("song.ogg", audio_songs::ogg_song(read_fixture("tone_1s_stereo.ogg"), 70));
+  ASSERT_NE(PHYSFS_mount(dir.path().c_str(), "/", 1), 0);
+  eval("SECOND = [1, 48000, [0.25] * 48000]");
+  for (const PausedCase &c : kPausedCases) {
+    SCOPED_TRACE(c.name);
+    eval(std::string("$rt.audio = {k: ") + c.entry + "}; nil");
+    sync();
+    ASSERT_TRUE(sync_until_nothing_waits([this] { sync(); }));
+    if (c.played) {
+      render(0.1);
+      sync();
+      eval("audio[:k][:paused] = true");
+      sync();
+    }
+    if (c.seek >= 0) {
+      eval("audio[:k][:playtime] = " + std::to_string(c.seek));
+      sync();
+    }
+    for (int step = 0; step < 3; step++) {
+      render(0.05);
+      sync();
+      EXPECT_NEAR(std::stod(eval("audio[:k][:playtime]")), c.expected, 0.001) << "step " << step;
+    }
+    eval("audio[:k][:paused] = false");
+    sync();
+    render(0.05);
+    sync();
+    ASSERT_EQ(eval("audio.key?(:k)"), "true");
+    EXPECT_NEAR(std::stod(eval("audio[:k][:playtime]")), c.expected + 0.05, 0.005) << "not resumed where it was";
+    eval("$rt.audio = {}");
+    sync();
+  }
+  PHYSFS_unmount(dir.path().c_str());
+}
+
+// The reconciliation while the output, left for the first sound, opens on its
+// thread (held here until the test lets it go).
+class AudioSyncOpening : public AudioSync {
+ protected:
+  void SetUp() override {
+    AudioSync::SetUp();
+    audio_quit();
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio_hold_background_open(1);
+    ASSERT_EQ(audio_init_at_first_sound(), 1);
+  }
+};
+
+// A step that asks for sounds before the output is open goes on at once: the
+// entries get their handles and lengths (a file's from its probe), their
+// playtimes read back what was asked, files no decoder takes are refused
+// there and then, and once the output is open each sound starts from there.
+TEST_F(AudioSyncOpening, AStepAsksForSoundsBeforeTheOutputIsOpenAndTheyPlayOnceItIs) {
+  eval("$rt.audio = {file: {input: 'tone_s16_mono.wav', playtime: 0.1, looping: true}, tone: {input: TONE, looping: true}, "
+       "gen: {input: [2, 44100, -> { [0.0] * 88200 }]}, held: {input: TONE, paused: true, playtime: 0.05}, "
+       "missing: {input: 'missing.wav'}, text: {input: 'text.wav'}}; nil");
+  sync();
+  const std::string log = logged();
+  for (const char *refused : {"(missing.wav: no such file)", "(text.wav: no decoder reads it)"}) {
+    EXPECT_NE(log.find(std::string("Unsupported or corrupted audio file. ") + refused), std::string::npos) << log;
+  }
+  for (int step = 0; step < 2; step++) sync();
+  EXPECT_EQ(audio_output_opening(), 1);
+  EXPECT_EQ(audio_output_sdl_driver(), nullptr) << "a step opened the output";
+  EXPECT_EQ(audio_live_count(), 4u);
+  for (AudioSource *s = audio_live_sources(); s; s = s->next) EXPECT_EQ(s->waiting, (uint32_t)AUDIO_WAIT_OUTPUT);
+  EXPECT_EQ(eval("audio.keys.sort"), "[:file, :gen, :held, :tone]");
+  EXPECT_EQ(eval("audio.values.map { |e| e[:cptr].class }.uniq"), "[FFI::CPtr]");
+  EXPECT_EQ(eval("[audio[:file][:length].round(3), audio[:tone][:length].round(6)]"), "[0.25, 0.1]");
+  EXPECT_EQ(eval("[audio[:file][:playtime].round(6), audio[:held][:playtime].round(6)]"), "[0.1, 0.05]");
+
+  audio_hold_background_open(0);
+  ASSERT_TRUE(sync_until_nothing_waits([this] { sync(); }));
+  EXPECT_EQ(audio_output_opening(), 0);
+  EXPECT_STREQ(audio_output_sdl_driver(), "dummy");
+  EXPECT_EQ(eval("audio.keys.sort"), "[:file, :gen, :held, :tone]");
+  EXPECT_EQ(eval("audio[:file][:length].round(3)"), "0.25") << "the file's length, once read";
+  EXPECT_EQ(eval("audio[:held][:playtime].round(6)"), "0.05");
+  for (AudioSource *s = audio_live_sources(); s; s = s->next) {
+    ALint state = 0;
+    alGetSourcei(s->al_source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, s->paused ? AL_INITIAL : AL_PLAYING);
+  }
+  EXPECT_EQ(reports, 0);
+}
+
+// Quit while the output still opens: the records let go of what they hold in
+// the VM (the generator's callable among them) and the open is waited for and
+// closed again.
+TEST_F(AudioSyncOpening, AQuitBeforeTheOutputIsOpenLetsEverySoundGo) {
+  const mrb_int before = registered();
+  eval("$rt.audio = {file: {input: 'tone_s16_mono.wav'}, gen: {input: [2, 44100, -> { [0.0] * 882 }]}}; nil");
+  sync();
+  EXPECT_GT(registered(), before);
+  audio_quit();
+  EXPECT_EQ(registered(), before);
+  EXPECT_EQ(audio_live_count(), 0u);
+  EXPECT_EQ(audio_output_opening(), 0);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 TEST_F(AudioSync, ValuesReachTheRecordAndBadOnesAreCleaned) {

@@ -157,8 +157,9 @@ case $case_name in
     ;;
   first_sound)
     # Nothing records the mix, so the output waits for the game's first
-    # sound (tick 30) instead of opening at start-up: the mix begins with
-    # that sound, and every sound still plays in full.
+    # sound (tick 30) instead of opening at start-up, and opens on a thread
+    # of its own while that sound waits: the mix begins with that sound, and
+    # every sound still plays in full.
     limit=480
     HV_E2E_COPY=$copy HV_E2E_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/mix.raw \
       "$here/run_e2e.sh" "$dist" "$limit" ./halvane "$games/audio_mix" >"$work/out" 2>"$work/err"
