@@ -381,7 +381,7 @@ static int audio_probe_waiting_file(AudioSource *source) {
     audio_file_close(&file);
   }
   if (!probed) {
-    AUDIO_LOG(LOG_WARN, "Unsupported or corrupted audio file. (%s: %s)", source->input.path, why);
+    audio_cache_log_unsupported(source->input.path, why);
     return 0;
   }
   if (probed > 0 && probe.frequency > 0) {

@@ -167,7 +167,7 @@ static int audio_cache_fill_in_step(AudioCacheDecode *decode) {
 }
 
 // The log line of a file no decoder takes, with what is wrong with it.
-static void audio_cache_log_unsupported(const char *path, const char *why) {
+void audio_cache_log_unsupported(const char *path, const char *why) {
   AUDIO_LOG(LOG_WARN, "Unsupported or corrupted audio file. (%s: %s)", path, why);
 }
 
@@ -347,14 +347,14 @@ static void audio_cache_let_go(AudioBufferCacheEntry *entry) {
 }
 
 // Lets go of the songs played longest ago until those no source plays fit the budget.
-// A song some source holds counts as played now.
-static void audio_cache_trim_songs(void) {
+// A song some source holds counts as played now, as does keep (NULL for none).
+static void audio_cache_trim_songs(const AudioBufferCacheEntry *keep) {
   for (;;) {
     size_t idle = 0;
     AudioBufferCacheEntry *oldest = NULL;
     for (AudioBufferCacheEntry *entry = cache_head; entry; entry = entry->next) {
       if (entry->references > 0) entry->last_used = use_clock;
-      if (!audio_cache_idle_song(entry)) continue;
+      if (entry == keep || !audio_cache_idle_song(entry)) continue;
       idle += entry->size;
       if (!oldest || entry->last_used < oldest->last_used) oldest = entry;
     }
@@ -377,7 +377,7 @@ AudioBufferCacheEntry *audio_cache_get(const char *path) {
 
   // Otherwise a new entry, or one whose background decode failed: the file is tried again.
   // Songs no source plays are let go first, before this one's samples come.
-  audio_cache_trim_songs();
+  audio_cache_trim_songs(NULL);
   AudioBufferCacheEntry *entry = found;
   if (!entry) {
     entry = (AudioBufferCacheEntry *)SDL_calloc(1, sizeof(*entry));
@@ -448,9 +448,7 @@ int audio_cache_ready(AudioBufferCacheEntry *entry) {
     audio_cache_free_decode(decode);
     // This song's samples are in now: the ones no source plays may be too many. The
     // caller still holds this one, played or not.
-    entry->references++;
-    audio_cache_trim_songs();
-    entry->references--;
+    audio_cache_trim_songs(entry);
     return 1;
   } else {
     AUDIO_LOG(LOG_ERROR, "Filling an AL buffer failed (%s)", entry->path);

@@ -96,6 +96,8 @@ void audio_cache_set_thread_fill(int allowed);
 AudioBufferCacheEntry *audio_cache_find(const char *path);
 // Decoding threads that have not ended yet (tests, benchmarks).
 int audio_cache_decodes_under_way(void);
+// Logs (rate-limited) that the file at path is refused, and why in a few words.
+void audio_cache_log_unsupported(const char *path, const char *why);
 // Stops the decodes under way, deletes every entry's buffers and frees the entries; the
 // log counts the decodes that were still running and gave up.
 void audio_cache_clear(void);
